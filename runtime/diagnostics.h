@@ -1,0 +1,37 @@
+/* The recorded standard streams, the debug level and the four printers. */
+#ifndef ZV_RUNTIME_DIAGNOSTICS_H
+#define ZV_RUNTIME_DIAGNOSTICS_H
+
+#include <stdio.h>
+
+#include "runtime/compiler.h"
+
+ZV_BEGIN_DECLS
+
+/* Records the process's three standard streams; any may be NULL. */
+void zvSetStdStreams(FILE* in, FILE* out, FILE* err);
+/* The recorded output stream, or the runtime's stdout when none is recorded. */
+FILE* zvGetStdout(void);
+/* The recorded error stream, or the runtime's stderr when none is recorded. */
+FILE* zvGetStderr(void);
+
+/* Traces at a level above this one are not printed; -1 silences them all. */
+extern int zv_debug_level;
+void zvSetDebugLevel(int level);
+
+/* Prints "name: text" (or the text alone when name is NULL or empty) on the
+   recorded error stream when level is at most the debug level. */
+void zvDebug(int level, const char* name, const char* format, ...) ZV_PRINTF(3, 4);
+/* A disabled trace costs one comparison and formats nothing. */
+#define zvDebug(level, ...) \
+  (ZV_UNLIKELY((level) <= zv_debug_level) ? zvDebug((level), __VA_ARGS__) : (void)0)
+
+/* User-facing output and recoverable problems, on the recorded error stream. */
+void zvMessage(const char* format, ...) ZV_PRINTF(1, 2);
+void zvWarning(const char* format, ...) ZV_PRINTF(1, 2);
+/* Prints the message and ends the process through zvExit(status). */
+ZV_NORETURN void zvError(int status, const char* format, ...) ZV_PRINTF(2, 3);
+
+ZV_END_DECLS
+
+#endif

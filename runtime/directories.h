@@ -1,0 +1,33 @@
+/* The directories the system depends on. Each finder keeps its answer in a
+   process-wide 256-byte buffer. */
+#ifndef ZV_RUNTIME_DIRECTORIES_H
+#define ZV_RUNTIME_DIRECTORIES_H
+
+#include "runtime/compiler.h"
+
+ZV_BEGIN_DECLS
+
+/* Rewritten on every call; copy it (xzvGetCurrentDir) to keep it. */
+char* zvGetCurrentDir(void);
+char* xzvGetCurrentDir(void);
+/* The directory of the running program. */
+char* zvGetDefaultDir(void);
+/* What "~" stands for. */
+char* zvGetHomeDir(void);
+char* zvGetApplicationLibDir(void);
+/* Finds and, as create_mode asks, creates the per-user application directory. */
+int zvCreateApplicationDir(char* dir, int dir_size, int* created, const char* app_name,
+                           const char* company_name, int create_mode);
+/* The program's directory under the application-data folder, created on
+   first use. */
+char* zvGetApplicationDir(int* created);
+
+ZV_END_DECLS
+
+#ifdef __cplusplus
+// Empties the cached directory buffers, so that tests can change HOME and
+// XDG_CONFIG_HOME between cases.
+void resetDirectoryBuffers();
+#endif
+
+#endif

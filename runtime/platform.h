@@ -1,0 +1,71 @@
+// The one layer between the system and the operating system. Everything
+// else is portable C++; a Windows backend would replace platform_posix.cpp.
+#pragma once
+
+#include <cstdint>
+
+// Separator written wherever the system joins two parts of a path.
+inline constexpr char ZV_DIR_SEP = '/';
+// Suffix of a plugin library file.
+inline constexpr const char* ZV_PLUGIN_SUFFIX = ".so";
+
+// --- Files and directories -------------------------------------------------
+
+// Full path of the running program into buf; false when it does not fit.
+bool platformExecutablePath(char* buf, int size);
+// Current working directory into buf; false when it does not fit.
+bool platformCurrentDir(char* buf, int size);
+bool platformChangeDir(const char* dir);
+// Whether the process may both read and write dir.
+bool platformCanReadWrite(const char* dir);
+// Attributes of path, following symbolic links.
+bool platformFileInfo(const char* path, bool* is_dir, std::uint64_t* size);
+// Creates one private directory.
+bool platformMakeDir(const char* path);
+// The user's application-data folder: $XDG_CONFIG_HOME when absolute,
+// else $HOME/.config.
+bool platformAppDataDir(char* buf, int size);
+// The user's documents folder: $HOME when set and not empty.
+bool platformDocumentsDir(char* buf, int size);
+// The home directory of the user's password-database entry.
+bool platformPasswdHomeDir(char* buf, int size);
+
+// A directory listing yielding every entry name, "." and ".." included.
+struct PlatformDir;
+PlatformDir* platformOpenDir(const char* dir);
+// Next entry name, valid until the next call; nullptr at the end.
+const char* platformReadDir(PlatformDir* dir);
+void platformCloseDir(PlatformDir* dir);
+
+// --- Environment, text and console -------------------------------------------
+
+// The value of an environment variable, or nullptr when it is not defined.
+// The text belongs to the environment; copy it before changing the environment.
+const char* platformGetEnv(const char* name);
+// Name of the character set of the user's locale ("UTF-8", "SHIFT_JIS", ...).
+const char* platformLocaleCodeset();
+// Console input without a stream: standard input, one character pushed back.
+int platformConsoleGetChar();
+void platformConsoleUngetChar(int c);
+
+// --- Dynamic libraries ---------------------------------------------------------
+
+// Opens a library with every symbol resolved now and none shared with
+// other libraries. A bare file name is left to the loader's own search.
+void* platformOpenLibrary(const char* path);
+void* platformLibrarySymbol(void* library, const char* symbol);
+void platformCloseLibrary(void* library);
+// What the last failed library call left: the errno seen after it and the
+// loader's own text (empty when there is none).
+struct PlatformLibraryError {
+  long code;
+  const char* text;
+};
+PlatformLibraryError platformLastLibraryError();
+
+// --- Threads ---------------------------------------------------------------------
+
+struct PlatformMutex;
+PlatformMutex* platformCreateMutex();
+void platformCloseMutex(PlatformMutex* mutex);
+std::uint32_t platformCurrentThreadId();

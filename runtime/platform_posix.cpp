@@ -1,0 +1,175 @@
+// POSIX and glibc backend of the platform layer.
+#include "runtime/platform.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Copies text into buf when it fits whole; a cut path would name another file.
+bool copyWhole(char* buf, int size, const char* text) {
+  if (buf == nullptr || size <= 0 || text == nullptr) return false;
+  std::size_t len = std::strlen(text);
+  if (len >= static_cast<std::size_t>(size)) return false;
+  std::memcpy(buf, text, len + 1);
+  return true;
+}
+
+bool isSetAndNotEmpty(const char* value) { return value != nullptr && value[0] != '\0'; }
+
+}  // namespace
+
+bool platformExecutablePath(char* buf, int size) {
+  if (buf == nullptr || size <= 1) return false;
+  ssize_t len = readlink("/proc/self/exe", buf, static_cast<std::size_t>(size));
+  if (len <= 0 || len >= size) return false;  // len == size means it was cut
+  buf[len] = '\0';
+  return true;
+}
+
+bool platformCurrentDir(char* buf, int size) {
+  if (buf == nullptr || size <= 0) return false;
+  return getcwd(buf, static_cast<std::size_t>(size)) != nullptr;
+}
+
+bool platformChangeDir(const char* dir) { return dir != nullptr && chdir(dir) == 0; }
+
+bool platformCanReadWrite(const char* dir) {
+  return isSetAndNotEmpty(dir) && access(dir, R_OK | W_OK) == 0;
+}
+
+bool platformFileInfo(const char* path, bool* is_dir, std::uint64_t* size) {
+  struct stat st;
+  if (!isSetAndNotEmpty(path) || stat(path, &st) != 0) return false;
+  if (is_dir != nullptr) *is_dir = S_ISDIR(st.st_mode);
+  if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool platformMakeDir(const char* path) { return isSetAndNotEmpty(path) && mkdir(path, 0700) == 0; }
+
+bool platformAppDataDir(char* buf, int size) {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return copyWhole(buf, size, xdg);
+  const char* home = std::getenv("HOME");
+  if (!isSetAndNotEmpty(home)) return false;
+  int len = std::snprintf(buf, static_cast<std::size_t>(size), "%s/.config", home);
+  return len > 0 && len < size;
+}
+
+bool platformDocumentsDir(char* buf, int size) {
+  const char* home = std::getenv("HOME");
+  return isSetAndNotEmpty(home) && copyWhole(buf, size, home);
+}
+
+bool platformPasswdHomeDir(char* buf, int size) {
+  long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> scratch(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, scratch.data(), scratch.size(), &found) != 0 ||
+      found == nullptr)
+    return false;
+  return isSetAndNotEmpty(entry.pw_dir) && copyWhole(buf, size, entry.pw_dir);
+}
+
+struct PlatformDir {
+  DIR* handle;
+};
+
+PlatformDir* platformOpenDir(const char* dir) {
+  if (!isSetAndNotEmpty(dir)) return nullptr;
+  DIR* handle = opendir(dir);
+  if (handle == nullptr) return nullptr;
+  return new (std::nothrow) PlatformDir{handle};
+}
+
+const char* platformReadDir(PlatformDir* dir) {
+  if (dir == nullptr) return nullptr;
+  struct dirent* entry = readdir(dir->handle);
+  return entry != nullptr ? entry->d_name : nullptr;
+}
+
+void platformCloseDir(PlatformDir* dir) {
+  if (dir == nullptr) return;
+  closedir(dir->handle);
+  delete dir;
+}
+
+const char* platformGetEnv(const char* name) {
+  return isSetAndNotEmpty(name) ? std::getenv(name) : nullptr;
+}
+
+const char* platformLocaleCodeset() {
+  // A private locale object: asking must not change the process's locale.
+  locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (user == static_cast<locale_t>(0)) return "ANSI_X3.4-1968";
+  static char codeset[64];
+  std::snprintf(codeset, sizeof codeset, "%s", nl_langinfo_l(CODESET, user));
+  freelocale(user);
+  return codeset;
+}
+
+int platformConsoleGetChar() { return std::getc(stdin); }
+
+void platformConsoleUngetChar(int c) { std::ungetc(c, stdin); }
+
+namespace {
+
+PlatformLibraryError last_library_error{0, ""};
+char last_library_text[1024];
+
+void keepLibraryError(int code) {
+  const char* text = dlerror();
+  std::snprintf(last_library_text, sizeof last_library_text, "%s", text ? text : "");
+  last_library_error = {code, last_library_text};
+}
+
+}  // namespace
+
+void* platformOpenLibrary(const char* path) {
+  if (!isSetAndNotEmpty(path)) return nullptr;
+  dlerror();
+  errno = 0;
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) keepLibraryError(errno);
+  return library;
+}
+
+void* platformLibrarySymbol(void* library, const char* symbol) {
+  if (library == nullptr || !isSetAndNotEmpty(symbol)) return nullptr;
+  dlerror();
+  errno = 0;
+  void* address = dlsym(library, symbol);
+  if (address == nullptr) keepLibraryError(errno);
+  return address;
+}
+
+void platformCloseLibrary(void* library) {
+  if (library != nullptr) dlclose(library);
+}
+
+PlatformLibraryError platformLastLibraryError() { return last_library_error; }
+
+struct PlatformMutex {
+  std::mutex mutex;
+};
+
+PlatformMutex* platformCreateMutex() { return new (std::nothrow) PlatformMutex; }
+
+void platformCloseMutex(PlatformMutex* mutex) { delete mutex; }
+
+std::uint32_t platformCurrentThreadId() { return static_cast<std::uint32_t>(gettid()); }

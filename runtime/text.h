@@ -1,0 +1,30 @@
+/* Bounded copy and append, ASCII case folding, multibyte-aware scanning and
+   the small numeric helpers of the sound path. */
+#ifndef ZV_RUNTIME_TEXT_H
+#define ZV_RUNTIME_TEXT_H
+
+#include "runtime/compiler.h"
+
+ZV_BEGIN_DECLS
+
+/* Keeps at most size-1 bytes of source and always terminates. */
+char* zvStrCopy(char* destination, int size, const char* source);
+/* Appends what fits of source within size bytes and always terminates. */
+char* zvStrCat(char* destination, int size, const char* source);
+/* 0 when a and b are equal after folding A-Z to a-z. */
+int zvStrCaseCmp(const char* a, const char* b);
+
+/* 1 when a is a lead byte and b a trail byte of the multibyte code page. */
+int zvIsMbPair(int a, int b);
+/* First / last byte equal to c that is not the trail byte of a pair. */
+char* zvStrChr(const char* text, int c);
+char* zvStrRChr(const char* text, int c);
+
+/* floor(x + 0.5) */
+double zvRound(double x);
+/* Bytes one sample of samp_bit occupies in a conversion buffer. */
+int zvSampBitToByte(int samp_bit, int* is_float);
+
+ZV_END_DECLS
+
+#endif
