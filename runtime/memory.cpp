@@ -1,0 +1,36 @@
+// Allocation that ends the process instead of returning NULL, so that no
+// caller tests for it.
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/diagnostics.h"
+#include "runtime/memory.h"
+
+namespace {
+int adjustedSize(int size) { return size > 0 ? size : 1; }
+}  // namespace
+
+void* xzvMalloc(int size) {
+  size = adjustedSize(size);
+  void* block = std::malloc(static_cast<std::size_t>(size));
+  if (block == nullptr) zvError(-1, "Can't malloc %d bytes\n", size);
+  return block;
+}
+
+void* xzvRealloc(void* block, int size) {
+  if (block == nullptr) return xzvMalloc(size);
+  size = adjustedSize(size);
+  void* resized = std::realloc(block, static_cast<std::size_t>(size));
+  if (resized == nullptr) zvError(-1, "Can't realloc %d bytes\n", size);
+  return resized;
+}
+
+void xzvFree(void* block) { std::free(block); }
+
+char* xzvStrClone(const char* text) {
+  if (text == nullptr) return nullptr;
+  std::size_t size = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(xzvMalloc(static_cast<int>(size)));
+  std::memcpy(copy, text, size);
+  return copy;
+}

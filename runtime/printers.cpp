@@ -1,0 +1,70 @@
+// The debug level and the four printers. Each formats into a stack buffer
+// and writes the finished line with one plain string write, so a line is
+// never interleaved with itself and never overruns: longer text is cut at
+// 1023 bytes.
+#include <cstdarg>
+#include <cstdio>
+
+#include "runtime/diagnostics.h"
+#include "runtime/exitcallbacks.h"
+#include "runtime/recordedstreams.h"
+
+int zv_debug_level = -1;
+
+namespace {
+
+constexpr int kLineSize = 1024;
+
+void writeFormatted(const char* format, std::va_list args) {
+  std::FILE* err = recordedStderr();
+  if (err == nullptr) return;
+  char text[kLineSize];
+  std::vsnprintf(text, sizeof text, format, args);
+  std::fputs(text, err);
+}
+
+}  // namespace
+
+void zvSetDebugLevel(int level) { zv_debug_level = level; }
+
+// Parenthesised so that the level-checking macro of the same name stays out.
+void(zvDebug)(int level, const char* name, const char* format, ...) {
+  if (level > zv_debug_level) return;
+  char text[kLineSize];
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+
+  std::FILE* err = recordedStderr();
+  if (err == nullptr) return;
+  if (name == nullptr || name[0] == '\0') {
+    std::fputs(text, err);
+    return;
+  }
+  char line[kLineSize];
+  std::snprintf(line, sizeof line, "%s: %s", name, text);
+  std::fputs(line, err);
+}
+
+void zvMessage(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  writeFormatted(format, args);
+  va_end(args);
+}
+
+void zvWarning(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  writeFormatted(format, args);
+  va_end(args);
+}
+
+void zvError(int status, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  writeFormatted(format, args);
+  va_end(args);
+  zvExit(status);
+}
