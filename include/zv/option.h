@@ -63,7 +63,7 @@ typedef struct zvOptions {
   /* Number of texts in file_labels. */
   int num_file;
   /* Names of the file arguments in the usage line, not owned. */
-  const char** file_labels;
+  const char* const* file_labels;
   /* argc slots of owned file arguments, NULL after the last. */
   char** files;
   /* One int per entry: 1 when the entry's flag is on the command line. */

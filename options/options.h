@@ -1,0 +1,65 @@
+/* Option tables and the command line: making the options object from a
+   program's table and argv, applying defaults and the command line, handing
+   out file arguments, and the help switch. */
+#ifndef ZV_OPTIONS_OPTIONS_H
+#define ZV_OPTIONS_OPTIONS_H
+
+#include "runtime/compiler.h"
+#include "zv/option.h"
+
+ZV_BEGIN_DECLS
+
+/* The first options object made in the process; NULL once it is released.
+   The usage and help printers and the argument-error path use it. */
+extern zvOptions* zv_current_options;
+
+/* Where the help switch lives and the help message; while the message is
+   not empty, the parser ends the program with the help output as soon as
+   the switch is 1. */
+extern int* zv_help_switch;
+extern char zv_help_message[ZV_OPTION_VALUE_SIZE];
+
+/* Makes the options object for table and the command line: applies the
+   defaults, marks the options the command line names and reads the setup
+   file over the others. The first object made becomes zv_current_options
+   and is released at zvExit. */
+zvOptions* _zvGetOptions(int argc, const char* const* argv, int num_option, zvOption* table,
+                         int num_file, const char* const* file_labels);
+/* Applies the command line from arg_index on. May end the program with the
+   usage (status 1) for a missing value, an unknown option or help.
+   Returns 1, or 0 without an object. */
+int zvGetOptionsValue(int argc, const char* const* argv, zvOptions* options);
+/* 1: an unknown argument beginning with '-' is skipped instead of an error. */
+void zvIgnoreUnknownOption(zvOptions* options, int flag);
+/* Applies every argument, from argv[0] on, that names an entry of options'
+   table (normally a plugin's). Never ends the program and stores no files.
+   Returns 1, or 0 when nothing could be applied. */
+int zvUpdateOptionsValue(int argc, const char* const* argv, zvOptions* options);
+/* The next file argument, still owned by options, or NULL after the last. */
+const char* zvGetFile(zvOptions* options);
+
+/* Registers the help switch and formats the help message (at most 191
+   bytes). */
+void zvSetHelpMessage(int* help_switch, const char* format, ...) ZV_PRINTF(2, 3);
+
+/* Converts text into entry's variable. 1: a value-taking entry received a
+   value; 0: a boolean entry; -1: no text, unknown type or no entry.
+   init_flag is 1 only while defaults are applied. */
+int convertOptionValue(const zvOption* entry, const char* text, int init_flag);
+/* Index of the first entry that argument names ('+' form included for
+   switches), or -1. */
+int flagEq(const zvOptions* options, const char* argument);
+/* The chosen piece of a '|'-separated value list (marked with a leading
+   '@', else the first), at most 191 bytes. NULL for NULL. */
+char* xzvCutOptionValue(const char* text);
+/* Piece n of entry's label, or NULL. */
+char* xzvGetOptionLabel(const zvOption* entry, int n);
+/* Releases an options object; free_values 1 also releases the texts of its
+   string options. */
+void freeOptions(zvOptions* options, int free_values);
+/* freeOptions(data, 1) as an exit callback, for the object still current. */
+void optionsExitCB(void* data);
+
+ZV_END_DECLS
+
+#endif
