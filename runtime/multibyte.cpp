@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -120,6 +121,8 @@ void scanUnpaired(const char* text, int c, Found found) {
 
 char* zvStrChr(const char* text, int c) {
   if (text == nullptr) return nullptr;
+  if (&currentTable() == &kSingleByteTable)
+    return c != '\0' ? std::strchr(const_cast<char*>(text), c) : nullptr;
   const char* first = nullptr;
   scanUnpaired(text, c, [&](const char* p) {
     first = p;
@@ -130,6 +133,8 @@ char* zvStrChr(const char* text, int c) {
 
 char* zvStrRChr(const char* text, int c) {
   if (text == nullptr) return nullptr;
+  if (&currentTable() == &kSingleByteTable)
+    return c != '\0' ? std::strrchr(const_cast<char*>(text), c) : nullptr;
   const char* last = nullptr;
   scanUnpaired(text, c, [&](const char* p) {
     last = p;

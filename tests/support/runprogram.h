@@ -1,0 +1,66 @@
+// Runs a program the way a user's shell would, with a private environment,
+// and collects what it printed and how it ended.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ProgramResult {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+class ProgramRunner {
+ public:
+  // Runs with an empty environment but for PATH and what set() adds.
+  explicit ProgramRunner(std::filesystem::path scratch) : scratch_(std::move(scratch)) {
+    std::filesystem::create_directories(scratch_);
+    set("PATH", "/usr/bin:/bin");
+  }
+
+  void set(const std::string& name, const std::string& value) {
+    environment_.emplace_back(name + "=" + value);
+  }
+
+  ProgramResult run(const std::string& program, const std::vector<std::string>& args,
+                    const std::filesystem::path& directory = {}) const {
+    const auto out = scratch_ / "stdout", err = scratch_ / "stderr";
+    std::string command;
+    if (!directory.empty()) command += "cd " + quote(directory.string()) + " && ";
+    command += "env -i";
+    for (const std::string& assignment : environment_) command += " " + quote(assignment);
+    command += " " + quote(program);
+    for (const std::string& arg : args) command += " " + quote(arg);
+    command += " >" + quote(out.string()) + " 2>" + quote(err.string());
+    int raw = std::system(command.c_str());
+    ProgramResult result;
+    result.out = slurp(out);
+    result.err = slurp(err);
+    result.status = (raw & 0x7f) == 0 ? (raw >> 8) & 0xff : -1;  // exited normally
+    return result;
+  }
+
+ private:
+  static std::string quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+  }
+
+  static std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+  }
+
+  std::filesystem::path scratch_;
+  std::vector<std::string> environment_;
+};
