@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // Separator written wherever the system joins two parts of a path.
 inline constexpr char ZV_DIR_SEP = '/';
@@ -36,6 +37,16 @@ PlatformDir* platformOpenDir(const char* dir);
 // Next entry name, valid until the next call; nullptr at the end.
 const char* platformReadDir(PlatformDir* dir);
 void platformCloseDir(PlatformDir* dir);
+
+// Creates a new private file (mode 0600) named path followed by
+// ".tmp.XXXXXX" in path's directory and opens it for writing; its name goes
+// to temp_path. nullptr, with errno set, when it cannot be made.
+std::FILE* platformCreateTempFileBeside(const char* path, char* temp_path, int size);
+// Flushes stream and has the system put its data on the disk.
+bool platformSyncFile(std::FILE* stream);
+// Renames from to to in one step, replacing to: anyone opening to sees
+// either the old file or the new one.
+bool platformReplaceFile(const char* from, const char* to);
 
 // --- Environment, text and console -------------------------------------------
 

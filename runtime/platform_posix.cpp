@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
@@ -107,6 +108,33 @@ void platformCloseDir(PlatformDir* dir) {
   if (dir == nullptr) return;
   closedir(dir->handle);
   delete dir;
+}
+
+std::FILE* platformCreateTempFileBeside(const char* path, char* temp_path, int size) {
+  if (!isSetAndNotEmpty(path) || temp_path == nullptr || size <= 0) return nullptr;
+  int length = std::snprintf(temp_path, static_cast<std::size_t>(size), "%s.tmp.XXXXXX", path);
+  if (length <= 0 || length >= size) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  int fd = mkostemp(temp_path, O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = fdopen(fd, "w");
+  if (stream == nullptr) {
+    int error = errno;
+    close(fd);
+    unlink(temp_path);
+    errno = error;
+  }
+  return stream;
+}
+
+bool platformSyncFile(std::FILE* stream) {
+  return stream != nullptr && std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
+}
+
+bool platformReplaceFile(const char* from, const char* to) {
+  return isSetAndNotEmpty(from) && isSetAndNotEmpty(to) && std::rename(from, to) == 0;
 }
 
 const char* platformGetEnv(const char* name) {
