@@ -62,4 +62,12 @@ void optionsExitCB(void* data);
 
 ZV_END_DECLS
 
+#ifdef __cplusplus
+// An argument that names no entry: "-" and every argument not beginning
+// with '-' are stored as files (others as their exact names); an unknown
+// option is skipped with ignore_unknown, else it ends the program with the
+// usage. Returns the arguments consumed after it: 0.
+int getArgFile(zvOptions* options, const char* argument);
+#endif
+
 #endif

@@ -1,0 +1,13 @@
+// Numbers from option texts. Values outside the variable's range are
+// clamped to it, so a large setting never wraps around to another value.
+#pragma once
+
+#include <cstdint>
+
+// Decimal integer of the longest valid prefix (0 without digits).
+std::int32_t parseInt32(const char* text);
+std::int16_t parseInt16(const char* text);
+// Floating-point value of the longest valid prefix (0 without one); an
+// infinity or NaN written as such is kept.
+double parseDouble(const char* text);
+float parseFloat(const char* text);

@@ -1,0 +1,48 @@
+// The name of the process's setup file.
+#include <cstring>
+
+#include "options/setup.h"
+#include "runtime/diagnostics.h"
+#include "runtime/directories.h"
+#include "runtime/memory.h"
+#include "runtime/paths.h"
+#include "runtime/platform.h"
+
+char* zv_setup_file = nullptr;
+
+namespace {
+
+// dir, the separator and base, as a new text.
+char* xjoinPath(const char* dir, const char* base) {
+  std::size_t dir_length = std::strlen(dir), base_length = std::strlen(base);
+  int size = static_cast<int>(dir_length + base_length + 2);
+  zvDebug(100, "zvSetSetup", "size = %d, appdir = %s, basename = %s\n", size, dir, base);
+  auto* path = static_cast<char*>(xzvMalloc(size));
+  std::memcpy(path, dir, dir_length);
+  path[dir_length] = ZV_DIR_SEP;
+  std::memcpy(path + dir_length + 1, base, base_length + 1);
+  return path;
+}
+
+}  // namespace
+
+void zvSetSetup(const char* filename) {
+  xzvFree(zv_setup_file);
+  zv_setup_file = nullptr;
+  if (filename == nullptr || filename[0] == '\0') return;
+  zvDebug(20, "zvSetSetup", "filename = %s\n", filename);
+  const char* base = zvGetBaseName(filename);
+  if (zvIsFullPath(filename) || base == nullptr) {
+    zv_setup_file = xzvStrClone(filename);
+  } else {
+    zv_setup_file = xjoinPath(zvGetApplicationDir(nullptr), base);
+  }
+  zvDebug(80, "zvSetSetup", "zv_setup_file = %s\n", zv_setup_file);
+}
+
+int isSetupFileName(const char* filename) {
+  if (zv_setup_file == nullptr) return 0;
+  const char* base = zvGetBaseName(filename);
+  const char* setup_base = zvGetBaseName(zv_setup_file);
+  return base != nullptr && setup_base != nullptr && std::strcmp(base, setup_base) == 0;
+}
