@@ -1,0 +1,106 @@
+// The scan of the plugin directories and the plugin file list it keeps.
+#include <cstring>
+
+#include "plugin/pluginpath.h"
+#include "plugin/registry.h"
+#include "plugin/searchpath.h"
+#include "runtime/diagnostics.h"
+#include "runtime/dirlist.h"
+#include "runtime/memory.h"
+#include "runtime/paths.h"
+#include "runtime/platform.h"
+
+namespace {
+
+constexpr const char* kLabel = "zvSearchPluginFile";
+// The list starts with room for this many paths and grows by as many.
+constexpr int kFileListStep = 8;
+
+void appendPluginFile(zvPluginRegistry* registry, const char* path) {
+  const int count = registry->num_plugin_file;
+  if (count > 0 && count % kFileListStep == 0) {
+    const int bytes = static_cast<int>(sizeof(char*)) * (count + kFileListStep);
+    registry->plugin_files = static_cast<char**>(xzvRealloc(registry->plugin_files, bytes));
+  }
+  registry->plugin_files[count] = xzvStrClone(path);
+  registry->num_plugin_file = count + 1;
+}
+
+// A test load; a plugin that loads stays registered for the rest of the run.
+bool loadsAsPlugin(const char* path) {
+  zvPlugin* plugin = zvLoadPlugin(path);
+  if (plugin == nullptr) {
+    zvDebug(80, "zvIsPluginFile", "zvLoadPlugin failed: %s\n", path);
+    return false;
+  }
+  freePlugin(plugin, ZV_TRUE);
+  return true;
+}
+
+void scanEntry(zvPluginRegistry* registry, const char* dir, const char* name) {
+  zvDebug(80, kLabel, "dp->d_name = %s\n", name);
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
+  const char separator[] = {ZV_DIR_SEP, '\0'};
+  OwnedText path = joinPluginPath({dir, separator, name});
+  if (!path) {
+    zvDebug(80, kLabel, "too long, passed over: %s%c%s\n", dir, ZV_DIR_SEP, name);
+    return;
+  }
+  zvDebug(80, kLabel, "found file = %s\n", path.get());
+  if (!isPluginCandidate(path.get())) {
+    zvDebug(80, "isPluginCandidate", "not plugin candidate: %s\n", path.get());
+    return;
+  }
+  if (!zvEqSuffix(path.get(), ZV_PLUGIN_SUFFIX)) return;
+  if (!loadsAsPlugin(path.get())) return;
+  zvDebug(50, kLabel, "num_plugin_file = %d, buf = %s\n", registry->num_plugin_file, path.get());
+  appendPluginFile(registry, path.get());
+}
+
+void scanPluginDir(zvPluginRegistry* registry, const char* dir) {
+  zvDebug(80, kLabel, "path = %s\n", dir);
+  zvDir* listing = zvOpenDir(dir);
+  while (zvDirEntry* entry = zvReadDir(listing)) scanEntry(registry, dir, entry->d_name);
+  zvDebug(80, kLabel, "zvReadDir returns NULL: %s\n", dir);
+  zvCloseDir(listing);
+  zvDebug(80, kLabel, "%s dir search finished\n", dir);
+}
+
+void scanPluginDirs(zvPluginRegistry* registry) {
+  registry->plugin_files =
+      static_cast<char**>(xzvMalloc(static_cast<int>(sizeof(char*)) * kFileListStep));
+  registry->num_plugin_file = 0;
+  for (int i = 0;; ++i) {
+    OwnedText dir(xgetPluginDir(i));
+    if (!dir) break;
+    scanPluginDir(registry, dir.get());
+  }
+}
+
+}  // namespace
+
+void freePluginFileList(zvPluginRegistry* registry) {
+  if (registry == nullptr) return;
+  for (int i = 0; i < registry->num_plugin_file; ++i) xzvFree(registry->plugin_files[i]);
+  xzvFree(registry->plugin_files);
+  registry->plugin_files = nullptr;
+  registry->num_plugin_file = 0;
+}
+
+const char* zvSearchPluginFile(zvPluginRegistry* registry, int index) {
+  zvDebug(80, kLabel, "in: index = %d\n", index);
+  if (registry == nullptr) return nullptr;
+  if (index < 0) {
+    freePluginFileList(registry);
+    return nullptr;
+  }
+  if (registry->plugin_files == nullptr) scanPluginDirs(registry);
+  zvDebug(80, kLabel, "index = %d, num_plugin_file = %d\n", index, registry->num_plugin_file);
+  if (index >= registry->num_plugin_file) return nullptr;
+  zvDebug(80, kLabel, "plugin file = %s\n", registry->plugin_files[index]);
+  return registry->plugin_files[index];
+}
+
+char* xzvSearchPluginFile(int index) {
+  return xzvStrClone(zvSearchPluginFile(getPluginRegistry(), index));
+}

@@ -1,0 +1,127 @@
+// Plugin instances under the record's thread mode, and the option objects
+// passed between the host and an instance.
+#include "plugin/registry.h"
+#include "runtime/diagnostics.h"
+#include "runtime/memory.h"
+
+namespace {
+
+bool canInstantiate(const zvPlugin* plugin) {
+  return plugin != nullptr && plugin->host != nullptr && plugin->rec->init_instance != nullptr;
+}
+
+bool isThreadByThread(const zvPlugin* plugin) {
+  return (plugin->rec->plugin_flags & ZV_PLUGIN_THREAD_BY_THREAD) != 0;
+}
+
+// The single and thread-safe rules, traced under label.
+bool passesInstanceRule(const zvPlugin* plugin, const char* label) {
+  const zvPluginHost* host = plugin->host;
+  zvDebug(80, label, "num_instance = %ld\n", static_cast<long>(host->num_instance));
+  if ((plugin->rec->plugin_flags & ZV_PLUGIN_THREAD_SAFE) != 0 || host->num_instance <= 0) {
+    zvDebug(80, label, "instantiatable\n");
+    return true;
+  }
+  zvDebug(80, label, "not thread safe\n");
+  return false;
+}
+
+bool threadHasInstance(const zvPluginHost* host, uint32_t thread) {
+  for (const zvPluginInstanceList* node = host->instance_list; node != nullptr;
+       node = node->next) {
+    if (zvEqThreadId(node->thread_id, thread)) return true;
+  }
+  return false;
+}
+
+void appendInstanceNode(zvPluginHost* host, void* instance, uint32_t thread) {
+  auto* node = static_cast<zvPluginInstanceList*>(xzvMalloc(sizeof(zvPluginInstanceList)));
+  *node = zvPluginInstanceList{instance, thread, nullptr, nullptr};
+  if (host->instance_list == nullptr) {
+    host->instance_list = node;
+    return;
+  }
+  zvPluginInstanceList* last = host->instance_list;
+  while (last->next != nullptr) last = last->next;
+  last->next = node;
+  node->prev = last;
+}
+
+void removeInstanceNode(zvPluginHost* host, void* instance) {
+  zvPluginInstanceList* node = host->instance_list;
+  while (node != nullptr && node->instance != instance) node = node->next;
+  if (node == nullptr) return;
+  if (node->prev != nullptr) {
+    node->prev->next = node->next;
+  } else {
+    host->instance_list = node->next;
+  }
+  if (node->next != nullptr) node->next->prev = node->prev;
+  xzvFree(node);
+}
+
+}  // namespace
+
+int zvIsPluginInstantiatable(zvPlugin* plugin) {
+  if (!canInstantiate(plugin)) return ZV_FALSE;
+  return passesInstanceRule(plugin, "zvIsPluginInstantiatable") ? ZV_TRUE : ZV_FALSE;
+}
+
+int zvInitPluginInstance(zvPlugin* plugin) {
+  constexpr const char* kLabel = "zvInitPluginInstance";
+  if (plugin != nullptr && plugin->instance != nullptr) {
+    // A second instance would orphan the first and miscount the record.
+    zvDebug(10, kLabel, "this handle already has an instance\n");
+    return ZV_FALSE;
+  }
+  uint32_t thread = 0;
+  if (!canInstantiate(plugin) || !passesInstanceRule(plugin, "zvIsPluginInstantiatable")) {
+    if (!canInstantiate(plugin) || !isThreadByThread(plugin)) {
+      zvDebug(10, kLabel, "not instantiatable\n");
+      return ZV_FALSE;
+    }
+    thread = zvGetCurrentThreadId();
+    if (threadHasInstance(plugin->host, thread)) {
+      zvDebug(10, kLabel,
+              "an instance for this thread already exists in thread-by-thread basis mode\n");
+      return ZV_FALSE;
+    }
+  }
+  plugin->instance = plugin->rec->init_instance(pluginHostText());
+  if (plugin->instance == nullptr) {
+    zvDebug(10, kLabel, "init_instance failed\n");
+    return ZV_FALSE;
+  }
+  zvPluginHost* host = plugin->host;
+  host->num_instance++;
+  if (isThreadByThread(plugin)) appendInstanceNode(host, plugin->instance, thread);
+  zvDebug(80, kLabel, "num_instance = %ld\n", static_cast<long>(host->num_instance));
+  return ZV_TRUE;
+}
+
+int zvFreePluginInstance(zvPlugin* plugin) {
+  if (plugin == nullptr || plugin->host == nullptr || plugin->instance == nullptr ||
+      plugin->rec->free_instance == nullptr) {
+    return ZV_FALSE;
+  }
+  if (isThreadByThread(plugin)) removeInstanceNode(plugin->host, plugin->instance);
+  const int result = plugin->rec->free_instance(plugin->instance);
+  plugin->instance = nullptr;
+  plugin->host->num_instance--;
+  return result;
+}
+
+zvOptions* zvGetPluginOptions(zvPlugin* plugin) {
+  if (plugin == nullptr || plugin->instance == nullptr || plugin->rec->get_options == nullptr) {
+    return nullptr;
+  }
+  return plugin->rec->get_options(plugin->instance, pluginHostText());
+}
+
+int zvSetPluginOptions(zvPlugin* plugin, zvOptions* options) {
+  if (plugin == nullptr || plugin->instance == nullptr || options == nullptr ||
+      plugin->rec->set_options == nullptr) {
+    return ZV_FALSE;
+  }
+  return plugin->rec->set_options(plugin->instance, options);
+}

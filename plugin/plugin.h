@@ -1,0 +1,166 @@
+/* The plugin host: handles on loaded plugins, their host data and the
+   process-wide registry, and every operation the rest of the system uses on
+   plugins. Every operation accepts a NULL handle and returns its failure
+   value. Nothing here takes a lock: plugins are loaded and freed from one
+   thread at a time. */
+#ifndef ZV_PLUGIN_PLUGIN_H
+#define ZV_PLUGIN_PLUGIN_H
+
+#include <stdint.h>
+
+#include "runtime/compiler.h"
+#include "zv/option.h"
+#include "zv/plugin.h"
+
+/* The environment variable whose ';'-separated list replaces the default
+   plugin search list. */
+#define ZV_PLUGIN_PATH "ZV_PLUGIN_PATH"
+
+ZV_BEGIN_DECLS
+
+typedef struct zvMutex zvMutex;
+typedef struct zvPluginRegistry zvPluginRegistry;
+
+/* One instance of a thread-by-thread record and the thread it belongs to
+   (0 for the one made under the single-instance rule). */
+typedef struct zvPluginInstanceList {
+  void* instance;
+  uint32_t thread_id;
+  struct zvPluginInstanceList* prev;
+  struct zvPluginInstanceList* next;
+} zvPluginInstanceList;
+
+/* The host's data for one record in use, shared by every handle on it and
+   kept in the record's host_data. */
+typedef struct zvPluginHost {
+  /* Resolved path of the first load (owned). */
+  char* name;
+  /* ZV_PLUGIN_SYSTEM_VERSION. */
+  int version;
+  /* Handles counted on the record; a registered record keeps at least 1. */
+  int ref_count;
+  /* Created and closed with the host data; never locked by the host. */
+  zvMutex* mutex;
+  zvPluginRegistry* registry;
+  /* Live instances of the record. */
+  int num_instance;
+  /* Work buffer of the sample writer (owned) and its size in bytes. */
+  void* buffer;
+  int buffer_size;
+  /* Instances of a thread-by-thread record, oldest first. */
+  zvPluginInstanceList* instance_list;
+} zvPluginHost;
+
+/* One registered record. The library stays open while the entry exists. */
+typedef struct zvPluginRecList {
+  /* Name the record was registered under (owned). */
+  char* name;
+  zvPluginRec* rec;
+  void* library;
+  struct zvPluginRecList* prev;
+  struct zvPluginRecList* next;
+} zvPluginRecList;
+
+/* Room for the text handed to init, init_instance and get_options. */
+#define ZV_PLUGIN_HOST_TEXT_SIZE 192
+
+/* The one registry of a process: made on first use, freed at zvExit. */
+struct zvPluginRegistry {
+  int version;
+  /* Plugin files found by the directory scan; plugin_files is NULL until
+     the first scan. */
+  int num_plugin_file;
+  char** plugin_files;
+  /* Always empty: plugins receive an empty text. */
+  char host_text[ZV_PLUGIN_HOST_TEXT_SIZE];
+  int exit_callback_added;
+  /* Registered records in order of addition. */
+  zvPluginRecList* rec_list;
+};
+
+/* A handle on a loaded plugin, owned by the caller until zvFreePlugin. */
+typedef struct zvPlugin {
+  zvPluginHost* host;
+  zvPluginRec* rec;
+  /* The library opened by this load; NULL when the record was already
+     registered or when the registry took the library over. */
+  void* library;
+  /* This handle's plugin instance, or NULL. */
+  void* instance;
+} zvPlugin;
+
+/* --- Loading and releasing --- */
+
+/* A new handle on the plugin named by a bare name, a file name or a path;
+   NULL when it cannot be loaded (the traces at level 10 say why). */
+zvPlugin* zvLoadPlugin(const char* name);
+/* freePlugin(plugin, ZV_TRUE). */
+int zvFreePlugin(zvPlugin* plugin);
+/* Releases a handle and its instance. A registered record stays loaded;
+   an unregistered one is released with its last handle, its free called
+   only when call_free is ZV_TRUE. */
+int freePlugin(zvPlugin* plugin, int call_free);
+
+/* --- Queries --- */
+
+/* The host data's name, not a copy. */
+const char* zvGetPluginName(zvPlugin* plugin);
+/* The record's texts, not copies; NULL when the plugin has none. */
+const char* zvGetPluginDescription(zvPlugin* plugin);
+const char* zvGetPluginInformation(zvPlugin* plugin);
+/* version_id / 1000 and version_id % 1000; either output may be NULL. */
+int zvGetPluginVersion(zvPlugin* plugin, int* version, int* revision);
+/* -1 for a NULL handle. */
+int zvGetPluginVersionId(zvPlugin* plugin);
+/* 5, outside the automatic range 0 to 4, for a NULL handle. */
+int zvGetPluginPriority(zvPlugin* plugin);
+/* Whether plugin_type matches type: kind, version and revision when both
+   carry them, the kinds alone when type is a bare kind, the whole texts
+   when plugin_type is a bare kind. */
+int zvEqPluginType(zvPlugin* plugin, const char* type);
+/* Whether plugin_flags and mask share a bit. */
+int zvIsPluginFlagSet(zvPlugin* plugin, int mask);
+/* Makes (8192 bytes when size is 0 or less) or grows the record's work
+   buffer; it never shrinks. */
+int zvAllocPluginBuffer(zvPlugin* plugin, int size);
+
+/* --- Search path --- */
+
+/* The ';'-separated search list: ZV_PLUGIN_PATH when defined, else the
+   default list; owned here. */
+const char* zvGetPluginSearchPath(void);
+/* Appends ';'-separated directories after every other place searched. */
+int zvAppendPluginSearchPath(const char* pathlist);
+
+/* --- Instances and thread modes --- */
+
+/* Whether the single or thread-safe rule allows one more instance. */
+int zvIsPluginInstantiatable(zvPlugin* plugin);
+/* Makes the handle's instance; refuses when the handle already has one. */
+int zvInitPluginInstance(zvPlugin* plugin);
+/* Destroys the handle's instance and returns what free_instance returned. */
+int zvFreePluginInstance(zvPlugin* plugin);
+/* The instance's options object (owned by the plugin), or NULL. */
+zvOptions* zvGetPluginOptions(zvPlugin* plugin);
+/* Hands the filled object back to the instance. */
+int zvSetPluginOptions(zvPlugin* plugin, zvOptions* options);
+/* Prints the option lines of the handle's instance. */
+void zvPrintPluginUsage(zvPlugin* plugin);
+/* Loads the plugin, prints its instance's option lines and releases both. */
+int zvPrintPluginUsageByName(const char* name);
+uint32_t zvGetCurrentThreadId(void);
+int zvEqThreadId(uint32_t a, uint32_t b);
+
+/* --- Discovery --- */
+
+/* Path number index of the plugin files found in the plugin directories
+   (owned by the registry), scanning first when no scan was made; NULL past
+   the end. A negative index drops the list so that the next call scans
+   again. */
+const char* zvSearchPluginFile(zvPluginRegistry* registry, int index);
+/* A copy of zvSearchPluginFile's result for the process's registry. */
+char* xzvSearchPluginFile(int index);
+
+ZV_END_DECLS
+
+#endif

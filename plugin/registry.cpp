@@ -1,0 +1,132 @@
+// The registry of plugin records in use and its record list.
+#include "plugin/registry.h"
+
+#include <cstdint>
+
+#include "plugin/handle.h"
+#include "plugin/library.h"
+#include "runtime/diagnostics.h"
+#include "runtime/exitcallbacks.h"
+#include "runtime/memory.h"
+
+namespace {
+
+zvPluginRegistry* plugin_registry = nullptr;
+
+}  // namespace
+
+long addressNumber(const void* address) {
+  return static_cast<long>(reinterpret_cast<std::intptr_t>(address));
+}
+
+zvPluginRegistry* currentPluginRegistry() { return plugin_registry; }
+
+zvPluginRegistry* getPluginRegistry() {
+  if (plugin_registry == nullptr) {
+    auto* registry = static_cast<zvPluginRegistry*>(xzvMalloc(sizeof(zvPluginRegistry)));
+    *registry = zvPluginRegistry{};
+    registry->version = ZV_PLUGIN_SYSTEM_VERSION;
+    plugin_registry = registry;
+  }
+  return plugin_registry;
+}
+
+zvPluginRegistry* detachPluginRegistry() {
+  zvPluginRegistry* registry = plugin_registry;
+  plugin_registry = nullptr;
+  return registry;
+}
+
+const char* pluginHostText() {
+  return plugin_registry != nullptr ? plugin_registry->host_text : "";
+}
+
+bool addPluginRecList(zvPluginRegistry* registry, zvPluginRec* rec, const char* name,
+                      void* library) {
+  if (registry == nullptr || rec == nullptr || name == nullptr) return false;
+  zvPluginRecList* last = nullptr;
+  for (zvPluginRecList* entry = registry->rec_list; entry != nullptr; entry = entry->next) {
+    zvDebug(50, "addPluginRecList", "name = %s (%ld), next->name = %s (%ld)\n", name,
+            addressNumber(rec), entry->name, addressNumber(entry->rec));
+    if (entry->rec == rec || eqPluginName(entry->name, name)) {
+      zvDebug(50, "addPluginRecList", "plugin already added: %s\n", name);
+      return false;
+    }
+    last = entry;
+  }
+  zvDebug(50, "addPluginRecList", "adding plugin rec: name = %s\n", name);
+  auto* added = static_cast<zvPluginRecList*>(xzvMalloc(sizeof(zvPluginRecList)));
+  *added = zvPluginRecList{xzvStrClone(name), rec, library, last, nullptr};
+  if (last == nullptr) {
+    registry->rec_list = added;
+  } else {
+    last->next = added;
+  }
+  if (registry->exit_callback_added == 0) {
+    zvAddExitCallback(pluginExitCB, nullptr);
+    registry->exit_callback_added = 1;
+    zvDebug(80, "addPluginRecList", "pluginExitCB added\n");
+  }
+  return true;
+}
+
+zvPluginRec* searchPluginRecList(zvPluginRegistry* registry, const char* name) {
+  if (registry == nullptr || registry->rec_list == nullptr || name == nullptr) {
+    zvDebug(10, "searchPluginRecList", "input arg is invalid\n");
+    return nullptr;
+  }
+  for (zvPluginRecList* entry = registry->rec_list; entry != nullptr; entry = entry->next) {
+    zvDebug(100, "searchPluginRecList", "name = %s, list->name = %s\n", name, entry->name);
+    if (eqPluginName(entry->name, name)) {
+      zvDebug(80, "searchPluginRecList", "found plugin: %s\n", entry->name);
+      return entry->rec;
+    }
+  }
+  zvDebug(80, "searchPluginRecList", "not found\n");
+  return nullptr;
+}
+
+bool zvIsPluginInMemory(zvPluginRec* rec) {
+  if (plugin_registry == nullptr) return false;
+  for (zvPluginRecList* entry = plugin_registry->rec_list; entry != nullptr;
+       entry = entry->next) {
+    zvDebug(100, "zvIsPluginInMemory", "address = %ld, %ld\n", addressNumber(rec),
+            addressNumber(entry->rec));
+    if (entry->rec == rec) {
+      zvDebug(80, "zvIsPluginInMemory", "found in memory: %ld\n", addressNumber(rec));
+      return true;
+    }
+  }
+  return false;
+}
+
+void zvRemovePluginRecList(zvPluginRegistry* registry, zvPluginRecList* entry) {
+  if (registry == nullptr || entry == nullptr) return;
+  zvDebug(50, "zvRemovePluginRecList", "removing plugin rec: name = %s\n", entry->name);
+  freePluginRecHost(entry->rec, true);
+  if (entry->prev != nullptr) {
+    entry->prev->next = entry->next;
+  } else {
+    registry->rec_list = entry->next;
+  }
+  if (entry->next != nullptr) entry->next->prev = entry->prev;
+  void* library = entry->library;
+  xzvFree(entry->name);
+  xzvFree(entry);
+  // The record lives in the library: close it only after the plugin's free
+  // ran and nothing refers to the record any more.
+  zvCloseLibrary(library);
+}
+
+void zvFreeAllPluginRecList(zvPluginRegistry* registry) {
+  if (registry == nullptr || registry->rec_list == nullptr) return;
+  zvDebug(50, "zvFreeAllPluginRecList", "in\n");
+  zvPluginRecList* last = registry->rec_list;
+  while (last->next != nullptr) last = last->next;
+  while (last != nullptr) {
+    zvPluginRecList* previous = last->prev;
+    zvRemovePluginRecList(registry, last);
+    last = previous;
+  }
+  zvDebug(50, "zvFreeAllPluginRecList", "done\n");
+}

@@ -1,0 +1,22 @@
+// The plugin search list, the numbered plugin directories and the
+// resolution of plugin names to files.
+#pragma once
+
+// Longest path, in bytes, that the search and the scan form; a longer one
+// is passed over, never cut into another name.
+inline constexpr int ZV_PLUGIN_PATH_MAX = 255;
+
+// The list used when ZV_PLUGIN_PATH is not defined.
+const char* defaultPluginSearchPath();
+// Frees the search list; the next use makes it again.
+void freePluginSearchPath();
+// Plugin directory number i as a new text: the program's directory (0 or
+// less), its "plugins" subdirectory (1), then the elements of the search
+// list; NULL after the last.
+char* xgetPluginDir(int i);
+// Whether path names an existing file that is not a directory.
+bool isPluginCandidate(const char* path);
+// The file to load for a plugin name, as a new text; NULL only for a NULL
+// or empty name. A name found nowhere comes back with the suffix added,
+// for the loader's own search.
+char* xgetExactPluginName(const char* plugin_name);
