@@ -1,0 +1,77 @@
+// plugvet: loads each plugin named on the command line and reports its
+// name, version and description, its long information, or its version id.
+#include <cstdio>
+
+#include "options/options.h"
+#include "plugin/plugin.h"
+#include "runtime/diagnostics.h"
+#include "runtime/exitcallbacks.h"
+#include "runtime/paths.h"
+
+namespace {
+
+char* plugin_search_path = nullptr;
+int show_information = 0;
+int show_version_id = 0;
+int debug_level = -1;
+int help_requested = 0;
+
+zvOption option_table[] = {
+    {"-path", nullptr, "extra plugin search path", nullptr, ZV_TYPE_STRING, &plugin_search_path,
+     nullptr},
+    {"-i", "-info", "display information instead of short description", nullptr,
+     ZV_TYPE_BOOLEAN, &show_information, nullptr},
+    {"-v", "-vid", "display version ID", nullptr, ZV_TYPE_BOOLEAN, &show_version_id, "0"},
+    {"-debug", nullptr, "debug level", nullptr, ZV_TYPE_INT, &debug_level, nullptr},
+    {"-h", "-help", "display this message", nullptr, ZV_TYPE_BOOLEAN, &help_requested, "0"},
+};
+constexpr int kNumOption = sizeof option_table / sizeof option_table[0];
+
+const char* file_labels[] = {"<plugin name...>"};
+
+// A plugin may leave its texts NULL; the report line then ends after its head.
+const char* textOrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+void reportPlugin(zvPlugin* plugin) {
+  std::FILE* out = zvGetStdout();
+  if (show_version_id) {
+    std::fprintf(out, "%ld\n", static_cast<long>(zvGetPluginVersionId(plugin)));
+    return;
+  }
+  std::fprintf(out, "Name: %s\n", textOrEmpty(zvGetBaseName(zvGetPluginName(plugin))));
+  int version = 0, revision = 0;
+  zvGetPluginVersion(plugin, &version, &revision);
+  std::fprintf(out, "Version: %d.%d\n", version, revision);
+  if (show_information)
+    std::fprintf(out, "Information:\n%s\n", textOrEmpty(zvGetPluginInformation(plugin)));
+  else
+    std::fprintf(out, "Description: %s\n", textOrEmpty(zvGetPluginDescription(plugin)));
+}
+
+void checkPlugin(const char* name) {
+  zvPlugin* plugin = zvLoadPlugin(name);
+  if (plugin == nullptr) {
+    std::fprintf(zvGetStderr(), "can't load plugin: %s\n", name);
+    zvExit(1);
+  }
+  reportPlugin(plugin);
+  zvFreePlugin(plugin);
+  std::fputs("\n", zvGetStdout());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zvSetStdStreams(stdin, stdout, stderr);
+  zvSetHelpMessage(&help_requested, "Check information of zvPlugin");
+  zvOptions* options = _zvGetOptions(argc, argv, kNumOption, option_table, 1, file_labels);
+  zvGetOptionsValue(argc, argv, options);
+  zvSetDebugLevel(debug_level);
+
+  if (plugin_search_path != nullptr && plugin_search_path[0] != '\0') {
+    zvDebug(10, "zvMain", "plugin_search_path: %s\n", plugin_search_path);
+    zvAppendPluginSearchPath(plugin_search_path);
+  }
+  while (const char* name = zvGetFile(options)) checkPlugin(name);
+  return 0;
+}
