@@ -5,6 +5,7 @@
 
 #include "runtime/diagnostics.h"
 #include "runtime/memory.h"
+#include "runtime/textblock.h"
 
 namespace {
 int adjustedSize(int size) { return size > 0 ? size : 1; }
@@ -29,8 +30,8 @@ void xzvFree(void* block) { std::free(block); }
 
 char* xzvStrClone(const char* text) {
   if (text == nullptr) return nullptr;
-  std::size_t size = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(xzvMalloc(static_cast<int>(size)));
-  std::memcpy(copy, text, size);
+  std::size_t length = std::strlen(text);
+  char* copy = xallocText(length);
+  std::memcpy(copy, text, length + 1);
   return copy;
 }
