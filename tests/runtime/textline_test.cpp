@@ -164,6 +164,8 @@ const LineCase kLineCases[] = {
      MbCodePage::ShiftJis},
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class LineReading : public testing::TestWithParam<LineCase> {};
 
 TEST_P(LineReading, ReturnsEachLogicalLine) {
@@ -325,6 +327,8 @@ const SplitCase kSplitCases[] = {
      MbCodePage::SingleByte},
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class NameValueSplitting : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(NameValueSplitting, GivesNameAndValue) {
@@ -382,6 +386,8 @@ const WriteCase kWriteCases[] = {
     {"SingleByteBackslashAfterHighByteEscaped", "\x95\x5C", "\x95\\\\"},
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 class EscapedWriting : public testing::TestWithParam<WriteCase> {};
 
 TEST_P(EscapedWriting, WritesEscapesAndCountsBytes) {
@@ -423,6 +429,8 @@ const RoundTripCase kRoundTripCases[] = {
     {"ShiftJisTrailBackslashBeforeHash", "\x95\x5C#\x95\x5C'", MbCodePage::ShiftJis},
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
 class SetupLineRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 // The next line must come back on its own: no value's ending continues it.
@@ -431,7 +439,7 @@ TEST_P(SetupLineRoundTrip, ValueComesBackUnchanged) {
   CodePageScope page(c.page);
   InputFile file("");
   ASSERT_NE(file.get(), nullptr);
-  std::fputs("-value ", file.get());
+  std::fputs("-title ", file.get());
   ASSERT_GT(zvFPutEscapedString(c.value.c_str(), file.get()), 0);
   std::fputs("\n-next 2\n", file.get());
   std::rewind(file.get());
@@ -441,7 +449,7 @@ TEST_P(SetupLineRoundTrip, ValueComesBackUnchanged) {
   char value[8192];
   ASSERT_GT(zvFGetNLine(line, sizeof line, file.get()), 0);
   EXPECT_EQ(zvGetNameValue(line, name, value), 2);
-  EXPECT_STREQ(name, "-value");
+  EXPECT_STREQ(name, "-title");
   EXPECT_EQ(std::string(value), c.value);
   ASSERT_EQ(zvFGetNLine(line, sizeof line, file.get()), 7);
   EXPECT_STREQ(line, "-next 2");
