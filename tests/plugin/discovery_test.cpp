@@ -1,0 +1,148 @@
+// The scan of the plugin directories and the plugin file list.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plugin/ownedtext.h"
+#include "pluginfixtures.h"
+
+namespace {
+
+class DiscoveryTest : public PluginHostTest {
+ protected:
+  void SetUp() override {
+    PluginHostTest::SetUp();
+    s1_ = temp_ / "s1";
+    s2_ = temp_ / "s2";
+    fs::create_directories(s1_);
+    fs::create_directories(s2_);
+    usePluginPath(s1_.string() + ";" + s2_.string());
+  }
+  static void copy(const std::string& fixture, const fs::path& to) {
+    fs::copy_file(fixture, to, fs::copy_options::overwrite_existing);
+  }
+  // The listed paths that lie in this test's directories, in list order.
+  std::vector<std::string> listed() const {
+    std::vector<std::string> paths;
+    zvPluginRegistry* registry = getPluginRegistry();
+    for (int i = 0; const char* path = zvSearchPluginFile(registry, i); ++i) {
+      if (std::string(path).starts_with(temp_.string())) paths.push_back(path);
+    }
+    return paths;
+  }
+  bool logged(const std::string& prefix) const {
+    const std::vector<std::string> lines = logLines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.starts_with(prefix); });
+  }
+
+  fs::path s1_;
+  fs::path s2_;
+};
+
+TEST_F(DiscoveryTest, ListsLoadablePluginFilesDirectoryByDirectory) {
+  copy(fixturePath("good_single"), s1_ / "alpha.so");
+  copy(fixturePath("upper", "X.SO"), s1_ / "X.SO");
+  copy(fixturePath("twin_a", "twin.so"), s1_ / "twin.so");
+  copy(fixturePath("twin_b", "twin.so"), s2_ / "twin.so");
+  copy(fixturePath("norec"), s1_ / "norec.so");
+  copy(fixturePath("sysver1002"), s1_ / "old.so");
+  copy(fixturePath("good_safe"), s1_ / "gamma.txt");
+  copy(fixturePath("good_tbt"), s1_ / "delta.so.bak");
+  writeFile(s1_ / "junk.so", "not a library\n");
+  fs::create_directories(s1_ / "dir.so");
+
+  TraceCapture traces(80);
+  const std::vector<std::string> paths = listed();
+  const std::string text = traces.text();
+
+  // Within a directory the order is the listing's own.
+  ASSERT_EQ(paths.size(), 4u);
+  EXPECT_EQ(std::set<std::string>(paths.begin(), paths.begin() + 3),
+            (std::set<std::string>{(s1_ / "alpha.so").string(), (s1_ / "X.SO").string(),
+                                   (s1_ / "twin.so").string()}));
+  EXPECT_EQ(paths[3], (s2_ / "twin.so").string());
+
+  EXPECT_NE(text.find("zvIsPluginFile: zvLoadPlugin failed: " + (s1_ / "norec.so").string()),
+            std::string::npos);
+  EXPECT_NE(text.find("zvIsPluginFile: zvLoadPlugin failed: " + (s1_ / "junk.so").string()),
+            std::string::npos);
+  EXPECT_NE(text.find("isPluginCandidate: not plugin candidate: " + (s1_ / "dir.so").string()),
+            std::string::npos);
+  // Other suffixes are passed over without a load or a trace.
+  EXPECT_FALSE(logged("load good_safe"));
+  EXPECT_FALSE(logged("load good_tbt"));
+  EXPECT_NE(text.find("found file = " + (s1_ / "gamma.txt").string()), std::string::npos);
+  EXPECT_EQ(text.find("failed: " + (s1_ / "gamma.txt").string()), std::string::npos);
+
+  // Every listed plugin stays registered: loading it opens no library, and
+  // the second twin is the first one.
+  zvPlugin* twin = zvLoadPlugin((s2_ / "twin.so").c_str());
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(twin->library, nullptr);
+  EXPECT_STREQ(zvGetPluginDescription(twin), "twin in twin_a");
+  zvFreePlugin(twin);
+  const std::vector<std::string> lines = logLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.starts_with("load twin"); }),
+            1);
+}
+
+TEST_F(DiscoveryTest, KeepsTheListUntilANegativeIndexDropsIt) {
+  copy(fixturePath("good_single"), s1_ / "alpha.so");
+  ASSERT_EQ(listed(), std::vector<std::string>{(s1_ / "alpha.so").string()});
+  zvPluginRegistry* registry = getPluginRegistry();
+  const int count = registry->num_plugin_file;
+  EXPECT_EQ(zvSearchPluginFile(registry, count), nullptr);
+  EXPECT_EQ(xzvSearchPluginFile(count), nullptr);
+  OwnedText copy_of_first(xzvSearchPluginFile(0));
+  ASSERT_NE(copy_of_first, nullptr);
+  EXPECT_STREQ(copy_of_first.get(), registry->plugin_files[0]);
+  EXPECT_NE(copy_of_first.get(), registry->plugin_files[0]);
+
+  // A file added later is not seen while the list is kept...
+  copy(fixturePath("good_safe"), s2_ / "late.so");
+  EXPECT_EQ(listed().size(), 1u);
+  // ...and is after a negative index.
+  EXPECT_EQ(zvSearchPluginFile(registry, -1), nullptr);
+  EXPECT_EQ(registry->plugin_files, nullptr);
+  EXPECT_EQ(registry->num_plugin_file, 0);
+  EXPECT_EQ(listed(), (std::vector<std::string>{(s1_ / "alpha.so").string(),
+                                                (s2_ / "late.so").string()}));
+}
+
+TEST_F(DiscoveryTest, GrowsPastEightPaths) {
+  std::set<std::string> expected;
+  for (int i = 0; i < 11; ++i) {
+    const fs::path path = s1_ / ("p" + std::to_string(i) + ".so");
+    copy(fixturePath("good_single"), path);
+    expected.insert(path.string());
+  }
+  const std::vector<std::string> paths = listed();
+  EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
+  EXPECT_EQ(paths.size(), expected.size());
+}
+
+TEST_F(DiscoveryTest, EntryTooLongForAPathIsPassedOverNotCut) {
+  // s1/<name> is longer than 255 bytes; cut at 255 it would name the
+  // other plugin, which is listed once, for its own entry.
+  const std::string stem = std::string(255 - s1_.string().size() - 1 - 3, 'q') + ".so";
+  const std::string name = stem + "x.so";
+  const std::string cut = (s1_.string() + "/" + name).substr(0, 255);
+  ASSERT_EQ(cut, (s1_ / stem).string());
+  copy(fixturePath("good_tbt"), s1_ / name);
+  copy(fixturePath("good_single"), cut);
+  EXPECT_EQ(listed(), std::vector<std::string>{cut});
+  EXPECT_FALSE(logged("load good_tbt"));
+}
+
+TEST_F(DiscoveryTest, MissingDirectoriesAndEmptyScansGiveNothing) {
+  usePluginPath((temp_ / "missing").string());
+  EXPECT_TRUE(listed().empty());
+  zvPluginRegistry* registry = getPluginRegistry();
+  EXPECT_NE(registry->plugin_files, nullptr);  // scanned, and empty
+  EXPECT_EQ(zvSearchPluginFile(nullptr, 0), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The plugin search list, the numbered plugin directories and the
+// resolution of plugin names to files.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "plugin/ownedtext.h"
+#include "pluginfixtures.h"
+#include "runtime/directories.h"
+
+namespace {
+
+class SearchPathTest : public PluginHostTest {
+ protected:
+  static std::string dir(int i) {
+    OwnedText text(xgetPluginDir(i));
+    return text ? text.get() : "(none)";
+  }
+  static std::string resolve(const std::string& name) {
+    OwnedText text(xgetExactPluginName(name.c_str()));
+    return text ? text.get() : "(none)";
+  }
+};
+
+TEST_F(SearchPathTest, DefaultListFollowsTheProgramDirectoryAndItsPluginsSubdirectory) {
+  EXPECT_STREQ(zvGetPluginSearchPath(),
+               "~/zv_plugins;~/.zv_plugins;" ZV_PLUGIN_INSTALL_DIR ";/usr/lib/zv/plugins");
+  const std::string program = zvGetApplicationLibDir();
+  const std::string home = zvGetHomeDir();
+  EXPECT_EQ(dir(-1), program);
+  EXPECT_EQ(dir(0), program);
+  EXPECT_EQ(dir(1), program + "/plugins");
+  EXPECT_EQ(dir(2), home + "/zv_plugins");
+  EXPECT_EQ(dir(3), home + "/.zv_plugins");
+  EXPECT_EQ(dir(4), ZV_PLUGIN_INSTALL_DIR);
+  EXPECT_EQ(dir(5), "/usr/lib/zv/plugins");
+  EXPECT_EQ(dir(6), "(none)");
+}
+
+TEST_F(SearchPathTest, EnvironmentListReplacesTheDefault) {
+  usePluginPath("/p");
+  EXPECT_STREQ(zvGetPluginSearchPath(), "/p");
+  EXPECT_EQ(dir(2), "/p");
+  EXPECT_EQ(dir(3), "(none)");
+  usePluginPath("");
+  EXPECT_STREQ(zvGetPluginSearchPath(), "");
+  EXPECT_EQ(dir(2), "(none)");
+}
+
+TEST_F(SearchPathTest, AppendedDirectoriesComeLast) {
+  usePluginPath("/p");
+  EXPECT_TRUE(zvAppendPluginSearchPath("/q"));
+  EXPECT_STREQ(zvGetPluginSearchPath(), "/p;/q");
+  EXPECT_TRUE(zvAppendPluginSearchPath(";/r;/s"));
+  EXPECT_STREQ(zvGetPluginSearchPath(), "/p;/q;/r;/s");
+  EXPECT_FALSE(zvAppendPluginSearchPath(""));
+  EXPECT_FALSE(zvAppendPluginSearchPath(nullptr));
+  EXPECT_STREQ(zvGetPluginSearchPath(), "/p;/q;/r;/s");
+  EXPECT_EQ(dir(5), "/s");
+
+  freePluginSearchPath();
+  EXPECT_TRUE(zvAppendPluginSearchPath("/e"));
+  EXPECT_STREQ(zvGetPluginSearchPath(), "/p;/e");
+}
+
+TEST_F(SearchPathTest, EmptyListEntriesStandForTheCurrentDirectory) {
+  fs::create_directories(temp_ / "cwd");
+  fs::current_path(temp_ / "cwd");
+  usePluginPath("/p;;/q");
+  EXPECT_EQ(dir(3), (temp_ / "cwd").string());
+  EXPECT_EQ(dir(4), "/q");
+  usePluginPath(";/q;");
+  EXPECT_EQ(dir(2), (temp_ / "cwd").string());
+  EXPECT_EQ(dir(3), "/q");
+  EXPECT_EQ(dir(4), "(none)");
+}
+
+// Where files exist and which path a name resolves to. Places: "P0" the
+// program directory, "P1" its plugins subdirectory, "L1" and "L2" the
+// ZV_PLUGIN_PATH list, "A" a "-path" directory appended to it, "C" the
+// current directory (an empty list entry between L1 and L2).
+struct ResolveCase {
+  const char* title;
+  std::vector<std::string> files;  // "place/relative path"; a trailing '/' makes a directory
+  std::string name;                // the name resolved; a leading place is expanded
+  std::string expected;            // likewise; "=" followed by text is taken literally
+};
+
+void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.title; }
+
+class ResolutionTest : public SearchPathTest, public ::testing::WithParamInterface<ResolveCase> {
+ protected:
+  void SetUp() override {
+    SearchPathTest::SetUp();
+    for (const char* place : {"L1", "L2", "A", "C"}) fs::create_directories(temp_ / place);
+    fs::current_path(temp_ / "C");
+    usePluginPath((temp_ / "L1").string() + ";;" + (temp_ / "L2").string());
+    zvAppendPluginSearchPath((temp_ / "A").string().c_str());
+  }
+  void TearDown() override {
+    created_.clear();
+    for (const fs::path& made : made_dirs_) fs::remove(made);
+    SearchPathTest::TearDown();
+  }
+
+  // Names in the shared program directories carry this process's tag.
+  std::string tagged(const std::string& text) const {
+    std::string result = text;
+    for (std::size_t at; (at = result.find("N")) != std::string::npos;) {
+      result.replace(at, 1, "zvt" + uniqueTag() + "n");
+    }
+    return result;
+  }
+  fs::path placed(const std::string& spec) const {
+    const std::size_t slash = spec.find('/');
+    const std::string place = spec.substr(0, slash);
+    const std::string rest = tagged(spec.substr(slash + 1));
+    if (place == "P0") return programDir() / rest;
+    if (place == "P1") return programDir() / "plugins" / rest;
+    return temp_ / place / rest;
+  }
+  void create(const std::string& spec) {
+    if (spec.back() == '/') {
+      const fs::path made = placed(spec.substr(0, spec.size() - 1));
+      fs::create_directories(made);
+      made_dirs_.push_back(made);
+    } else {
+      created_.push_back(std::make_unique<ScopedFile>(placed(spec)));
+    }
+  }
+  std::string expand(const std::string& text) const {
+    if (text.starts_with("=")) return tagged(text.substr(1));
+    if (text.find('/') == std::string::npos) return tagged(text);
+    return placed(text).string();
+  }
+
+  std::vector<std::unique_ptr<ScopedFile>> created_;
+  std::vector<fs::path> made_dirs_;
+};
+
+TEST_P(ResolutionTest, FindsTheFirstCandidateInSearchOrder) {
+  for (const std::string& file : GetParam().files) create(file);
+  EXPECT_EQ(resolve(expand(GetParam().name)), expand(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, ResolutionTest,
+    ::testing::Values(
+        ResolveCase{"SuffixFirst", {"L1/N.so", "L1/N"}, "N", "L1/N.so"},
+        ResolveCase{"ThenUnchanged", {"L1/N", "L2/N.so"}, "N", "L1/N"},
+        ResolveCase{"FileNameTriedWithSuffixFirst", {"L1/N.so"}, "N.so", "L1/N.so"},
+        ResolveCase{"ProgramDirFirst", {"P0/N.so", "P1/N.so", "L1/N.so"}, "N", "P0/N.so"},
+        ResolveCase{"ThenItsPluginsSubdir", {"P1/N.so", "L1/N.so"}, "N", "P1/N.so"},
+        ResolveCase{"ThenTheList", {"L2/N.so", "A/N.so"}, "N", "L2/N.so"},
+        ResolveCase{"EmptyEntryIsTheCurrentDir", {"C/N.so", "L2/N.so"}, "N", "C/N.so"},
+        ResolveCase{"AppendedDirLast", {"A/N.so"}, "N", "A/N.so"},
+        ResolveCase{"RelativeNameUnderEachDir", {"L2/sub/N.so"}, "=sub/N", "L2/sub/N.so"},
+        ResolveCase{"DirectoryNeverTaken", {"L1/N.so/", "L2/N.so"}, "N", "L2/N.so"},
+        ResolveCase{"FullPathUnchangedWhateverItsSuffix", {"L1/N.txt"}, "L1/N.txt", "L1/N.txt"},
+        ResolveCase{"MissingFullPathSearchesItsBaseName", {"L1/N.so", "L1/N"}, "L2/N",
+                    "L1/N.so"},
+        ResolveCase{"FullPathWithSuffixForm", {"L2/N.so"}, "L2/N", "L2/N.so"},
+        ResolveCase{"FullPathFoundNowhereFindsItsBaseNameLast", {"A/N.so"}, "=/nowhere/N",
+                    "A/N.so"},
+        ResolveCase{"FoundNowhereLeftToTheLoader", {}, "N", "=N.so"}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(ResolutionTest, PathTooLongIsPassedOverNotCut) {
+  // dir/<long>bcd.so is longer than 255 bytes; cut at 255 it would name
+  // another file, which exists.
+  const std::string l1 = (temp_ / "L1").string();
+  const std::string name = std::string(255 - l1.size() - 1, 'a') + "bcd";
+  const std::string cut = (l1 + "/" + name + ".so").substr(0, 255);
+  ScopedFile other(cut);
+  EXPECT_EQ(resolve(name), name + ".so");
+  EXPECT_EQ(resolve(l1 + "/" + name), name + ".so");
+}
+
+TEST_F(SearchPathTest, NullOrEmptyNameResolvesToNothing) {
+  EXPECT_EQ(resolve(""), "(none)");
+  EXPECT_EQ(xgetExactPluginName(nullptr), nullptr);
+  EXPECT_EQ(resolve("/some/dir/"), "(none)");
+}
+
+TEST_F(SearchPathTest, CandidatesAreExistingFilesOnly) {
+  ScopedFile file(temp_ / "f.so");
+  EXPECT_TRUE(isPluginCandidate(file.path().c_str()));
+  EXPECT_FALSE(isPluginCandidate(temp_.c_str()));
+  EXPECT_FALSE(isPluginCandidate((temp_ / "missing.so").c_str()));
+  EXPECT_FALSE(isPluginCandidate(nullptr));
+}
+
+}  // namespace
