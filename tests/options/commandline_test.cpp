@@ -1,0 +1,362 @@
+// Making the options object and applying a command line to it, with
+// tables shaped like the player's and the checker's.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "options/options.h"
+#include "options/setup.h"
+#include "runtime/diagnostics.h"
+#include "runtime/directories.h"
+#include "runtime/exitcallbacks.h"
+#include "runtime/memory.h"
+#include "tests/options/optionsfixture.h"
+#include "tests/options/playertable.h"
+
+namespace {
+
+using optionstest::Args;
+using optionstest::CheckerTable;
+using optionstest::OptionsTest;
+using optionstest::OwnedOptions;
+using optionstest::PlayerTable;
+
+std::string cwdJoin(const std::string& name) { return std::string(zvGetCurrentDir()) + "/" + name; }
+
+std::vector<std::string> allFiles(zvOptions* options) {
+  std::vector<std::string> files;
+  while (const char* file = zvGetFile(options)) files.emplace_back(file);
+  return files;
+}
+
+const std::string kPlayerUsage =
+    "usage: wavry [options...] <input file...>\n"
+    "options:\n"
+    "    -o -offset offset               : offset time [s]\n"
+    "    -l -length length               : length of playing [s]\n"
+    "    -O -output ???                  : output file (default format: wav)\n"
+    "    -g -gain output_gain[1.0]       : output gain\n"
+    "    -i -interval interval[0.0]      : interval time between sound files for file output\n"
+    "    -buf buffer_length[1024]        : buffer length for audio output\n"
+    "    -op -oplugin output_plugin[output_audio]: plugin name for output\n"
+    "    -OF ???                         : output file format (`help' lists supported formats)\n"
+    "    -path plugin_path               : extra plugin search path\n"
+    "    -song  (display_song_info[False]): display song info\n"
+    "    -so  (supported_only[False])    : play supported file only\n"
+    "    -s -sec  (time_second[False])   : display time in second\n"
+    "    -q -quiet                       : quiet mode\n"
+    "    -iparam ???                     : input parameter file\n"
+    "    -oparam ???                     : output parameter file\n"
+    "    -debug ???                      : debug level\n"
+    "    -h -help                        : display this message\n"
+    "\n";
+
+class CommandLineTest : public OptionsTest {
+ protected:
+  OwnedOptions player(const Args& args, int ignore_unknown = 1) {
+    OwnedOptions options = make(args, p_.table, "<input file...>");
+    zvIgnoreUnknownOption(options, ignore_unknown);
+    zvGetOptionsValue(args.argc(), args.argv(), options);
+    return options;
+  }
+
+  PlayerTable p_;
+};
+
+TEST_F(CommandLineTest, ObjectHoldsDefaultsProgramNameAndGivenMarks) {
+  Args args{"/usr/local/bin/wavry", "-g", "-so", "x.wav", "+sec", "-zz"};
+  OwnedOptions options = make(args, p_.table, "<input file...>");
+  EXPECT_STREQ(options->program_name, "wavry");
+  EXPECT_EQ(options->help_number, 1);
+  EXPECT_EQ(options->num_option, 22);
+  EXPECT_EQ(options->table, p_.table);
+  EXPECT_EQ(options->table_owned, 0);
+  EXPECT_EQ(options->num_file, 1);
+  EXPECT_STREQ(options->file_labels[0], "<input file...>");
+  EXPECT_EQ(options->arg_index, 1);
+  EXPECT_EQ(options->file_count, 0);
+  EXPECT_EQ(options->file_index, 0);
+  EXPECT_EQ(options->ignore_unknown, 0);
+  EXPECT_EQ(zv_current_options, options);
+  // Defaults are applied; nothing from the command line yet.
+  EXPECT_EQ(p_.gain, 1.0);
+  EXPECT_EQ(p_.interval, 0.0);
+  EXPECT_EQ(p_.buffer_length, 1024);
+  EXPECT_STREQ(p_.output_plugin, "output_audio");
+  EXPECT_EQ(p_.plugin_path, nullptr);
+  EXPECT_EQ(p_.supported_only, 0);
+  EXPECT_EQ(p_.debug, -1);
+  // Named by flag, by long flag or by the '+' form; values too.
+  std::vector<int> given(options->given, options->given + 22);
+  std::vector<int> expected(22, 0);
+  expected[3] = expected[10] = expected[11] = 1;
+  EXPECT_EQ(given, expected);
+
+  // A second object is neither current nor registered.
+  OwnedOptions second = make(args, p_.table);
+  EXPECT_EQ(zv_current_options, options);
+  EXPECT_EQ(second->num_file, 0);  // a single empty label counts as none
+  freeOptions(options.release(), 0);
+  EXPECT_EQ(zv_current_options, nullptr);
+}
+
+TEST_F(CommandLineTest, ProgramNameIsNoneWithoutArgvZeroBaseName) {
+  for (const char* argv0 : {"", "dir/"}) {
+    Args args{argv0};
+    EXPECT_EQ(make(args, p_.table)->program_name, nullptr) << argv0;
+  }
+  OwnedOptions empty = _zvGetOptions(0, nullptr, 22, p_.table, 0, nullptr);
+  EXPECT_EQ(empty->program_name, nullptr);
+  EXPECT_EQ(empty->files, nullptr);
+  EXPECT_EQ(zvGetFile(empty), nullptr);
+}
+
+TEST_F(CommandLineTest, ValueOptionsTakeTheNextArgumentWhateverItLooksLike) {
+  Args args{"wavry", "-g",      "-6",     "-buf", "2048", "-oplugin",  "output_wav", "-path", "/p",
+            "-O",    "out.wav", "-debug", "3",    "-OF",  "wav|@rf64", "-offset",    "1.5"};
+  OwnedOptions options = player(args);
+  EXPECT_EQ(p_.gain, -6.0);
+  EXPECT_EQ(p_.buffer_length, 2048);
+  EXPECT_STREQ(p_.output_plugin, "output_wav");
+  ASSERT_NE(p_.plugin_path, nullptr);
+  EXPECT_STREQ(p_.plugin_path, "/p");
+  EXPECT_STREQ(p_.output, "out.wav");
+  EXPECT_EQ(p_.debug, 3);
+  EXPECT_STREQ(p_.output_format, "rf64");
+  EXPECT_EQ(p_.offset, 1.5);
+  EXPECT_EQ(options->arg_index, args.argc());
+  EXPECT_EQ(zvGetFile(options), nullptr);
+  EXPECT_EQ(out_.text() + err_.text(), "");
+}
+
+TEST_F(CommandLineTest, FilesAreStoredAsExactNamesInOrder) {
+  Args args{"wavry", "a.wav", "-", "/abs/b.wav", "+x", "sub/c.wav", "-q"};
+  OwnedOptions options = player(args);
+  EXPECT_EQ(options->file_count, 5);
+  EXPECT_EQ(allFiles(options), (std::vector<std::string>{cwdJoin("a.wav"), "-", "/abs/b.wav",
+                                                         cwdJoin("+x"), cwdJoin("sub/c.wav")}));
+  EXPECT_EQ(p_.quiet, 1);
+  // Exhausted: none from now on, and the index stays.
+  EXPECT_EQ(zvGetFile(options), nullptr);
+  EXPECT_EQ(zvGetFile(options), nullptr);
+  EXPECT_EQ(options->file_index, 5);
+  EXPECT_EQ(zvGetFile(nullptr), nullptr);
+}
+
+TEST_F(CommandLineTest, NoFileArgumentsGiveNoneAtOnce) {
+  Args args{"wavry"};
+  OwnedOptions options = player(args);
+  EXPECT_EQ(zvGetFile(options), nullptr);
+  EXPECT_EQ(options->file_index, 0);
+}
+
+TEST_F(CommandLineTest, PlayersPassOverFlagsTakeTheirValueButStoreNothing) {
+  Args args{"wavry", "-f", "8000", "x.raw", "-c", "2", "-format", "big"};
+  OwnedOptions options = player(args);
+  EXPECT_EQ(allFiles(options), std::vector<std::string>{cwdJoin("x.raw")});
+}
+
+TEST_F(CommandLineTest, SwitchesFlipFromTheirDefaultAndPlusSelectsTheDefault) {
+  struct {
+    std::vector<const char*> switches;
+    const char* setup_value;
+    int expected;
+  } cases[] = {
+      {{"-so"}, nullptr, 1}, {{"-so", "-so"}, nullptr, 0},
+      {{"+so"}, nullptr, 0}, {{"+so", "-so"}, nullptr, 1},
+      {{"+so"}, "True", 0},  {{"-so"}, "True", 1},
+      {{}, "True", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.switches.size() > 0 ? c.switches[0] : "(none)");
+    zvSetSetup((root_ / "player.setup").c_str());
+    optionstest::writeText(
+        zv_setup_file,
+        c.setup_value != nullptr ? std::string("supported_only ") + c.setup_value + "\n" : "");
+    PlayerTable p;
+    std::vector<std::string> texts{"wavry"};
+    texts.insert(texts.end(), c.switches.begin(), c.switches.end());
+    std::vector<const char*> argv;
+    for (const std::string& t : texts) argv.push_back(t.c_str());
+    zvOptions* options =
+        _zvGetOptions(static_cast<int>(argv.size()), argv.data(), 22, p.table, 1, nullptr);
+    zvGetOptionsValue(static_cast<int>(argv.size()), argv.data(), options);
+    EXPECT_EQ(p.supported_only, c.expected);
+    freeOptions(options, 1);
+  }
+}
+
+TEST_F(CommandLineTest, UnknownOptionsAreSkippedWhenIgnored) {
+  Args args{"wavry", "-xyz", "5", "-zz"};
+  OwnedOptions options = player(args);
+  EXPECT_EQ(allFiles(options), std::vector<std::string>{cwdJoin("5")});
+  EXPECT_EQ(out_.text() + err_.text(), "");
+}
+
+TEST_F(CommandLineTest, UnknownOptionEndsWithMessageAndUsage) {
+  Args args{"/opt/wavry", "a.wav", "-xyz", "5"};
+  optionstest::Ending ending = runEnding([&] { player(args, 0); });
+  EXPECT_EQ(ending.err, "wavry: Unknown option -xyz\n");
+  EXPECT_EQ(ending.out, kPlayerUsage);
+}
+
+TEST_F(CommandLineTest, MissingValueEndsWithUsageAndNoMessage) {
+  struct {
+    Args args;
+  } cases[] = {
+      {{"wavry", "-buf"}},       // value option as the last argument
+      {{"wavry", "-path", ""}},  // empty value
+      {{"wavry", "-O", ""}},     // empty value of an array
+      {{"wavry", "x", "-f"}},    // passed-over flag as the last argument
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.argv()[1]);
+    optionstest::Ending ending = runEnding([&] { player(c.args); });
+    EXPECT_EQ(ending.err, "");
+    EXPECT_EQ(ending.out, kPlayerUsage);
+  }
+}
+
+// Shows the player's two text variables as the process ends.
+void showTexts(void* data) {
+  const auto* p = static_cast<const PlayerTable*>(data);
+  std::fprintf(zvGetStdout(), "path=%s output=%s\n",
+               p->plugin_path != nullptr ? p->plugin_path : "(none)", p->output);
+}
+
+TEST_F(CommandLineTest, MissingValueEmptiesTextVariablesBeforeTheUsage) {
+  struct {
+    Args args;
+    std::string texts;
+  } cases[] = {
+      {{"wavry", "-path", ""}, "path=(none) output=old.wav\n"},
+      {{"wavry", "-O"}, "path=old output=\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.argv()[1]);
+    optionstest::Ending ending = runEnding([&] {
+      OwnedOptions options = make(c.args, p_.table, "<input file...>");
+      p_.plugin_path = xzvStrClone("old");
+      std::strcpy(p_.output, "old.wav");
+      zvAddExitCallback(showTexts, &p_);
+      zvGetOptionsValue(c.args.argc(), c.args.argv(), options);
+    });
+    EXPECT_EQ(ending.out, kPlayerUsage + c.texts);
+    EXPECT_EQ(ending.err, "");
+  }
+}
+
+TEST_F(CommandLineTest, ASecondParseContinuesWhereTheFirstStopped) {
+  Args first{"wavry", "a", "-g", "0.5"};
+  OwnedOptions options = player(first);
+  Args more{"wavry", "a", "-g", "0.5", "b", "-so"};
+  zvGetOptionsValue(more.argc(), more.argv(), options);
+  EXPECT_EQ(allFiles(options), (std::vector<std::string>{cwdJoin("a"), cwdJoin("b")}));
+  EXPECT_EQ(p_.supported_only, 1);
+  EXPECT_EQ(zvGetOptionsValue(1, more.argv(), nullptr), 0);
+}
+
+TEST_F(CommandLineTest, HelpSwitchEndsRightAfterItsArgument) {
+  CheckerTable c;
+  zvSetHelpMessage(&c.help, "Check information of %s", "zvPlugin");
+  Args args{"/usr/bin/plugvet", "first", "-h", "second"};
+  optionstest::Ending ending = runEnding([&] {
+    zvSetDebugLevel(20);
+    OwnedOptions options = make(args, c.table, "<plugin name...>");
+    zvGetOptionsValue(args.argc(), args.argv(), options);
+  });
+  EXPECT_EQ(ending.out,
+            "plugvet (1)             - Check information of zvPlugin\n"
+            "usage: plugvet [options...] <plugin name...>\n"
+            "options:\n"
+            "    -path ???                       : extra plugin search path\n"
+            "    -i -info                        : display information instead of short "
+            "description\n"
+            "    -v -vid                         : display version ID\n"
+            "    -debug ???                      : debug level\n"
+            "    -h -help                        : display this message\n"
+            "\n");
+  // The file before the switch was stored, the one after it never was.
+  EXPECT_NE(ending.err.find("getArgFile: options->files[0] = " + cwdJoin("first") + "\n"),
+            std::string::npos);
+  EXPECT_EQ(ending.err.find("second"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, HelpSwitchWithoutMessageIsAnOrdinarySwitch) {
+  CheckerTable c;
+  zvSetHelpMessage(&c.help, "%s", "");
+  Args args{"plugvet", "-h", "name"};
+  OwnedOptions options = make(args, c.table, "<plugin name...>");
+  zvGetOptionsValue(args.argc(), args.argv(), options);
+  EXPECT_EQ(c.help, 1);
+  EXPECT_EQ(allFiles(options), std::vector<std::string>{cwdJoin("name")});
+  EXPECT_EQ(out_.text() + err_.text(), "");
+}
+
+TEST_F(CommandLineTest, PluginTableTakesItsFlagsWhereverTheyStand) {
+  Args args{"wavry", "-so", "-o", "3", "x.raw", "-f", "8000", "-zz", "-c", "-H"};
+  OwnedOptions options = player(args);
+  int rate = 0, offset = 0, channels = 0, header = 5, big = 0;
+  zvOption plugin_table[] = {
+      {"-f", "-freq", "sampling rate", "freq", ZV_TYPE_INT, &rate, "44100"},
+      {"-o", nullptr, "plugin's own offset", nullptr, ZV_TYPE_INT, &offset, nullptr},
+      {"-c", nullptr, "channels", nullptr, ZV_TYPE_INT, &channels, nullptr},
+      {"-H", nullptr, "header", nullptr, ZV_TYPE_INT, &header, nullptr},
+      {"-so", nullptr, "a switch of the plugin", nullptr, ZV_TYPE_BOOLEAN, &big, nullptr},
+  };
+  OwnedOptions plugin = make(Args{"plugin"}, plugin_table);
+  EXPECT_EQ(rate, 44100);
+  EXPECT_EQ(zvUpdateOptionsValue(args.argc(), args.argv(), plugin), 1);
+  EXPECT_EQ(rate, 8000);
+  EXPECT_EQ(offset, 3);  // also a flag of the player
+  EXPECT_EQ(big, 1);
+  // "-c" takes "-H" as its value; nothing ends the program.
+  EXPECT_EQ(channels, 0);
+  EXPECT_EQ(header, 5);
+  EXPECT_EQ(plugin->file_count, 0);
+  EXPECT_EQ(plugin->arg_index, 1);
+  // The player's own parse saw the same arguments.
+  EXPECT_EQ(p_.offset, 3.0);
+  EXPECT_EQ(allFiles(options), std::vector<std::string>{cwdJoin("x.raw")});
+
+  Args last{"wavry", "-H"};
+  EXPECT_EQ(zvUpdateOptionsValue(last.argc(), last.argv(), plugin), 1);
+  EXPECT_EQ(header, 5);
+  EXPECT_EQ(zvUpdateOptionsValue(0, last.argv(), plugin), 0);
+  EXPECT_EQ(zvUpdateOptionsValue(last.argc(), last.argv(), nullptr), 0);
+  EXPECT_EQ(out_.text() + err_.text(), "");
+}
+
+TEST_F(CommandLineTest, FreeingReleasesStringValuesOnlyWhenAsked) {
+  Args args{"wavry", "-path", "/p"};
+  freeOptions(player(args).release(), 0);
+  char* kept = p_.plugin_path;
+  EXPECT_STREQ(kept, "/p");
+  OwnedOptions again = player(args);
+  xzvFree(kept);
+  freeOptions(again.release(), 1);
+  EXPECT_EQ(p_.plugin_path, nullptr);
+  freeOptions(nullptr, 1);
+}
+
+TEST_F(CommandLineTest, ExitCallbackReleasesOnlyTheObjectStillCurrent) {
+  Args args{"wavry", "-path", "/p", "a"};
+  optionstest::Ending ending = runEnding([&] {
+    OwnedOptions options = player(args);
+    zvExit(1);
+  });
+  EXPECT_EQ(ending.out + ending.err, "");
+  // Released by the program first: the callback finds nothing to release.
+  ending = runEnding([&] {
+    OwnedOptions options = player(args).release();
+    freeOptions(options, 1);
+    optionsExitCB(options);
+    zvExit(1);
+  });
+  EXPECT_EQ(ending.out + ending.err, "");
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+// Value texts into variables: every type code, the choice marks, clamping
+// of out-of-range numbers, missing texts, and the label pieces.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "options/options.h"
+#include "runtime/memory.h"
+#include "tests/options/optionsfixture.h"
+
+namespace {
+
+using optionstest::OptionsTest;
+
+// A variable of every type an entry may point to.
+struct Variables {
+  int boolean = -5;
+  char* text = nullptr;
+  int integer = -5;
+  std::int16_t shorter = -5;
+  std::int32_t longer = -5;
+  float single = -5.0f;
+  double real = -5.0;
+  char byte = '?';
+  char array[ZV_OPTION_VALUE_SIZE] = "old";
+
+  ~Variables() { xzvFree(text); }
+
+  void* of(int code) {
+    switch (code) {
+      case ZV_TYPE_BOOLEAN:
+        return &boolean;
+      case ZV_TYPE_STRING:
+        return &text;
+      case ZV_TYPE_INT:
+        return &integer;
+      case ZV_TYPE_SHORT:
+        return &shorter;
+      case ZV_TYPE_LONG:
+      case ZV_TYPE_LONG_ALT:
+        return &longer;
+      case ZV_TYPE_FLOAT:
+        return &single;
+      case ZV_TYPE_DOUBLE:
+        return &real;
+      case ZV_TYPE_CHAR:
+        return &byte;
+      case ZV_TYPE_CHAR_ARRAY:
+        return array;
+      default:
+        return &integer;
+    }
+  }
+
+  // The variable of code as text, for comparing cases of every type alike.
+  std::string show(int code) const {
+    switch (code) {
+      case ZV_TYPE_BOOLEAN:
+        return std::to_string(boolean);
+      case ZV_TYPE_STRING:
+        return text != nullptr ? text : "(none)";
+      case ZV_TYPE_INT:
+        return std::to_string(integer);
+      case ZV_TYPE_SHORT:
+        return std::to_string(shorter);
+      case ZV_TYPE_LONG:
+      case ZV_TYPE_LONG_ALT:
+        return std::to_string(longer);
+      case ZV_TYPE_FLOAT:
+        return std::to_string(single);
+      case ZV_TYPE_DOUBLE:
+        return std::to_string(real);
+      case ZV_TYPE_CHAR:
+        return std::string(1, byte);
+      case ZV_TYPE_CHAR_ARRAY:
+        return array;
+      default:
+        return "?";
+    }
+  }
+};
+
+struct ConversionCase {
+  int code;
+  const char* text;
+  int result;
+  std::string expected;
+};
+
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+  std::string text = c.text;
+  if (text.size() > 16) text = text.substr(0, 16) + "...";
+  *os << "code " << c.code << " text \"" << text << "\"";
+}
+
+class ConversionTest : public OptionsTest, public ::testing::WithParamInterface<ConversionCase> {};
+
+TEST_P(ConversionTest, StoresTheConvertedChoice) {
+  const ConversionCase& c = GetParam();
+  Variables v;
+  zvOption entry = {"-x",         nullptr, "x", "x", static_cast<std::uint16_t>(c.code),
+                    v.of(c.code), nullptr};
+  EXPECT_EQ(convertOptionValue(&entry, c.text, 0), c.result);
+  EXPECT_EQ(v.show(c.code), c.expected);
+  EXPECT_EQ(err_.text(), "");
+}
+
+const std::string kLongText(300, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryType, ConversionTest,
+    ::testing::Values(
+        // Booleans: only a leading 'T', "1", "ON" and "On" are true.
+        ConversionCase{ZV_TYPE_BOOLEAN, "True", 0, "1"},
+        ConversionCase{ZV_TYPE_BOOLEAN, "Tx", 0, "1"}, ConversionCase{ZV_TYPE_BOOLEAN, "1", 0, "1"},
+        ConversionCase{ZV_TYPE_BOOLEAN, "ON", 0, "1"},
+        ConversionCase{ZV_TYPE_BOOLEAN, "On", 0, "1"},
+        ConversionCase{ZV_TYPE_BOOLEAN, "on", 0, "0"},
+        ConversionCase{ZV_TYPE_BOOLEAN, "true", 0, "0"},
+        ConversionCase{ZV_TYPE_BOOLEAN, "yes", 0, "0"},
+        ConversionCase{ZV_TYPE_BOOLEAN, "False", 0, "0"},
+        ConversionCase{ZV_TYPE_BOOLEAN, "10", 0, "0"},
+        ConversionCase{ZV_TYPE_STRING, "some text", 1, "some text"},
+        ConversionCase{ZV_TYPE_INT, "42", 1, "42"}, ConversionCase{ZV_TYPE_INT, "  -7x", 1, "-7"},
+        ConversionCase{ZV_TYPE_INT, "abc", 1, "0"},
+        ConversionCase{ZV_TYPE_INT, "99999999999", 1, "2147483647"},
+        ConversionCase{ZV_TYPE_INT, "-99999999999999999999999", 1, "-2147483648"},
+        ConversionCase{ZV_TYPE_SHORT, "-5", 1, "-5"},
+        ConversionCase{ZV_TYPE_SHORT, "99999", 1, "32767"},
+        ConversionCase{ZV_TYPE_SHORT, "-99999", 1, "-32768"},
+        ConversionCase{ZV_TYPE_LONG, "2147483648", 1, "2147483647"},
+        ConversionCase{ZV_TYPE_LONG_ALT, "-2147483649", 1, "-2147483648"},
+        ConversionCase{ZV_TYPE_LONG_ALT, "1024 samples", 1, "1024"},
+        ConversionCase{ZV_TYPE_FLOAT, "0.5abc", 1, std::to_string(0.5f)},
+        ConversionCase{ZV_TYPE_FLOAT, "1e39", 1, std::to_string(FLT_MAX)},
+        ConversionCase{ZV_TYPE_FLOAT, "-1e400", 1, std::to_string(-FLT_MAX)},
+        ConversionCase{ZV_TYPE_FLOAT, "inf", 1, std::to_string(INFINITY)},
+        ConversionCase{ZV_TYPE_DOUBLE, "-6", 1, std::to_string(-6.0)},
+        ConversionCase{ZV_TYPE_DOUBLE, "x1", 1, std::to_string(0.0)},
+        ConversionCase{ZV_TYPE_DOUBLE, "1e400", 1, std::to_string(DBL_MAX)},
+        ConversionCase{ZV_TYPE_DOUBLE, "-1e400", 1, std::to_string(-DBL_MAX)},
+        ConversionCase{ZV_TYPE_DOUBLE, "-inf", 1, std::to_string(-INFINITY)},
+        ConversionCase{ZV_TYPE_CHAR, "xyz", 1, "x"},
+        ConversionCase{ZV_TYPE_CHAR_ARRAY, "output_wav", 1, "output_wav"},
+        ConversionCase{ZV_TYPE_CHAR_ARRAY, kLongText.c_str(), 1, std::string(191, 'a')},
+        // Choices: the '@'-marked piece, else the first.
+        ConversionCase{ZV_TYPE_CHAR_ARRAY, "wav|@aiff|raw", 1, "aiff"},
+        ConversionCase{ZV_TYPE_CHAR_ARRAY, "wav|aiff", 1, "wav"},
+        ConversionCase{ZV_TYPE_STRING, "@x", 1, "x"},
+        ConversionCase{ZV_TYPE_STRING, "a|b@|@c|d", 1, "c"},
+        ConversionCase{ZV_TYPE_STRING, "|@", 1, ""}, ConversionCase{ZV_TYPE_INT, "3|@4", 1, "4"},
+        ConversionCase{ZV_TYPE_BOOLEAN, "False|@True", 0, "1"}));
+
+TEST_F(OptionsTest, NanTextStaysNan) {
+  float single = 0.0f;
+  double real = 0.0;
+  zvOption entries[] = {{"-f", nullptr, "f", nullptr, ZV_TYPE_FLOAT, &single, nullptr},
+                        {"-d", nullptr, "d", nullptr, ZV_TYPE_DOUBLE, &real, nullptr}};
+  EXPECT_EQ(convertOptionValue(&entries[0], "nan", 0), 1);
+  EXPECT_EQ(convertOptionValue(&entries[1], "NaN", 0), 1);
+  EXPECT_TRUE(std::isnan(single));
+  EXPECT_TRUE(std::isnan(real));
+}
+
+TEST_F(OptionsTest, MissingTextEmptiesTextVariablesAndLeavesOthers) {
+  for (const char* missing : {static_cast<const char*>(nullptr), ""}) {
+    Variables v;
+    v.text = xzvStrClone("previous");
+    for (int code = ZV_TYPE_BOOLEAN; code <= ZV_TYPE_LONG_ALT; ++code) {
+      zvOption entry = {"-x",       nullptr, "x", nullptr, static_cast<std::uint16_t>(code),
+                        v.of(code), nullptr};
+      EXPECT_EQ(convertOptionValue(&entry, missing, 0), -1) << "code " << code;
+    }
+    EXPECT_EQ(v.text, nullptr);
+    EXPECT_STREQ(v.array, "");
+    EXPECT_EQ(v.boolean, -5);
+    EXPECT_EQ(v.integer, -5);
+    EXPECT_EQ(v.shorter, -5);
+    EXPECT_EQ(v.longer, -5);
+    EXPECT_EQ(v.real, -5.0);
+    EXPECT_EQ(v.byte, '?');
+  }
+  EXPECT_EQ(convertOptionValue(nullptr, "1", 0), -1);
+}
+
+TEST_F(OptionsTest, EntryWithoutVariableConsumesItsValueUnlessBoolean) {
+  zvOption none = {"-f", "-freq", nullptr, nullptr, ZV_TYPE_NONE, nullptr, nullptr};
+  zvOption number = {"-n", nullptr, "n", nullptr, ZV_TYPE_INT, nullptr, nullptr};
+  zvOption unknown = {"-u", nullptr, "u", nullptr, 42, nullptr, nullptr};
+  zvOption toggle = {"-t", nullptr, "t", nullptr, ZV_TYPE_BOOLEAN, nullptr, nullptr};
+  EXPECT_EQ(convertOptionValue(&none, "8000", 0), 1);
+  EXPECT_EQ(convertOptionValue(&number, "8000", 0), 1);
+  EXPECT_EQ(convertOptionValue(&unknown, "8000", 0), 1);
+  EXPECT_EQ(convertOptionValue(&toggle, "True", 0), 0);
+  EXPECT_EQ(convertOptionValue(&none, nullptr, 0), -1);
+  EXPECT_EQ(err_.text(), "");
+}
+
+TEST_F(OptionsTest, UnknownTypeWithVariableWarnsAndStoresNothing) {
+  int variable = 7;
+  zvOption zero = {"-z", nullptr, "z", nullptr, ZV_TYPE_NONE, &variable, nullptr};
+  zvOption high = {"-h", nullptr, "h", nullptr, 11, &variable, nullptr};
+  EXPECT_EQ(convertOptionValue(&zero, "5", 0), -1);
+  EXPECT_EQ(convertOptionValue(&high, "5", 0), -1);
+  EXPECT_EQ(variable, 7);
+  EXPECT_EQ(err_.text(), "Unknown option data type.\nUnknown option data type.\n");
+}
+
+TEST_F(OptionsTest, StringKeepsItsOwnCopyAndDefaultsLeaveStaticTextsAlone) {
+  char static_text[] = "static";
+  char* text = static_text;
+  zvOption entry = {"-t", nullptr, "t", nullptr, ZV_TYPE_STRING, &text, nullptr};
+  // While defaults are applied the static text is replaced, never released.
+  EXPECT_EQ(convertOptionValue(&entry, "first", 1), 1);
+  EXPECT_STREQ(text, "first");
+  char given[] = "second";
+  EXPECT_EQ(convertOptionValue(&entry, given, 0), 1);
+  given[0] = 'X';
+  EXPECT_STREQ(text, "second");
+  EXPECT_STREQ(static_text, "static");
+  xzvFree(text);
+}
+
+TEST(OptionValueChoice, CutsAtTheChosenPieceWithinTheValueSize) {
+  struct {
+    const char* text;
+    std::string expected;
+  } cases[] = {{"wav|@aiff|raw", "aiff"},
+               {"wav|aiff", "wav"},
+               {"@x", "x"},
+               {"@a|b", "a"},
+               {"", ""},
+               {"|x", ""},
+               {"x|@", ""},
+               {"@@y", "@y"}};
+  for (const auto& c : cases) {
+    char* cut = xzvCutOptionValue(c.text);
+    EXPECT_EQ(std::string(cut), c.expected) << c.text;
+    xzvFree(cut);
+  }
+  std::string long_text = "|@" + std::string(250, 'b');
+  char* cut = xzvCutOptionValue(long_text.c_str());
+  EXPECT_EQ(std::string(cut), std::string(191, 'b'));
+  xzvFree(cut);
+  EXPECT_EQ(xzvCutOptionValue(nullptr), nullptr);
+}
+
+TEST(OptionLabel, PiecesOfTheLabel) {
+  struct {
+    const char* label;
+    int n;
+    const char* expected;
+  } cases[] = {{"key|name|more", 0, "key"},
+               {"key|name|more", 1, "name"},
+               {"key|name|more", 2, "more"},
+               {"key|name|more", 3, nullptr},
+               {"key", 0, "key"},
+               // A label of one piece gives itself as piece 1 as well.
+               {"key", 1, "key"},
+               {"key", 2, nullptr},
+               {"key|", 1, ""},
+               {"key", -1, nullptr},
+               {"", 0, nullptr},
+               {nullptr, 0, nullptr}};
+  for (const auto& c : cases) {
+    zvOption entry = {"-k", nullptr, "k", c.label, ZV_TYPE_INT, nullptr, nullptr};
+    char* piece = xzvGetOptionLabel(&entry, c.n);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(piece, nullptr) << (c.label ? c.label : "(none)") << " " << c.n;
+    } else {
+      ASSERT_NE(piece, nullptr) << c.label << " " << c.n;
+      EXPECT_STREQ(piece, c.expected);
+    }
+    xzvFree(piece);
+  }
+  std::string long_label(300, 'k');
+  zvOption entry = {"-k", nullptr, "k", long_label.c_str(), ZV_TYPE_INT, nullptr, nullptr};
+  char* key = xzvGetOptionLabel(&entry, 0);
+  EXPECT_EQ(std::strlen(key), 191u);
+  xzvFree(key);
+  EXPECT_EQ(xzvGetOptionLabel(nullptr, 0), nullptr);
+}
+
+TEST(FlagMatch, FlagsLongFlagsAndThePlusFormOfSwitches) {
+  int on = 0, number = 0;
+  zvOption table[] = {
+      {nullptr, nullptr, "no flags", nullptr, ZV_TYPE_INT, &number, nullptr},
+      {"-s", "-sec", "switch", nullptr, ZV_TYPE_BOOLEAN, &on, nullptr},
+      {"-o", "-offset", "value", nullptr, ZV_TYPE_DOUBLE, nullptr, nullptr},
+      {"-O", nullptr, "other", nullptr, ZV_TYPE_CHAR_ARRAY, nullptr, nullptr},
+      // Reserved type bits set: no longer a plain switch for the '+' form.
+      {"-r", nullptr, "reserved", nullptr, 0x0101, &on, nullptr},
+      {"-s", nullptr, "shadowed", nullptr, ZV_TYPE_BOOLEAN, &on, nullptr},
+  };
+  zvOptions options = {};
+  options.table = table;
+  options.num_option = 6;
+  struct {
+    const char* argument;
+    int index;
+  } cases[] = {{"-s", 1},      {"-sec", 1}, {"+s", 1},   {"+sec", 1}, {"-o", 2},
+               {"-offset", 2}, {"+o", -1},  {"-O", 3},   {"-S", -1},  {"-r", 4},
+               {"+r", -1},     {"s", -1},   {"-se", -1}, {"", -1},    {"+", -1}};
+  for (const auto& c : cases) EXPECT_EQ(flagEq(&options, c.argument), c.index) << c.argument;
+  EXPECT_EQ(flagEq(&options, nullptr), -1);
+  EXPECT_EQ(flagEq(nullptr, "-s"), -1);
+  options.num_option = 0;
+  EXPECT_EQ(flagEq(&options, "-s"), -1);
+}
+
+}  // namespace

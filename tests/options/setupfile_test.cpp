@@ -1,0 +1,508 @@
+// Setup files: where they are placed, what a round trip through writing and
+// reading keeps, how named options are left alone, the copy beside the
+// program, and replacement that never leaves a mixed file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "options/options.h"
+#include "options/setup.h"
+#include "runtime/directories.h"
+#include "runtime/memory.h"
+#include "runtime/platform.h"
+#include "tests/options/optionsfixture.h"
+#include "tests/options/playertable.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using optionstest::Args;
+using optionstest::OptionsTest;
+using optionstest::OwnedOptions;
+using optionstest::PlayerTable;
+using optionstest::readText;
+using optionstest::writeText;
+
+// A variable of every type code, each with a label.
+struct EveryType {
+  int boolean = 0;
+  char* text = nullptr;
+  int integer = 0;
+  std::int16_t shorter = 0;
+  std::int32_t longer = 0;
+  float single = 0.0f;
+  double real = 0.0;
+  char byte = 0;
+  char array[ZV_OPTION_VALUE_SIZE] = "";
+  std::int32_t longer_alt = 0;
+  int none = 0;
+
+  zvOption table[12] = {
+      {"-b", nullptr, "b", "boolean", ZV_TYPE_BOOLEAN, &boolean, nullptr},
+      {"-t", nullptr, "t", "text|the text", ZV_TYPE_STRING, &text, nullptr},
+      {"-i", nullptr, "i", "integer", ZV_TYPE_INT, &integer, nullptr},
+      {"-s", nullptr, "s", "short", ZV_TYPE_SHORT, &shorter, nullptr},
+      {"-l", nullptr, "l", "long", ZV_TYPE_LONG, &longer, nullptr},
+      {"-f", nullptr, "f", "float", ZV_TYPE_FLOAT, &single, nullptr},
+      {"-d", nullptr, "d", "double", ZV_TYPE_DOUBLE, &real, nullptr},
+      {"-c", nullptr, "c", "char", ZV_TYPE_CHAR, &byte, nullptr},
+      {"-a", nullptr, "a", "array", ZV_TYPE_CHAR_ARRAY, array, nullptr},
+      {"-L", nullptr, "L", "long_alt", ZV_TYPE_LONG_ALT, &longer_alt, nullptr},
+      {"-n", nullptr, "n", "no_variable", ZV_TYPE_INT, nullptr, nullptr},
+      {"-u", nullptr, "u", "unknown", 0, &none, nullptr},
+  };
+
+  ~EveryType() { xzvFree(text); }
+};
+
+std::string setupPath(const fs::path& dir) { return (dir / "every.setup").string(); }
+
+class SetupFileTest : public OptionsTest {
+ protected:
+  using Setter = std::function<void(EveryType&)>;
+
+  // Writes from one table and reads into another. The objects are made
+  // first, since applying defaults empties text variables; then set_from
+  // and set_to give the variables their values.
+  std::string roundTrip(const Setter& set_from, EveryType& to, const Setter& set_to = {}) {
+    const std::string path = setupPath(root_);
+    EveryType from;
+    OwnedOptions writer = make(Args{"prog"}, from.table);
+    set_from(from);
+    EXPECT_EQ(zvWriteSetup(path.c_str(), writer), 1);
+    OwnedOptions reader = make(Args{"prog"}, to.table);
+    if (set_to) set_to(to);
+    EXPECT_EQ(zvReadSetup(path.c_str(), reader), 1);
+    freeOptions(reader.release(), 0);  // the values stay with to
+    return readText(path);
+  }
+};
+
+TEST_F(SetupFileTest, EveryTypeComesBackAsWritten) {
+  EveryType to;
+  const std::string file = roundTrip(
+      [](EveryType& from) {
+        from.boolean = 1;
+        from.text = xzvStrClone("plain text");
+        from.integer = -123456;
+        from.shorter = -32768;
+        from.longer = 2147483647;
+        from.single = 0.25f;
+        from.real = -1234.5;
+        from.byte = 'z';
+        std::strcpy(from.array, "output_wav");
+        from.longer_alt = -7;
+        from.none = 99;
+      },
+      to);
+  EXPECT_EQ(file,
+            "boolean True\n"
+            "text plain text\n"
+            "integer -123456\n"
+            "short -32768\n"
+            "long 2147483647\n"
+            "float 0.250000\n"
+            "double -1234.500000\n"
+            "char z\n"
+            "array output_wav\n"
+            "long_alt -7\n"
+            "no_variable \n"
+            "unknown \n");
+  EXPECT_EQ(to.boolean, 1);
+  EXPECT_STREQ(to.text, "plain text");
+  EXPECT_EQ(to.integer, -123456);
+  EXPECT_EQ(to.shorter, -32768);
+  EXPECT_EQ(to.longer, 2147483647);
+  EXPECT_EQ(to.single, 0.25f);
+  EXPECT_EQ(to.real, -1234.5);
+  EXPECT_EQ(to.byte, 'z');
+  EXPECT_STREQ(to.array, "output_wav");
+  EXPECT_EQ(to.longer_alt, -7);
+  EXPECT_EQ(to.none, 0);
+  EXPECT_EQ(out_.text() + err_.text(), "");
+}
+
+struct TextCase {
+  std::string written;
+  std::string line;  // as it stands in the file
+  std::string read;
+};
+
+TEST_F(SetupFileTest, TextsComeBackThroughTheEscapes) {
+  const TextCase cases[] = {
+      {"it's #1", " it\\'s \\#1\n", "it's #1"},
+      {"say \"hi\"", " say \\\"hi\\\"\n", "say \"hi\""},
+      {"two\nlines", " two\\nlines\n", "two\nlines"},
+      {"c:\\dir\\", " c:\\\\dir\\\\\n", "c:\\dir\\"},
+      {"runs   of  blanks", " runs   of  blanks\n", "runs of blanks"},
+      {"wav|aiff", " wav|aiff\n", "wav"},
+      {"@lead", " @lead\n", "lead"},
+      {"a\tb", " a\tb\n", "a b"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.written);
+    EveryType to;
+    const std::string file = roundTrip(
+        [&](EveryType& from) {
+          from.text = xzvStrClone(c.written.c_str());
+          std::strcpy(from.array, c.written.c_str());
+          from.integer = 5;
+        },
+        to);
+    EXPECT_NE(file.find("\ntext" + c.line), std::string::npos) << file;
+    EXPECT_NE(file.find("\narray" + c.line), std::string::npos) << file;
+    ASSERT_NE(to.text, nullptr);
+    EXPECT_EQ(std::string(to.text), c.read);
+    EXPECT_EQ(std::string(to.array), c.read);
+    // The lines after them are still read as lines of their own.
+    EXPECT_EQ(to.integer, 5);
+  }
+}
+
+TEST_F(SetupFileTest, CharValuesThatWouldBreakTheLineAreEscaped) {
+  for (char byte : {'#', '\n', '\'', '"', '\\', 'x'}) {
+    EveryType to;
+    roundTrip(
+        [&](EveryType& from) {
+          from.byte = byte;
+          from.integer = 5;
+        },
+        to);
+    EXPECT_EQ(to.byte, byte) << static_cast<int>(byte);
+    EXPECT_EQ(to.integer, 5);
+  }
+}
+
+TEST_F(SetupFileTest, EmptyValuesAndFineDecimalsKeepDefaults) {
+  EveryType to;
+  const std::string file = roundTrip([](EveryType& from) { from.real = 0.0000001; }, to,
+                                     [](EveryType& kept) {
+                                       kept.real = 9.0;
+                                       kept.text = xzvStrClone("kept");
+                                       std::strcpy(kept.array, "kept too");
+                                       kept.byte = 'k';
+                                     });
+  EXPECT_NE(file.find("text   \n"), std::string::npos);
+  EXPECT_NE(file.find("array   \n"), std::string::npos);
+  EXPECT_NE(file.find("double 0.000000\n"), std::string::npos);
+  EXPECT_NE(file.find("char \n"), std::string::npos);
+  EXPECT_EQ(to.real, 0.0);
+  EXPECT_STREQ(to.text, "kept");
+  EXPECT_STREQ(to.array, "kept too");
+  EXPECT_EQ(to.byte, 'k');
+}
+
+std::string handEdited(const char* boolean) {
+  return std::string("# settings\n") + "boolean " + boolean +
+         "\n"
+         "integer 1 # the first\n"
+         "integer 2\n"
+         "\n"
+         "   \n"
+         "-i 3\n"
+         "nokey 4\n"
+         "long\n"
+         "short 99999\n"
+         "text 'a  b'\n"
+         "array continued \\\n"
+         "  line\n"
+         "unknown 5\n"
+         "float 1e39";
+}
+
+TEST_F(SetupFileTest, HandEditedLines) {
+  const std::string path = setupPath(root_);
+  struct {
+    const char* value;
+    int expected;
+  } booleans[] = {{"on", 0}, {"yes", 0}, {"true", 0}, {"True", 1}, {"1", 1}, {"On", 1}};
+  std::string warnings;
+  for (const auto& b : booleans) {
+    SCOPED_TRACE(b.value);
+    writeText(path, handEdited(b.value));
+    EveryType to;
+    to.boolean = 1 - b.expected;
+    OwnedOptions options = make(Args{"prog"}, to.table);
+    ASSERT_EQ(zvReadSetup(path.c_str(), options), 1);
+    EXPECT_EQ(to.boolean, b.expected);
+    EXPECT_EQ(to.integer, 2);  // the later line wins; "-i" is a flag, not a key
+    EXPECT_EQ(to.longer, 0);
+    EXPECT_EQ(to.shorter, 32767);
+    EXPECT_STREQ(to.text, "'a b'");
+    EXPECT_STREQ(to.array, "continued line");
+    EXPECT_EQ(to.single, FLT_MAX);
+    EXPECT_EQ(to.none, 0);
+    warnings += "Unknown option data type.\n";
+  }
+  EXPECT_EQ(err_.text(), warnings);
+}
+
+TEST_F(SetupFileTest, NamedOptionsAreLeftToTheCommandLine) {
+  zvSetSetup((root_ / "player.setup").c_str());
+  writeText(zv_setup_file,
+            "output_gain 0.25\n"
+            "time_second True\n"
+            "supported_only True\n"
+            "buffer_length 4096\n"
+            "plugin_path /from/setup\n"
+            "offset 2.0\n");
+  PlayerTable p;
+  Args args{"wavry", "-gain", "0.75", "+sec", "-so"};
+  zvSetDebugLevel(80);
+  OwnedOptions options = make(args, p.table, "<input file...>");
+  zvSetDebugLevel(-1);
+  EXPECT_EQ(p.gain, 1.0);  // the command line has yet to apply its value
+  EXPECT_EQ(p.time_second, 0);
+  EXPECT_EQ(p.supported_only, 0);
+  EXPECT_EQ(p.buffer_length, 4096);
+  EXPECT_STREQ(p.plugin_path, "/from/setup");
+  EXPECT_EQ(p.offset, 2.0);
+  const std::string err = err_.text();
+  for (const char* key : {"output_gain", "time_second", "supported_only"}) {
+    EXPECT_NE(err.find(std::string("zvReadSetup: ") + key + ": already updated\n"),
+              std::string::npos)
+        << key;
+  }
+  EXPECT_EQ(err.find("buffer_length: already updated"), std::string::npos);
+  zvGetOptionsValue(args.argc(), args.argv(), options);
+  EXPECT_EQ(p.gain, 0.75);
+  EXPECT_EQ(p.time_second, 0);
+  EXPECT_EQ(p.supported_only, 1);
+  // The next run's setup holds this run's command line.
+  ASSERT_EQ(zvSaveSetup(), 1);
+  EXPECT_EQ(readText(zv_setup_file),
+            "offset 2.000000\n"
+            "length 0.000000\n"
+            "output_gain 0.750000\n"
+            "interval 0.000000\n"
+            "buffer_length 4096\n"
+            "output_plugin output_audio\n"
+            "plugin_path /from/setup\n"
+            "display_song_info False\n"
+            "supported_only True\n"
+            "time_second False\n");
+}
+
+TEST_F(SetupFileTest, BareNamesArePlacedInTheApplicationDirectory) {
+  zvSetSetup("~/.wavry");
+  ASSERT_NE(zv_setup_file, nullptr);
+  EXPECT_EQ(std::string(zv_setup_file), appDir() + "/.wavry");
+  EXPECT_TRUE(fs::is_directory(appDir()));
+  zvSetSetup("some/dir\\name.cfg");
+  EXPECT_EQ(std::string(zv_setup_file), appDir() + "/name.cfg");
+  zvSetSetup("/etc/abs.cfg");
+  EXPECT_STREQ(zv_setup_file, "/etc/abs.cfg");
+  zvSetSetup("ends/in/separator/");
+  EXPECT_STREQ(zv_setup_file, "ends/in/separator/");
+  zvSetSetup("");
+  EXPECT_EQ(zv_setup_file, nullptr);
+  zvSetSetup("x");
+  zvSetSetup(nullptr);
+  EXPECT_EQ(zv_setup_file, nullptr);
+}
+
+TEST_F(SetupFileTest, FilesOfTheSetupFilesNameAreRedirectedToIt) {
+  zvSetSetup("~/.wavry");
+  EXPECT_EQ(isSetupFileName("/any/where/.wavry"), 1);
+  EXPECT_EQ(isSetupFileName(".wavry"), 1);
+  EXPECT_EQ(isSetupFileName("/any/where/.wavryx"), 0);
+  EXPECT_EQ(isSetupFileName("/any/where/"), 0);
+  EXPECT_EQ(isSetupFileName(nullptr), 0);
+
+  PlayerTable p;
+  OwnedOptions options = make(Args{"wavry"}, p.table);
+  p.buffer_length = 333;
+  const std::string elsewhere = (root_ / "elsewhere" / ".wavry").string();
+  ASSERT_EQ(zvWriteSetup(elsewhere.c_str(), options), 1);
+  EXPECT_FALSE(fs::exists(elsewhere));
+  EXPECT_NE(readText(zv_setup_file).find("buffer_length 333\n"), std::string::npos);
+  p.buffer_length = 0;
+  ASSERT_EQ(zvReadSetup(elsewhere.c_str(), options), 1);
+  EXPECT_EQ(p.buffer_length, 333);
+
+  zvSetSetup(nullptr);
+  EXPECT_EQ(isSetupFileName(".wavry"), 0);
+}
+
+TEST_F(SetupFileTest, MissingSetupFileWarnsAndKeepsDefaults) {
+  zvSetSetup("~/.wavry");
+  PlayerTable p;
+  OwnedOptions options = make(Args{"wavry"}, p.table);
+  EXPECT_EQ(p.gain, 1.0);
+  EXPECT_EQ(err_.text(), "Can't open file: " + appDir() + "/.wavry (error code = 2)\n");
+  EXPECT_EQ(zvReadSetup(nullptr, options), 0);
+  EXPECT_EQ(zvReadSetup("", options), 0);
+  EXPECT_EQ(zvReadSetup("x", nullptr), 0);
+  EXPECT_EQ(zvWriteSetup(nullptr, options), 0);
+  EXPECT_EQ(zvWriteSetup("x", nullptr), 0);
+}
+
+TEST_F(SetupFileTest, CopyBesideTheProgramServesAFirstRun) {
+  std::random_device random;
+  const std::string name = ".zvoptions-fallback-" + std::to_string(random());
+  const fs::path beside = fs::path(zvGetDefaultDir()) / name;
+  writeText(beside, "output_gain 0.5\nbuffer_length 2048\n");
+  zvSetSetup(("~/" + name).c_str());
+  PlayerTable p;
+  Args args{"wavry", "-buf", "64"};
+  OwnedOptions options = make(args, p.table);
+  std::error_code ignored;
+  fs::remove(beside, ignored);
+  EXPECT_EQ(p.gain, 0.5);
+  EXPECT_EQ(p.buffer_length, 1024);  // named on the command line
+  EXPECT_EQ(err_.text(), "Can't open file: " + appDir() + "/" + name + " (error code = 2)\n");
+  // The setup file itself is still the one in the application directory.
+  EXPECT_EQ(std::string(zv_setup_file), appDir() + "/" + name);
+}
+
+TEST_F(SetupFileTest, DashReadsStandardInputAndWritesStandardOutput) {
+  PlayerTable p;
+  OwnedOptions options = make(Args{"wavry"}, p.table);
+  std::fputs("buffer_length 512\noutput_plugin output_wav\n", in_.file());
+  std::rewind(in_.file());
+  ASSERT_EQ(zvReadSetup("-", options), 1);
+  EXPECT_EQ(p.buffer_length, 512);
+  EXPECT_STREQ(p.output_plugin, "output_wav");
+  ASSERT_EQ(zvWriteSetup("-", options), 1);
+  ASSERT_EQ(zvWriteSetup("/some/dir/stdout", options), 1);
+  const std::string lines =
+      "offset 0.000000\nlength 0.000000\noutput_gain 1.000000\ninterval 0.000000\n"
+      "buffer_length 512\noutput_plugin output_wav\nplugin_path   \n"
+      "display_song_info False\nsupported_only False\ntime_second False\n";
+  EXPECT_EQ(out_.text(), lines + lines);
+  EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
+}
+
+TEST_F(SetupFileTest, NewFileIsPrivateAndReplacesTheOldOne) {
+  const std::string path = setupPath(root_);
+  writeText(path, "old contents that are longer than the new ones\n");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read);
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
+  EXPECT_EQ(readText(path).find("old"), std::string::npos);
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"config", "every.setup", "home"}));
+}
+
+TEST_F(SetupFileTest, FailedWriteLeavesNothingBehind) {
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  // A directory in the way: the temporary is written, the rename refused.
+  const fs::path blocked = root_ / "blocked";
+  fs::create_directories(blocked / "inside");
+  EXPECT_EQ(zvWriteSetup(blocked.c_str(), options), 0);
+  EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+  // No directory at all: the temporary cannot be made.
+  const fs::path missing = root_ / "missing" / "x.setup";
+  EXPECT_EQ(zvWriteSetup(missing.c_str(), options), 0);
+  EXPECT_EQ(err_.text(), "Can't open setup file: " + blocked.string() + "\n" +
+                             "Can't open file: " + missing.string() + " (error code = 2)\n" +
+                             "Can't open setup file: " + missing.string() + "\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"blocked", "config", "home"}));
+}
+
+// --- Many writers at once -------------------------------------------------
+
+constexpr int kWriters = 8;
+constexpr int kWritesEach = 40;
+constexpr int kKeys = 600;
+const char kWriterVariable[] = "ZV_OPTIONS_TEST_SETUP_WRITER";
+
+// One writer's complete set: every key holds the writer's number, and the
+// many lines make each file span several blocks.
+struct WriterSet {
+  int values[kKeys] = {};
+  char* text = nullptr;
+  std::vector<std::string> labels;
+  std::vector<zvOption> table;
+
+  WriterSet() {
+    for (int k = 0; k < kKeys; ++k) labels.push_back("key" + std::to_string(k));
+    for (int k = 0; k < kKeys; ++k)
+      table.push_back({"-k", nullptr, "k", labels[k].c_str(), ZV_TYPE_INT, &values[k], nullptr});
+    table.push_back({"-t", nullptr, "t", "text", ZV_TYPE_STRING, &text, nullptr});
+  }
+  ~WriterSet() { xzvFree(text); }
+
+  static std::string textOf(int writer) {
+    return "writer " + std::to_string(writer) + " " +
+           std::string(150, static_cast<char>('a' + writer));
+  }
+};
+
+// Writes the set of writer number job (given as "number:path") many times.
+int runWriter(const char* job) {
+  int writer = std::atoi(job);
+  const char* path = std::strchr(job, ':');
+  if (path == nullptr) return 3;
+  WriterSet set;
+  zvOptions* options =
+      _zvGetOptions(0, nullptr, static_cast<int>(set.table.size()), set.table.data(), 0, nullptr);
+  for (int& value : set.values) value = writer;
+  set.text = xzvStrClone(WriterSet::textOf(writer).c_str());
+  int status = 0;
+  for (int i = 0; i < kWritesEach && status == 0; ++i) {
+    if (zvWriteSetup(path + 1, options) != 1) status = 2;
+  }
+  freeOptions(options, 1);
+  return status;
+}
+
+// A writer process is this test program started again with the variable
+// set; it writes and ends before any test runs.
+[[maybe_unused]] const bool writer_process = [] {
+  const char* job = std::getenv(kWriterVariable);
+  if (job != nullptr) std::exit(runWriter(job));
+  return false;
+}();
+
+TEST_F(SetupFileTest, ManyWritersAtOnceLeaveOneCompleteFile) {
+  char program[4096];
+  ASSERT_TRUE(platformExecutablePath(program, sizeof program));
+  const std::string path = (root_ / "shared.setup").string();
+  const std::string log = (root_ / "writers.log").string();
+  std::string command = "pids=; for i in";
+  for (int w = 0; w < kWriters; ++w) command += " " + std::to_string(w);
+  command += "; do " + std::string(kWriterVariable) + "=\"$i:" + path + "\" '" + program + "' >>'" +
+             log +
+             "' 2>&1 & pids=\"$pids $!\"; done; status=0; "
+             "for p in $pids; do wait $p || status=1; done; exit $status";
+  ASSERT_EQ(std::system(command.c_str()), 0) << readText(log);
+  EXPECT_EQ(readText(log), "");
+
+  WriterSet read;
+  for (int& value : read.values) value = -1;
+  OwnedOptions options =
+      make(Args{"reader"}, read.table.data(), static_cast<int>(read.table.size()));
+  ASSERT_EQ(zvReadSetup(path.c_str(), options), 1);
+  const int writer = read.values[0];
+  ASSERT_GE(writer, 0);
+  ASSERT_LT(writer, kWriters);
+  for (int value : read.values) EXPECT_EQ(value, writer);
+  ASSERT_NE(read.text, nullptr);
+  EXPECT_EQ(std::string(read.text), WriterSet::textOf(writer));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"config", "home", "shared.setup", "writers.log"}));
+}
+
+}  // namespace
