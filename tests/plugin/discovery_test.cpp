@@ -115,7 +115,7 @@ TEST_F(DiscoveryTest, KeepsTheListUntilANegativeIndexDropsIt) {
 TEST_F(DiscoveryTest, GrowsPastEightPaths) {
   std::set<std::string> expected;
   for (int i = 0; i < 11; ++i) {
-    const fs::path path = s1_ / ("p" + std::to_string(i) + ".so");
+    const fs::path path = s1_ / std::string("p").append(std::to_string(i)).append(".so");
     copy(fixturePath("good_single"), path);
     expected.insert(path.string());
   }
