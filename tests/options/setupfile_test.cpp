@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "options/options.h"
@@ -422,7 +425,7 @@ TEST_F(SetupFileTest, FailedWriteLeavesNothingBehind) {
 // --- Many writers at once -------------------------------------------------
 
 constexpr int kWriters = 8;
-constexpr int kWritesEach = 40;
+constexpr int kWritesEach = 150;
 constexpr int kKeys = 600;
 const char kWriterVariable[] = "ZV_OPTIONS_TEST_SETUP_WRITER";
 
@@ -442,11 +445,41 @@ struct WriterSet {
   }
   ~WriterSet() { xzvFree(text); }
 
+  // The whole file a writer writes.
+  static std::string fileOf(int writer) {
+    std::string file;
+    for (int k = 0; k < kKeys; ++k)
+      file += "key" + std::to_string(k) + " " + std::to_string(writer) + "\n";
+    return file + "text " + textOf(writer) + "\n";
+  }
+
+  // Whether the file at path is, byte for byte, one writer's whole file.
+  static bool holdsOneWholeFile(const fs::path& path) {
+    const std::string file = readText(path);
+    if (file.size() < 6 || file.compare(0, 5, "key0 ") != 0) return false;
+    int writer = file[5] - '0';
+    return writer >= 0 && writer < kWriters && file == fileOf(writer);
+  }
+
+  // Sets of different lengths, so that a file cut or mixed shows.
   static std::string textOf(int writer) {
     return "writer " + std::to_string(writer) + " " +
-           std::string(150, static_cast<char>('a' + writer));
+           std::string(60 + 15 * writer, static_cast<char>('a' + writer));
   }
 };
+
+// Waits until every writer has started, so that their writes overlap. A
+// writer that never comes only makes the others start late.
+void meetTheOtherWriters(const fs::path& setup_path, int writer) {
+  const fs::path ready = setup_path.parent_path() / "ready";
+  fs::create_directories(ready);
+  writeText(ready / std::to_string(writer), "");
+  for (int waited = 0; waited < 30000; ++waited) {
+    auto entries = fs::directory_iterator(ready);
+    if (std::distance(fs::begin(entries), fs::end(entries)) >= kWriters) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 // Writes the set of writer number job (given as "number:path") many times.
 int runWriter(const char* job) {
@@ -458,9 +491,12 @@ int runWriter(const char* job) {
       _zvGetOptions(0, nullptr, static_cast<int>(set.table.size()), set.table.data(), 0, nullptr);
   for (int& value : set.values) value = writer;
   set.text = xzvStrClone(WriterSet::textOf(writer).c_str());
+  meetTheOtherWriters(path + 1, writer);
   int status = 0;
+  // Every look at the file, while the others go on writing, finds it whole.
   for (int i = 0; i < kWritesEach && status == 0; ++i) {
     if (zvWriteSetup(path + 1, options) != 1) status = 2;
+    if (!WriterSet::holdsOneWholeFile(path + 1)) status = 4;
   }
   freeOptions(options, 1);
   return status;
@@ -496,13 +532,15 @@ TEST_F(SetupFileTest, ManyWritersAtOnceLeaveOneCompleteFile) {
   const int writer = read.values[0];
   ASSERT_GE(writer, 0);
   ASSERT_LT(writer, kWriters);
-  for (int value : read.values) EXPECT_EQ(value, writer);
+  EXPECT_EQ(std::count(std::begin(read.values), std::end(read.values), writer), kKeys);
   ASSERT_NE(read.text, nullptr);
   EXPECT_EQ(std::string(read.text), WriterSet::textOf(writer));
+  EXPECT_TRUE(readText(path) == WriterSet::fileOf(writer));
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"config", "home", "shared.setup", "writers.log"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"config", "home", "ready", "shared.setup", "writers.log"}));
 }
 
 }  // namespace
