@@ -64,7 +64,8 @@ typedef struct zvOptions {
   int num_file;
   /* Names of the file arguments in the usage line, not owned. */
   const char* const* file_labels;
-  /* argc slots of owned file arguments, NULL after the last. */
+  /* Owned file arguments in command-line order, NULL after the last;
+     NULL when argc was 0 or less. */
   char** files;
   /* One int per entry: 1 when the entry's flag is on the command line. */
   int* given;
