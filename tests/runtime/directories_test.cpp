@@ -9,7 +9,7 @@
 #include "runtime/directories.h"
 #include "runtime/homedir.h"
 #include "runtime/platform.h"
-#include "tests/runtime/fsfixtures.h"
+#include "tests/support/fsfixtures.h"
 #include "tests/support/capturedstream.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/dirlist.h"
-#include "tests/runtime/fsfixtures.h"
+#include "tests/support/fsfixtures.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "runtime/diagnostics.h"
 #include "runtime/fileinfo.h"
-#include "tests/runtime/fsfixtures.h"
+#include "tests/support/fsfixtures.h"
 #include "tests/support/capturedstream.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "runtime/diagnostics.h"
 #include "runtime/files.h"
-#include "tests/runtime/fsfixtures.h"
+#include "tests/support/fsfixtures.h"
 #include "tests/support/capturedstream.h"
 
 namespace {

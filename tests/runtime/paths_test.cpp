@@ -9,7 +9,7 @@
 #include "runtime/memory.h"
 #include "runtime/multibyte.h"
 #include "runtime/paths.h"
-#include "tests/runtime/fsfixtures.h"
+#include "tests/support/fsfixtures.h"
 #include "tests/support/capturedstream.h"
 
 namespace {

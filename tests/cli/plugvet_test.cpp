@@ -1,0 +1,155 @@
+// plugvet as a user runs it: from the build tree, with a private home,
+// configuration and plugin path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/fsfixtures.h"
+#include "tests/support/runprogram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixtures = ZV_FIXTURE_PLUGIN_DIR;
+
+std::string fixtureDir(const std::string& name) { return kFixtures + "/" + name; }
+
+// The report of a good fixture plugin, empty line included.
+std::string goodReport(const std::string& name) {
+  return "Name: " + name + ".so\nVersion: 1.3\nDescription: Fixture plugin " + name + "\n\n";
+}
+
+const std::string kUsage =
+    "usage: plugvet [options...] <plugin name...>\n"
+    "options:\n"
+    "    -path ???                       : extra plugin search path\n"
+    "    -i -info                        : display information instead of short description\n"
+    "    -v -vid                         : display version ID\n"
+    "    -debug ???                      : debug level\n"
+    "    -h -help                        : display this message\n"
+    "\n";
+
+class PlugvetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(scratch_ / "home");
+    runner_ = std::make_unique<ProgramRunner>(scratch_ / "io");
+    runner_->set("HOME", (scratch_ / "home").string());
+    runner_->set("XDG_CONFIG_HOME", (scratch_ / "config").string());
+  }
+
+  void usePluginPath(const std::vector<std::string>& fixtures) {
+    std::string list;
+    for (const std::string& fixture : fixtures) list += (list.empty() ? "" : ";") + fixtureDir(fixture);
+    runner_->set("ZV_PLUGIN_PATH", list);
+  }
+
+  ProgramResult plugvet(const std::vector<std::string>& args) {
+    return runner_->run(PLUGVET_PATH, args, scratch_);
+  }
+
+  fsfixtures::TempDir temp_;
+  const fs::path scratch_ = temp_.path();
+  std::unique_ptr<ProgramRunner> runner_;
+};
+
+TEST_F(PlugvetTest, GoodPluginReportsFourLines) {
+  usePluginPath({"good_single"});
+  ProgramResult result = plugvet({"good_single"});
+  EXPECT_EQ(result.out, goodReport("good_single"));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(PlugvetTest, ReportForms) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"-vid", "good_single"}, "1003\n\n"},
+      {{"-vid", "-info", "good_single"}, "1003\n\n"},
+      {{"-info", "good_single"},
+       "Name: good_single.so\nVersion: 1.3\nInformation:\n"
+       "Fixture plugin good_single\nbuilt for the plugin host tests.\n\n\n"},
+      {{"version1010"}, "Name: version1010.so\nVersion: 1.10\nDescription: Fixture plugin version1010\n\n"},
+      {{"-v", "version1010"}, "1010\n\n"},
+      {{"nulltexts"}, "Name: nulltexts.so\nVersion: 1.3\nDescription: \n\n"},
+      {{"-i", "nulltexts"}, "Name: nulltexts.so\nVersion: 1.3\nInformation:\n\n\n"},
+      // One plugin under two names is loaded once and reported twice alike.
+      {{"good_single", "good_single.so"}, goodReport("good_single") + goodReport("good_single")},
+      {{}, ""},
+  };
+  usePluginPath({"good_single", "version1010", "nulltexts"});
+  for (const auto& c : cases) {
+    ProgramResult result = plugvet(c.args);
+    EXPECT_EQ(result.out, c.out) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(result.err, "") << ::testing::PrintToString(c.args);
+    EXPECT_EQ(result.status, 0) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST_F(PlugvetTest, FailingNameStopsTheRunAfterEarlierReports) {
+  usePluginPath({"good_single", "version1010"});
+  ProgramResult result = plugvet({"good_single", "nothere", "version1010"});
+  EXPECT_EQ(result.out, goodReport("good_single"));
+  EXPECT_EQ(result.err, "can't load plugin: " + (scratch_ / "nothere").string() + "\n");
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(PlugvetTest, HelpAndUnknownOptionPrintTheUsage) {
+  ProgramResult help = plugvet({"-h", "good_single"});
+  EXPECT_EQ(help.out, "plugvet (1)             - Check information of zvPlugin\n" + kUsage);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.status, 1);
+
+  ProgramResult unknown = plugvet({"-x"});
+  EXPECT_EQ(unknown.out, kUsage);
+  EXPECT_EQ(unknown.err, "plugvet: Unknown option -x\n");
+  EXPECT_EQ(unknown.status, 1);
+}
+
+TEST_F(PlugvetTest, PathOptionIsSearchedAfterTheList) {
+  runner_->set("ZV_PLUGIN_PATH", "");  // an empty list: only what -path adds
+  ProgramResult found = plugvet({"-path", fixtureDir("version1010"), "-vid", "version1010"});
+  EXPECT_EQ(found.out, "1010\n\n");
+  EXPECT_EQ(found.status, 0);
+
+  ProgramResult empty_path = plugvet({"-path", "", "version1010"});
+  EXPECT_EQ(empty_path.status, 1);
+}
+
+TEST_F(PlugvetTest, DebugTracesNameTheReasonForARefusal) {
+  const struct {
+    std::string plugin;
+    std::string reason;
+  } cases[] = {
+      {"sysver1002", "checkPluginVersion: old plugin file\n"},
+      {"supver1008", "checkPluginVersion: unsupported plugin file\n"},
+      {"noversion", "checkPluginVersion: unsupported plugin file\n"},
+      {"norec", "zvGetSymbolAddress: GetProcAddress of zvGetPluginRec failed\n"},
+      {"initrefuse", "allocPlugin: init failed\n"},
+      {"unresolved", "undefined symbol: zvFixtureMissingSymbol"},
+  };
+  for (const auto& c : cases) {
+    usePluginPath({c.plugin});
+    ProgramResult result = plugvet({"-debug", "10", c.plugin});
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << c.plugin << ":\n" << result.err;
+    EXPECT_TRUE(result.err.ends_with("can't load plugin: " + (scratch_ / c.plugin).string() + "\n"))
+        << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+TEST_F(PlugvetTest, RefusalIsSilentWithoutDebug) {
+  usePluginPath({"sysver1002"});
+  ProgramResult result = plugvet({"sysver1002"});
+  EXPECT_EQ(result.err, "can't load plugin: " + (scratch_ / "sysver1002").string() + "\n");
+  EXPECT_EQ(result.status, 1);
+}
+
+}  // namespace
