@@ -516,7 +516,7 @@ TEST_F(SetupFileTest, ManyWritersAtOnceLeaveOneCompleteFile) {
   const std::string path = (root_ / "shared.setup").string();
   const std::string log = (root_ / "writers.log").string();
   std::string command = "pids=; for i in";
-  for (int w = 0; w < kWriters; ++w) command += " " + std::to_string(w);
+  for (int w = 0; w < kWriters; ++w) command.append(" ").append(std::to_string(w));
   command += "; do " + std::string(kWriterVariable) + "=\"$i:" + path + "\" '" + program + "' >>'" +
              log +
              "' 2>&1 & pids=\"$pids $!\"; done; status=0; "
