@@ -11,9 +11,12 @@ namespace {
 
 constexpr int kHelpWidth = 24;
 
-void formatHelp(char* text, const char* format, va_list arguments) {
-  if (format == nullptr || std::vsnprintf(text, ZV_OPTION_VALUE_SIZE, format, arguments) < 0)
+// Formats the text of a help line (at most 191 bytes) and prints it.
+void printFormattedHelp(const char* format, va_list arguments) {
+  char text[ZV_OPTION_VALUE_SIZE];
+  if (format == nullptr || std::vsnprintf(text, sizeof text, format, arguments) < 0)
     text[0] = '\0';
+  printHelpLine(zv_current_options, text);
 }
 
 }  // namespace
@@ -31,20 +34,16 @@ void printHelpLine(const zvOptions* options, const char* text) {
 }
 
 void zvPrintHelp(const char* format, ...) {
-  char text[ZV_OPTION_VALUE_SIZE];
   va_list arguments;
   va_start(arguments, format);
-  formatHelp(text, format, arguments);
+  printFormattedHelp(format, arguments);
   va_end(arguments);
-  printHelpLine(zv_current_options, text);
 }
 
 void zvPrintHelpAndUsage(const char* format, ...) {
-  char text[ZV_OPTION_VALUE_SIZE];
   va_list arguments;
   va_start(arguments, format);
-  formatHelp(text, format, arguments);
+  printFormattedHelp(format, arguments);
   va_end(arguments);
-  printHelpLine(zv_current_options, text);
   zvPrintUsage();
 }

@@ -32,27 +32,8 @@ std::vector<std::string> allFiles(zvOptions* options) {
   return files;
 }
 
-const std::string kPlayerUsage =
-    "usage: wavry [options...] <input file...>\n"
-    "options:\n"
-    "    -o -offset offset               : offset time [s]\n"
-    "    -l -length length               : length of playing [s]\n"
-    "    -O -output ???                  : output file (default format: wav)\n"
-    "    -g -gain output_gain[1.0]       : output gain\n"
-    "    -i -interval interval[0.0]      : interval time between sound files for file output\n"
-    "    -buf buffer_length[1024]        : buffer length for audio output\n"
-    "    -op -oplugin output_plugin[output_audio]: plugin name for output\n"
-    "    -OF ???                         : output file format (`help' lists supported formats)\n"
-    "    -path plugin_path               : extra plugin search path\n"
-    "    -song  (display_song_info[False]): display song info\n"
-    "    -so  (supported_only[False])    : play supported file only\n"
-    "    -s -sec  (time_second[False])   : display time in second\n"
-    "    -q -quiet                       : quiet mode\n"
-    "    -iparam ???                     : input parameter file\n"
-    "    -oparam ???                     : output parameter file\n"
-    "    -debug ???                      : debug level\n"
-    "    -h -help                        : display this message\n"
-    "\n";
+const std::string kPlayerUsage = "usage: wavry [options...] <input file...>\noptions:\n" +
+                                 optionstest::playerOptionLines("1.0") + "\n";
 
 class CommandLineTest : public OptionsTest {
  protected:

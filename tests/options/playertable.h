@@ -3,6 +3,8 @@
 // the static values.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "zv/option.h"
@@ -86,5 +88,32 @@ struct CheckerTable {
   CheckerTable(const CheckerTable&) = delete;
   CheckerTable& operator=(const CheckerTable&) = delete;
 };
+
+// The player table's option lines as the usage prints them, with the gain
+// shown as gain.
+inline std::string playerOptionLines(const char* gain) {
+  return std::string(
+             "    -o -offset offset               : offset time [s]\n"
+             "    -l -length length               : length of playing [s]\n"
+             "    -O -output ???                  : output file (default format: wav)\n"
+             "    -g -gain output_gain[") +
+         gain +
+         "]       : output gain\n"
+         "    -i -interval interval[0.0]      : interval time between sound files for file "
+         "output\n"
+         "    -buf buffer_length[1024]        : buffer length for audio output\n"
+         "    -op -oplugin output_plugin[output_audio]: plugin name for output\n"
+         "    -OF ???                         : output file format (`help' lists supported "
+         "formats)\n"
+         "    -path plugin_path               : extra plugin search path\n"
+         "    -song  (display_song_info[False]): display song info\n"
+         "    -so  (supported_only[False])    : play supported file only\n"
+         "    -s -sec  (time_second[False])   : display time in second\n"
+         "    -q -quiet                       : quiet mode\n"
+         "    -iparam ???                     : input parameter file\n"
+         "    -oparam ???                     : output parameter file\n"
+         "    -debug ???                      : debug level\n"
+         "    -h -help                        : display this message\n";
+}
 
 }  // namespace optionstest
