@@ -57,6 +57,9 @@ void checkPlugin(const char* name) {
   reportPlugin(plugin);
   zvFreePlugin(plugin);
   std::fputs("\n", zvGetStdout());
+  // On a shared terminal, pipe or file the report must come before what
+  // the next load writes to the error stream: its traces or its failure.
+  std::fflush(zvGetStdout());
 }
 
 }  // namespace

@@ -100,6 +100,31 @@ TEST_F(PlugvetTest, FailingNameStopsTheRunAfterEarlierReports) {
   EXPECT_EQ(result.status, 1);
 }
 
+// With both streams on one file, as "2>&1" gives, every report comes before
+// what the loads after it print: their traces and the failure message.
+TEST_F(PlugvetTest, ReportsPrecedeLaterTracesAndTheFailureOnOneStream) {
+  const std::string refusal = "can't load plugin: " + (scratch_ / "sysver1002").string() + "\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string merged;
+  } cases[] = {
+      {{"good_single", "sysver1002"}, goodReport("good_single") + refusal},
+      {{"-debug", "10", "good_single", "sysver1002"},
+       "searchPluginRecList: input arg is invalid\n"
+       "searchPluginRecList: input arg is invalid\n" +
+           goodReport("good_single") + "checkPluginVersion: old plugin file\n"},
+  };
+  usePluginPath({"good_single", "sysver1002"});
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>&1", PLUGVET_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProgramResult result = runner_->run("/bin/sh", args, scratch_);
+    EXPECT_TRUE(result.out.starts_with(c.merged)) << result.out;
+    EXPECT_TRUE(result.out.ends_with(refusal)) << result.out;
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
 TEST_F(PlugvetTest, HelpAndUnknownOptionPrintTheUsage) {
   ProgramResult help = plugvet({"-h", "good_single"});
   EXPECT_EQ(help.out, "plugvet (1)             - Check information of zvPlugin\n" + kUsage);
