@@ -104,10 +104,13 @@ bool namesStandardStream(const char* path) {
 bool writeToStandardStream(const char* path, const zvOptions* options) {
   std::FILE* stream = zvOpenFile(path, "w");
   if (stream == nullptr) return false;
+  // A stream that refuses the lines (a full device, a closed pipe) must not
+  // pass for a saved setup; an error left from earlier output is not ours.
+  std::clearerr(stream);
   writeSetupLines(stream, options);
-  std::fflush(stream);
+  bool written = std::fflush(stream) == 0 && std::ferror(stream) == 0;
   zvCloseFile(stream);
-  return true;
+  return written;
 }
 
 // Writes a complete temporary beside path and renames it over path. On any

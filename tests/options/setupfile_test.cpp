@@ -386,6 +386,25 @@ TEST_F(SetupFileTest, DashReadsStandardInputAndWritesStandardOutput) {
   EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
 }
 
+TEST_F(SetupFileTest, RefusedWriteToStandardOutputIsReported) {
+  PlayerTable p;
+  OwnedOptions options = make(Args{"wavry"}, p.table);
+  const fs::path readonly = root_ / "readonly";
+  writeText(readonly, "");
+  // A full device and a stream that takes no output both refuse the lines.
+  for (const char* device : {"/dev/full", readonly.c_str()}) {
+    std::FILE* refusing = std::fopen(device, device == readonly.c_str() ? "r" : "w");
+    ASSERT_NE(refusing, nullptr) << device;
+    zvSetStdStreams(in_.file(), refusing, err_.file());
+    EXPECT_EQ(zvWriteSetup("-", options), 0) << device;
+    zvSetStdStreams(in_.file(), out_.file(), err_.file());
+    std::fclose(refusing);
+  }
+  const std::string message = "Can't open setup file: " + (fs::current_path() / "-").string() + "\n";
+  EXPECT_EQ(err_.text(), message + message);
+  EXPECT_EQ(readText(readonly), "");
+}
+
 TEST_F(SetupFileTest, NewFileIsPrivateAndReplacesTheOldOne) {
   const std::string path = setupPath(root_);
   writeText(path, "old contents that are longer than the new ones\n");
