@@ -93,6 +93,12 @@ typedef struct zvPluginRec {
   /* 112. The fields of input, output and read-write plugins follow here. */
 } zvPluginRec;
 
+/* The three exports a plugin defines. Declared here so that a plugin's
+   definitions are checked against them. */
+ZV_PLUGIN_EXPORT zvPluginRec* zvGetPluginRec(void);
+ZV_PLUGIN_EXPORT int zvPluginSystemVersion(void);
+ZV_PLUGIN_EXPORT int zvPluginSupportedVersion(void);
+
 /* The three exports, as the host looks them up. */
 typedef zvPluginRec* (*zvGetPluginRecFunc)(void);
 typedef int (*zvPluginSystemVersionFunc)(void);
