@@ -69,6 +69,7 @@ class NameValueSplitter {
     const bool escaped = previous_ == '\\';
     if (c == '#' && !escaped) return skipComment(p);
     if (isLineEnd(c)) {
+      if (c == '\r' && *p == '\n') ++p;  // one line end, not two
       const bool stops = previous_ != '\\' && previous_ != 0 && (in_value_ || !name_.empty());
       previous_ = c;
       return !stops;

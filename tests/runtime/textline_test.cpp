@@ -307,6 +307,10 @@ const SplitCase kSplitCases[] = {
     {"LineEndEndsTheValue", "-x 1\n-y 2", 2, "-x", "1"},
     {"LineEndEndsTheName", "-x\n-y 2", 1, "-x", ""},
     {"EscapedLineEndIsIgnored", "-x a\\\nb", 2, "-x", "ab"},
+    // '\r' '\n' is one line end, ignored or not as a whole.
+    {"EscapedCrLfIsIgnored", "-x a\\\r\nb", 2, "-x", "ab"},
+    {"CrLfAfterAnEscapedBackslashIsIgnored", "-x a\\\\\r\nb", 2, "-x", "a\\b"},
+    {"CrLfEndsTheValue", "-x 1\r\n-y 2", 2, "-x", "1"},
     {"NameLongerThanItsBuffer", "-abcdef x", 2, "-ab", "x", 4},
     {"ValueLongerThanItsBuffer", "-n abcdef", 2, "-n", "abc", 128, 4},
     {"ShiftJisTrailBackslashIsStored",
