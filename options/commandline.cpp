@@ -37,7 +37,7 @@ bool helpRequested() {
 }
 
 // Applies argv[i]; returns the number of arguments it consumed after it.
-int applyArgument(zvOptions* options, int argc, const char* const* argv, int i) {
+int applyArgument(zvOptions* options, int argc, char* const* argv, int i) {
   int found = flagEq(options, argv[i]);
   if (found < 0) return getArgFile(options, argv[i]);
   const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -48,7 +48,7 @@ int applyArgument(zvOptions* options, int argc, const char* const* argv, int i) 
 
 }  // namespace
 
-int zvGetOptionsValue(int argc, const char* const* argv, zvOptions* options) {
+int zvGetOptionsValue(int argc, char* const* argv, zvOptions* options) {
   if (options == nullptr) return 0;
   while (argc > 0 && argv != nullptr) {
     int i = options->arg_index;
@@ -61,7 +61,7 @@ int zvGetOptionsValue(int argc, const char* const* argv, zvOptions* options) {
   return 1;
 }
 
-int zvUpdateOptionsValue(int argc, const char* const* argv, zvOptions* options) {
+int zvUpdateOptionsValue(int argc, char* const* argv, zvOptions* options) {
   if (argc <= 0 || argv == nullptr || options == nullptr) return 0;
   for (int i = 0; i < argc && argv[i] != nullptr;) {
     int consumed = 0;

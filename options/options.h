@@ -23,18 +23,18 @@ extern char zv_help_message[ZV_OPTION_VALUE_SIZE];
    defaults, marks the options the command line names and reads the setup
    file over the others. The first object made becomes zv_current_options
    and is released at zvExit. */
-zvOptions* _zvGetOptions(int argc, const char* const* argv, int num_option, zvOption* table,
+zvOptions* _zvGetOptions(int argc, char* const* argv, int num_option, zvOption* table,
                          int num_file, const char* const* file_labels);
 /* Applies the command line from arg_index on. May end the program with the
    usage (status 1) for a missing value, an unknown option or help.
    Returns 1, or 0 without an object. */
-int zvGetOptionsValue(int argc, const char* const* argv, zvOptions* options);
+int zvGetOptionsValue(int argc, char* const* argv, zvOptions* options);
 /* 1: an unknown argument beginning with '-' is skipped instead of an error. */
 void zvIgnoreUnknownOption(zvOptions* options, int flag);
 /* Applies every argument, from argv[0] on, that names an entry of options'
    table (normally a plugin's). Never ends the program and stores no files.
    Returns 1, or 0 when nothing could be applied. */
-int zvUpdateOptionsValue(int argc, const char* const* argv, zvOptions* options);
+int zvUpdateOptionsValue(int argc, char* const* argv, zvOptions* options);
 /* The next file argument, still owned by options, or NULL after the last. */
 const char* zvGetFile(zvOptions* options);
 

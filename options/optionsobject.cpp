@@ -38,7 +38,7 @@ void initOptions(zvOptions* options) {
 
 // Every option the command line names, values included, is kept away from
 // the setup file.
-void markGivenOptions(zvOptions* options, int argc, const char* const* argv) {
+void markGivenOptions(zvOptions* options, int argc, char* const* argv) {
   options->given = allocZeroed<int>(std::max(options->num_option, 1));
   for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
     int found = flagEq(options, argv[i]);
@@ -68,7 +68,7 @@ void releaseStringValues(zvOptions* options) {
 
 }  // namespace
 
-zvOptions* _zvGetOptions(int argc, const char* const* argv, int num_option, zvOption* table,
+zvOptions* _zvGetOptions(int argc, char* const* argv, int num_option, zvOption* table,
                          int num_file, const char* const* file_labels) {
   auto* options = allocZeroed<zvOptions>(1);
   const char* program = (argc > 0 && argv != nullptr) ? argv[0] : nullptr;

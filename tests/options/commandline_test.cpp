@@ -160,8 +160,8 @@ TEST_F(CommandLineTest, SwitchesFlipFromTheirDefaultAndPlusSelectsTheDefault) {
     PlayerTable p;
     std::vector<std::string> texts{"wavry"};
     texts.insert(texts.end(), c.switches.begin(), c.switches.end());
-    std::vector<const char*> argv;
-    for (const std::string& t : texts) argv.push_back(t.c_str());
+    std::vector<char*> argv;
+    for (std::string& t : texts) argv.push_back(t.data());
     zvOptions* options =
         _zvGetOptions(static_cast<int>(argv.size()), argv.data(), 22, p.table, 1, nullptr);
     zvGetOptionsValue(static_cast<int>(argv.size()), argv.data(), options);

@@ -43,15 +43,16 @@ inline void writeText(const fs::path& path, const std::string& text) {
 class Args {
  public:
   Args(std::initializer_list<const char*> args) : texts_(args.begin(), args.end()) {
-    for (const std::string& text : texts_) pointers_.push_back(text.c_str());
+    for (std::string& text : texts_) pointers_.push_back(text.data());
     pointers_.push_back(nullptr);
   }
   int argc() const { return static_cast<int>(texts_.size()); }
-  const char* const* argv() const { return pointers_.data(); }
+  // The type of main's argv, as a C program passes it.
+  char* const* argv() const { return pointers_.data(); }
 
  private:
   std::vector<std::string> texts_;
-  std::vector<const char*> pointers_;
+  std::vector<char*> pointers_;
 };
 
 // An options object released (string values too) when it goes out of
