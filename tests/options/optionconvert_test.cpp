@@ -138,12 +138,20 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{ZV_TYPE_FLOAT, "0.5abc", 1, std::to_string(0.5f)},
         ConversionCase{ZV_TYPE_FLOAT, "1e39", 1, std::to_string(FLT_MAX)},
         ConversionCase{ZV_TYPE_FLOAT, "-1e400", 1, std::to_string(-FLT_MAX)},
-        ConversionCase{ZV_TYPE_FLOAT, "inf", 1, std::to_string(INFINITY)},
+        // Only decimal numbers: no hex, no infinities, no NaN.
+        ConversionCase{ZV_TYPE_FLOAT, "inf", 1, std::to_string(0.0f)},
+        ConversionCase{ZV_TYPE_DOUBLE, "0x10", 1, std::to_string(0.0)},
+        ConversionCase{ZV_TYPE_DOUBLE, "nan", 1, std::to_string(0.0)},
+        ConversionCase{ZV_TYPE_DOUBLE, "1e5", 1, std::to_string(1e5)},
+        ConversionCase{ZV_TYPE_DOUBLE, "2e", 1, std::to_string(2.0)},
+        ConversionCase{ZV_TYPE_DOUBLE, ".5", 1, std::to_string(0.5)},
+        ConversionCase{ZV_TYPE_DOUBLE, "5.", 1, std::to_string(5.0)},
+        ConversionCase{ZV_TYPE_DOUBLE, " -.5e-1x", 1, std::to_string(-0.05)},
+        ConversionCase{ZV_TYPE_DOUBLE, "-.", 1, std::to_string(0.0)},
         ConversionCase{ZV_TYPE_DOUBLE, "-6", 1, std::to_string(-6.0)},
         ConversionCase{ZV_TYPE_DOUBLE, "x1", 1, std::to_string(0.0)},
         ConversionCase{ZV_TYPE_DOUBLE, "1e400", 1, std::to_string(DBL_MAX)},
         ConversionCase{ZV_TYPE_DOUBLE, "-1e400", 1, std::to_string(-DBL_MAX)},
-        ConversionCase{ZV_TYPE_DOUBLE, "-inf", 1, std::to_string(-INFINITY)},
         ConversionCase{ZV_TYPE_CHAR, "xyz", 1, "x"},
         ConversionCase{ZV_TYPE_CHAR_ARRAY, "output_wav", 1, "output_wav"},
         ConversionCase{ZV_TYPE_CHAR_ARRAY, kLongText.c_str(), 1, std::string(191, 'a')},
@@ -154,17 +162,6 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{ZV_TYPE_STRING, "a|b@|@c|d", 1, "c"},
         ConversionCase{ZV_TYPE_STRING, "|@", 1, ""}, ConversionCase{ZV_TYPE_INT, "3|@4", 1, "4"},
         ConversionCase{ZV_TYPE_BOOLEAN, "False|@True", 0, "1"}));
-
-TEST_F(OptionsTest, NanTextStaysNan) {
-  float single = 0.0f;
-  double real = 0.0;
-  zvOption entries[] = {{"-f", nullptr, "f", nullptr, ZV_TYPE_FLOAT, &single, nullptr},
-                        {"-d", nullptr, "d", nullptr, ZV_TYPE_DOUBLE, &real, nullptr}};
-  EXPECT_EQ(convertOptionValue(&entries[0], "nan", 0), 1);
-  EXPECT_EQ(convertOptionValue(&entries[1], "NaN", 0), 1);
-  EXPECT_TRUE(std::isnan(single));
-  EXPECT_TRUE(std::isnan(real));
-}
 
 TEST_F(OptionsTest, MissingTextEmptiesTextVariablesAndLeavesOthers) {
   for (const char* missing : {static_cast<const char*>(nullptr), ""}) {
