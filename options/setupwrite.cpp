@@ -101,7 +101,9 @@ bool namesStandardStream(const char* path) {
                              std::strcmp(base, "stdin") == 0);
 }
 
-bool writeToStandardStream(const char* path, const zvOptions* options) {
+// Writes in place: for the standard streams and for devices and pipes,
+// which a rename would replace instead of writing to.
+bool writeInPlace(const char* path, const zvOptions* options) {
   std::FILE* stream = zvOpenFile(path, "w");
   if (stream == nullptr) return false;
   // A stream that refuses the lines (a full device, a closed pipe) must not
@@ -115,7 +117,7 @@ bool writeToStandardStream(const char* path, const zvOptions* options) {
 
 // Writes a complete temporary beside path and renames it over path. On any
 // failure the temporary is removed and path stays as it was.
-bool replaceSetupFile(const char* path, const zvOptions* options) {
+bool replaceFileAt(const char* path, const zvOptions* options) {
   int temp_size = static_cast<int>(std::strlen(path)) + 16;
   auto* temp = static_cast<char*>(xzvMalloc(temp_size));
   std::FILE* stream = platformCreateTempFileBeside(path, temp, temp_size);
@@ -135,6 +137,29 @@ bool replaceSetupFile(const char* path, const zvOptions* options) {
   return written;
 }
 
+// Replaces the file path names; through a symbolic link, the file it
+// points to, so that the link stays.
+bool replaceSetupFile(const char* path, const zvOptions* options) {
+  char target[4096];
+  return replaceFileAt(platformResolveLinks(path, target, sizeof target) ? target : path, options);
+}
+
+// A relative name whose exact name was cut to the path limit names another
+// file; writing there could overwrite something unrelated.
+bool exactNameIsWhole(const char* name, const char* exact) {
+  const char* base = zvGetBaseName(name);
+  if (base == nullptr) return true;
+  std::size_t base_length = std::strlen(base), exact_length = std::strlen(exact);
+  return exact_length >= base_length &&
+         std::strcmp(exact + exact_length - base_length, base) == 0;
+}
+
+bool writeSetupFile(const char* name, const char* exact, const zvOptions* options) {
+  if (namesStandardStream(exact) || platformIsSpecialFile(exact)) return writeInPlace(exact, options);
+  if (!exactNameIsWhole(name, exact)) return false;
+  return replaceSetupFile(exact, options);
+}
+
 }  // namespace
 
 int zvWriteSetup(const char* filename, zvOptions* options) {
@@ -142,8 +167,7 @@ int zvWriteSetup(const char* filename, zvOptions* options) {
   const char* name = isSetupFileName(filename) ? zv_setup_file : filename;
   char* exact = xzvGetExactName(name);
   zvDebug(40, kLabel, "exactname = %s\n", exact);
-  bool written = namesStandardStream(exact) ? writeToStandardStream(exact, options)
-                                            : replaceSetupFile(exact, options);
+  bool written = writeSetupFile(name, exact, options);
   if (written) {
     zvDebug(40, kLabel, "done\n");
   } else {

@@ -38,15 +38,23 @@ PlatformDir* platformOpenDir(const char* dir);
 const char* platformReadDir(PlatformDir* dir);
 void platformCloseDir(PlatformDir* dir);
 
-// Creates a new private file (mode 0600) named path followed by
-// ".tmp.XXXXXX" in path's directory and opens it for writing; its name goes
-// to temp_path. nullptr, with errno set, when it cannot be made.
+// Creates a new file named path followed by ".tmp.XXXXXX" in path's
+// directory and opens it for writing; its name goes to temp_path. It takes
+// the permissions of the file at path, or 0600 when there is none. nullptr,
+// with errno set, when it cannot be made.
 std::FILE* platformCreateTempFileBeside(const char* path, char* temp_path, int size);
 // Flushes stream and has the system put its data on the disk.
 bool platformSyncFile(std::FILE* stream);
 // Renames from to to in one step, replacing to: anyone opening to sees
 // either the old file or the new one.
 bool platformReplaceFile(const char* from, const char* to);
+// Whether path exists and is neither a regular file nor a directory (a
+// device, a pipe, a socket): such a name is written in place, never replaced.
+bool platformIsSpecialFile(const char* path);
+// The path with every symbolic link resolved into buf, so that replacing a
+// linked file replaces its target, not the link. false when path does not
+// exist or the result does not fit.
+bool platformResolveLinks(const char* path, char* buf, int size);
 
 // --- Environment, text and console -------------------------------------------
 

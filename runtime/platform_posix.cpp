@@ -95,7 +95,9 @@ PlatformDir* platformOpenDir(const char* dir) {
   if (!isSetAndNotEmpty(dir)) return nullptr;
   DIR* handle = opendir(dir);
   if (handle == nullptr) return nullptr;
-  return new (std::nothrow) PlatformDir{handle};
+  auto* listing = new (std::nothrow) PlatformDir{handle};
+  if (listing == nullptr) closedir(handle);
+  return listing;
 }
 
 const char* platformReadDir(PlatformDir* dir) {
@@ -119,6 +121,9 @@ std::FILE* platformCreateTempFileBeside(const char* path, char* temp_path, int s
   }
   int fd = mkostemp(temp_path, O_CLOEXEC);
   if (fd < 0) return nullptr;
+  struct stat replaced;
+  if (stat(path, &replaced) == 0 && S_ISREG(replaced.st_mode))
+    fchmod(fd, replaced.st_mode & 07777);
   std::FILE* stream = fdopen(fd, "w");
   if (stream == nullptr) {
     int error = errno;
@@ -135,6 +140,21 @@ bool platformSyncFile(std::FILE* stream) {
 
 bool platformReplaceFile(const char* from, const char* to) {
   return isSetAndNotEmpty(from) && isSetAndNotEmpty(to) && std::rename(from, to) == 0;
+}
+
+bool platformIsSpecialFile(const char* path) {
+  struct stat st;
+  return isSetAndNotEmpty(path) && stat(path, &st) == 0 && !S_ISREG(st.st_mode) &&
+         !S_ISDIR(st.st_mode);
+}
+
+bool platformResolveLinks(const char* path, char* buf, int size) {
+  if (!isSetAndNotEmpty(path)) return false;
+  char* resolved = realpath(path, nullptr);
+  if (resolved == nullptr) return false;
+  bool fits = copyWhole(buf, size, resolved);
+  std::free(resolved);
+  return fits;
 }
 
 const char* platformGetEnv(const char* name) {

@@ -25,6 +25,7 @@
 #include "runtime/platform.h"
 #include "tests/options/optionsfixture.h"
 #include "tests/options/playertable.h"
+#include "tests/support/fsfixtures.h"
 
 namespace {
 
@@ -407,18 +408,65 @@ TEST_F(SetupFileTest, RefusedWriteToStandardOutputIsReported) {
 
 TEST_F(SetupFileTest, NewFileIsPrivateAndReplacesTheOldOne) {
   const std::string path = setupPath(root_);
-  writeText(path, "old contents that are longer than the new ones\n");
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                            fs::perms::others_read);
   EveryType from;
   OwnedOptions options = make(Args{"p"}, from.table);
   ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
-  EXPECT_EQ(readText(path).find("old"), std::string::npos);
   EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  writeText(path, "old contents that are longer than the new ones\n");
+  const auto shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read;
+  fs::permissions(path, shared);
+  ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
+  EXPECT_EQ(readText(path).find("old"), std::string::npos);
+  EXPECT_EQ(fs::status(path).permissions(), shared);  // a replaced file keeps its mode
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"config", "every.setup", "home"}));
+}
+
+TEST_F(SetupFileTest, LinkedFileIsReplacedBehindTheLink) {
+  const fs::path target = root_ / "settings" / "real.setup";
+  const fs::path link = root_ / "link.setup";
+  fs::create_directories(target.parent_path());
+  writeText(target.string(), "old\n");
+  fs::create_symlink(target, link);
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  ASSERT_EQ(zvWriteSetup(link.c_str(), options), 1);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(readText(target.string()).find("old"), std::string::npos);
+  EXPECT_NE(readText(target.string()).find("boolean False"), std::string::npos);
+}
+
+TEST_F(SetupFileTest, PipeIsWrittenNotReplaced) {
+  const fs::path pipe = root_ / "pipe";
+  const fs::path received = root_ / "received";
+  ASSERT_EQ(std::system(("mkfifo '" + pipe.string() + "'").c_str()), 0);
+  // The reader gives up after a while, so a writer that replaced the pipe
+  // fails the test instead of hanging it.
+  std::thread reader([&] {
+    std::system(("timeout 20 cat '" + pipe.string() + "' > '" + received.string() + "'").c_str());
+  });
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  EXPECT_EQ(zvWriteSetup(pipe.c_str(), options), 1);
+  reader.join();
+  EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+  EXPECT_NE(readText(received.string()).find("boolean False"), std::string::npos);
+}
+
+TEST_F(SetupFileTest, RelativeNameCutAtThePathLimitIsNotWritten) {
+  fs::path deep = root_;
+  while (deep.string().size() < 200) deep /= "level";
+  fs::create_directories(deep);
+  fsfixtures::ScopedCurrentDir inside(deep);
+  const std::string name(80, 's');  // the exact name would pass 255 bytes
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  EXPECT_EQ(zvWriteSetup(name.c_str(), options), 0);
+  EXPECT_TRUE(fs::is_empty(deep));
 }
 
 TEST_F(SetupFileTest, FailedWriteLeavesNothingBehind) {
