@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/diagnostics.h"
+#include "runtime/fileinfo.h"
 #include "runtime/paths.h"
 #include "runtime/recordedstreams.h"
 
@@ -36,8 +37,14 @@ FILE* zvOpenFile(const char* name, const char* mode) {
   if (name == nullptr || name[0] == '\0' || mode == nullptr || mode[0] == '\0') return nullptr;
   std::FILE* stream = nullptr;
   if (standardStreamFor(zvGetBaseName(name), mode, &stream)) return stream;
+  int is_dir = 0;
   errno = 0;
-  stream = std::fopen(name, mode);
+  // A directory opens as a stream here but yields no bytes; it is no file.
+  if (zvGetFileInfo(name, &is_dir, nullptr) && is_dir) {
+    errno = EISDIR;
+  } else {
+    stream = std::fopen(name, mode);
+  }
   if (stream == nullptr) {
     int error = errno;
     zvWarning("Can't open file: %s (error code = %d)\n", name, error);

@@ -122,7 +122,7 @@ void scanUnpaired(const char* text, int c, Found found) {
 char* zvStrChr(const char* text, int c) {
   if (text == nullptr) return nullptr;
   if (&currentTable() == &kSingleByteTable)
-    return c != '\0' ? std::strchr(const_cast<char*>(text), c) : nullptr;
+    return static_cast<unsigned char>(c) != '\0' ? std::strchr(const_cast<char*>(text), c) : nullptr;
   const char* first = nullptr;
   scanUnpaired(text, c, [&](const char* p) {
     first = p;
@@ -134,7 +134,7 @@ char* zvStrChr(const char* text, int c) {
 char* zvStrRChr(const char* text, int c) {
   if (text == nullptr) return nullptr;
   if (&currentTable() == &kSingleByteTable)
-    return c != '\0' ? std::strrchr(const_cast<char*>(text), c) : nullptr;
+    return static_cast<unsigned char>(c) != '\0' ? std::strrchr(const_cast<char*>(text), c) : nullptr;
   const char* last = nullptr;
   scanUnpaired(text, c, [&](const char* p) {
     last = p;

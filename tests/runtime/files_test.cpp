@@ -94,6 +94,7 @@ TEST_F(OpenFileTest, FileThatCannotBeOpenedIsWarnedAbout) {
       {"STDIN", "r", ENOENT},  // the standard names are case-sensitive
       {tmp_ / "no/such/dir/out.wav", "w", ENOENT},
       {tmp_ / "dir", "w", EISDIR},
+      {tmp_ / "dir", "r", EISDIR},  // would open, but holds no lines
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -90,6 +90,8 @@ TEST(BoundedText, CaseCompareFoldsOnlyAsciiLetters) {
   EXPECT_NE(zvStrCaseCmp("wave", "wav"), 0);
   EXPECT_NE(zvStrCaseCmp("\xC4", "\xE4"), 0);  // Latin-1 letters are not folded
   EXPECT_NE(zvStrCaseCmp("[", "{"), 0);        // nor the bytes beside the letters
+  EXPECT_EQ(zvStrCaseCmp(nullptr, ""), 0);     // no text compares as empty
+  EXPECT_NE(zvStrCaseCmp(nullptr, "a"), 0);
 }
 
 class MultibyteTest : public ::testing::Test {
@@ -123,6 +125,7 @@ TEST_F(MultibyteTest, SingleByteScanningIsPlainSearch) {
   EXPECT_EQ(zvStrChr(kSjisPath, '\\'), std::strchr(kSjisPath, '\\'));
   EXPECT_EQ(zvStrChr("abc", 'x'), nullptr);
   EXPECT_EQ(zvStrChr("abc", '\0'), nullptr);
+  EXPECT_EQ(zvStrRChr("abc", 0x100), nullptr);  // only the low byte counts, as in the pair scan
   EXPECT_EQ(zvStrChr(nullptr, 'a'), nullptr);
   EXPECT_EQ(zvIsMbPair(0x95, 0x5C), 0);
 }
