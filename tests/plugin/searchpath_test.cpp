@@ -111,21 +111,21 @@ class ResolutionTest : public SearchPathTest, public ::testing::WithParamInterfa
     }
     return result;
   }
-  fs::path placed(const std::string& spec) const {
-    const std::size_t slash = spec.find('/');
-    const std::string place = spec.substr(0, slash);
-    const std::string rest = tagged(spec.substr(slash + 1));
+  fs::path placed(const std::string& where) const {
+    const std::size_t slash = where.find('/');
+    const std::string place = where.substr(0, slash);
+    const std::string rest = tagged(where.substr(slash + 1));
     if (place == "P0") return programDir() / rest;
     if (place == "P1") return programDir() / "plugins" / rest;
     return temp_ / place / rest;
   }
-  void create(const std::string& spec) {
-    if (spec.back() == '/') {
-      const fs::path made = placed(spec.substr(0, spec.size() - 1));
+  void create(const std::string& where) {
+    if (where.back() == '/') {
+      const fs::path made = placed(where.substr(0, where.size() - 1));
       fs::create_directories(made);
       made_dirs_.push_back(made);
     } else {
-      created_.push_back(std::make_unique<ScopedFile>(placed(spec)));
+      created_.push_back(std::make_unique<ScopedFile>(placed(where)));
     }
   }
   std::string expand(const std::string& text) const {
