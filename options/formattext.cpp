@@ -4,12 +4,18 @@
 #include <cstdarg>
 #include <cstdio>
 
-char* formatText(char* buffer, int size, const char* format, ...) {
+char* formatTextV(char* buffer, int size, const char* format, va_list arguments) {
   if (buffer == nullptr || size < 1) return buffer;
+  if (format == nullptr ||
+      std::vsnprintf(buffer, static_cast<std::size_t>(size), format, arguments) < 0)
+    buffer[0] = '\0';
+  return buffer;
+}
+
+char* formatText(char* buffer, int size, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  int written = std::vsnprintf(buffer, static_cast<std::size_t>(size), format, arguments);
+  formatTextV(buffer, size, format, arguments);
   va_end(arguments);
-  if (written < 0) buffer[0] = '\0';
   return buffer;
 }

@@ -14,9 +14,7 @@ constexpr int kHelpWidth = 24;
 // Formats the text of a help line (at most 191 bytes) and prints it.
 void printFormattedHelp(const char* format, va_list arguments) {
   char text[ZV_OPTION_VALUE_SIZE];
-  if (format == nullptr || std::vsnprintf(text, sizeof text, format, arguments) < 0)
-    text[0] = '\0';
-  printHelpLine(zv_current_options, text);
+  printHelpLine(zv_current_options, formatTextV(text, sizeof text, format, arguments));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 // Decimal integer of the longest valid prefix (0 without digits).
 std::int32_t parseInt32(const char* text);
 std::int16_t parseInt16(const char* text);
-// Floating-point value of the longest valid prefix (0 without one); an
-// infinity or NaN written as such is kept.
+// Value of the longest decimal number the text begins with (0 without one);
+// hex numbers, infinities and NaN are not decimal numbers.
 double parseDouble(const char* text);
 float parseFloat(const char* text);

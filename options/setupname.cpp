@@ -7,6 +7,7 @@
 #include "runtime/memory.h"
 #include "runtime/paths.h"
 #include "runtime/platform.h"
+#include "runtime/textblock.h"
 
 char* zv_setup_file = nullptr;
 
@@ -14,14 +15,9 @@ namespace {
 
 // dir, the separator and base, as a new text.
 char* xjoinPath(const char* dir, const char* base) {
-  std::size_t dir_length = std::strlen(dir), base_length = std::strlen(base);
-  int size = static_cast<int>(dir_length + base_length + 2);
+  const int size = static_cast<int>(std::strlen(dir) + std::strlen(base) + 2);
   zvDebug(100, "zvSetSetup", "size = %d, appdir = %s, basename = %s\n", size, dir, base);
-  auto* path = static_cast<char*>(xzvMalloc(size));
-  std::memcpy(path, dir, dir_length);
-  path[dir_length] = ZV_DIR_SEP;
-  std::memcpy(path + dir_length + 1, base, base_length + 1);
-  return path;
+  return xjoinText({dir, ZV_DIR_SEP_TEXT, base});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "runtime/files.h"
 #include "runtime/memory.h"
 #include "runtime/paths.h"
+#include "runtime/pathsep.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
 #include "runtime/textline.h"
@@ -88,12 +89,8 @@ int readFallbackSetup(zvOptions* options) {
   const char* base = zvGetBaseName(zv_setup_file);
   if (base == nullptr) return 0;
   char path[kPathSize];
-  const char separator[] = {ZV_DIR_SEP, '\0'};
   zvStrCopy(path, kPathSize, zvGetDefaultDir());
-  zvStrCat(path, kPathSize, separator);
-  zvStrCat(path, kPathSize, base);
   // A cut path would name some other file.
-  bool whole = std::strlen(path) == std::strlen(zvGetDefaultDir()) + 1 + std::strlen(base);
-  if (!whole || !zvExists(path)) return 0;
+  if (!appendPathPart(path, kPathSize, base) || !zvExists(path)) return 0;
   return readSetupFile(path, options);
 }

@@ -68,18 +68,14 @@ void zvPrintUsageOptions(void) {
 
 void zvPrintUsage(void) {
   printUsageLine(zv_current_options);
-  if (zv_current_options != nullptr) {
-    printOptionLines(zv_current_options);
-    std::fputs("\n", zvGetStdout());
-  }
-  zvExit(1);
+  zvPrintUsageOptions();
 }
 
 void zvUsageError(const char* format, ...) {
-  char text[ZV_OPTION_VALUE_SIZE] = "";
+  char text[ZV_OPTION_VALUE_SIZE];
   va_list arguments;
   va_start(arguments, format);
-  if (format != nullptr && std::vsnprintf(text, sizeof text, format, arguments) < 0) text[0] = '\0';
+  formatTextV(text, sizeof text, format, arguments);
   va_end(arguments);
   if (zv_current_options == nullptr) {
     zvMessage("%s\n", text);

@@ -40,8 +40,7 @@ bool loadsAsPlugin(const char* path) {
 void scanEntry(zvPluginRegistry* registry, const char* dir, const char* name) {
   zvDebug(80, kLabel, "dp->d_name = %s\n", name);
   if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
-  const char separator[] = {ZV_DIR_SEP, '\0'};
-  OwnedText path = joinPluginPath({dir, separator, name});
+  OwnedText path = joinPluginPath({dir, ZV_DIR_SEP_TEXT, name});
   if (!path) {
     zvDebug(80, kLabel, "too long, passed over: %s%c%s\n", dir, ZV_DIR_SEP, name);
     return;

@@ -1,6 +1,4 @@
 // Turning a plugin name into the path of the file to load.
-#include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "plugin/pluginpath.h"
@@ -8,6 +6,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/paths.h"
 #include "runtime/platform.h"
+#include "runtime/textblock.h"
 
 namespace {
 
@@ -15,8 +14,7 @@ constexpr const char* kLabel = "xgetExactPluginName";
 
 // dir/name followed by suffix when that is a plugin file, else nullptr.
 char* findInPluginDir(const char* dir, const char* name, const char* suffix) {
-  const char separator[] = {ZV_DIR_SEP, '\0'};
-  OwnedText formed = joinPluginPath({dir, separator, name, suffix});
+  OwnedText formed = joinPluginPath({dir, ZV_DIR_SEP_TEXT, name, suffix});
   if (!formed) {
     zvDebug(100, kLabel, "too long, passed over: %s%c%s%s\n", dir, ZV_DIR_SEP, name, suffix);
     return nullptr;
@@ -45,12 +43,7 @@ char* findFullPath(const char* path) {
 }
 
 // The name with the suffix, for the loader's own search.
-char* withSuffix(const char* name) {
-  const int size = static_cast<int>(std::strlen(name) + std::strlen(ZV_PLUGIN_SUFFIX) + 1);
-  auto* result = static_cast<char*>(xzvMalloc(size));
-  std::snprintf(result, size, "%s%s", name, ZV_PLUGIN_SUFFIX);
-  return result;
-}
+char* withSuffix(const char* name) { return xjoinText({name, ZV_PLUGIN_SUFFIX}); }
 
 }  // namespace
 

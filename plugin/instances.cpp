@@ -1,5 +1,6 @@
 // Plugin instances under the record's thread mode, and the option objects
 // passed between the host and an instance.
+#include "plugin/linkedlist.h"
 #include "plugin/registry.h"
 #include "runtime/diagnostics.h"
 #include "runtime/memory.h"
@@ -37,26 +38,14 @@ bool threadHasInstance(const zvPluginHost* host, uint32_t thread) {
 void appendInstanceNode(zvPluginHost* host, void* instance, uint32_t thread) {
   auto* node = static_cast<zvPluginInstanceList*>(xzvMalloc(sizeof(zvPluginInstanceList)));
   *node = zvPluginInstanceList{instance, thread, nullptr, nullptr};
-  if (host->instance_list == nullptr) {
-    host->instance_list = node;
-    return;
-  }
-  zvPluginInstanceList* last = host->instance_list;
-  while (last->next != nullptr) last = last->next;
-  last->next = node;
-  node->prev = last;
+  appendNode(host->instance_list, node);
 }
 
 void removeInstanceNode(zvPluginHost* host, void* instance) {
   zvPluginInstanceList* node = host->instance_list;
   while (node != nullptr && node->instance != instance) node = node->next;
   if (node == nullptr) return;
-  if (node->prev != nullptr) {
-    node->prev->next = node->next;
-  } else {
-    host->instance_list = node->next;
-  }
-  if (node->next != nullptr) node->next->prev = node->prev;
+  unlinkNode(host->instance_list, node);
   xzvFree(node);
 }
 

@@ -5,6 +5,7 @@
 
 #include "plugin/handle.h"
 #include "plugin/library.h"
+#include "plugin/linkedlist.h"
 #include "runtime/diagnostics.h"
 #include "runtime/exitcallbacks.h"
 #include "runtime/memory.h"
@@ -44,7 +45,6 @@ const char* pluginHostText() {
 bool addPluginRecList(zvPluginRegistry* registry, zvPluginRec* rec, const char* name,
                       void* library) {
   if (registry == nullptr || rec == nullptr || name == nullptr) return false;
-  zvPluginRecList* last = nullptr;
   for (zvPluginRecList* entry = registry->rec_list; entry != nullptr; entry = entry->next) {
     zvDebug(50, "addPluginRecList", "name = %s (%ld), next->name = %s (%ld)\n", name,
             addressNumber(rec), entry->name, addressNumber(entry->rec));
@@ -52,16 +52,11 @@ bool addPluginRecList(zvPluginRegistry* registry, zvPluginRec* rec, const char* 
       zvDebug(50, "addPluginRecList", "plugin already added: %s\n", name);
       return false;
     }
-    last = entry;
   }
   zvDebug(50, "addPluginRecList", "adding plugin rec: name = %s\n", name);
   auto* added = static_cast<zvPluginRecList*>(xzvMalloc(sizeof(zvPluginRecList)));
-  *added = zvPluginRecList{xzvStrClone(name), rec, library, last, nullptr};
-  if (last == nullptr) {
-    registry->rec_list = added;
-  } else {
-    last->next = added;
-  }
+  *added = zvPluginRecList{xzvStrClone(name), rec, library, nullptr, nullptr};
+  appendNode(registry->rec_list, added);
   if (registry->exit_callback_added == 0) {
     zvAddExitCallback(pluginExitCB, nullptr);
     registry->exit_callback_added = 1;
@@ -104,12 +99,7 @@ void zvRemovePluginRecList(zvPluginRegistry* registry, zvPluginRecList* entry) {
   if (registry == nullptr || entry == nullptr) return;
   zvDebug(50, "zvRemovePluginRecList", "removing plugin rec: name = %s\n", entry->name);
   freePluginRecHost(entry->rec, true);
-  if (entry->prev != nullptr) {
-    entry->prev->next = entry->next;
-  } else {
-    registry->rec_list = entry->next;
-  }
-  if (entry->next != nullptr) entry->next->prev = entry->prev;
+  unlinkNode(registry->rec_list, entry);
   void* library = entry->library;
   xzvFree(entry->name);
   xzvFree(entry);

@@ -1,9 +1,6 @@
 // The plugin search list and the numbered plugin directories.
 #include "plugin/searchpath.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "plugin/plugin.h"
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"
@@ -11,6 +8,7 @@
 #include "runtime/memory.h"
 #include "runtime/paths.h"
 #include "runtime/platform.h"
+#include "runtime/textblock.h"
 
 #ifndef ZV_PLUGIN_INSTALL_DIR
 #error "ZV_PLUGIN_INSTALL_DIR must name the directory the build installs plugins into"
@@ -61,11 +59,7 @@ char* xgetPluginDir(int i) {
   if (i == 1) {
     // Formed in full: a directory too long for a plugin path only makes
     // its candidates too long, and those are passed over.
-    const char* program_dir = zvGetApplicationLibDir();
-    const int size = static_cast<int>(std::strlen(program_dir) + sizeof "/plugins");
-    auto* dir = static_cast<char*>(xzvMalloc(size));
-    std::snprintf(dir, size, "%s%cplugins", program_dir, ZV_DIR_SEP);
-    return dir;
+    return xjoinText({zvGetApplicationLibDir(), ZV_DIR_SEP_TEXT, "plugins"});
   }
   return xzvGetPathListItem(zvGetPluginSearchPath(), i - 2);
 }

@@ -14,8 +14,6 @@
 namespace {
 
 constexpr int kDirSize = 256;
-// Stands in for a directory the platform cannot give.
-constexpr const char* kRootDir = "/";
 // There are no drives here: the home directory is its path alone.
 constexpr const char* kHomeDrive = "";
 

@@ -14,22 +14,13 @@
 namespace {
 
 constexpr int kNameSize = 256;
-// Stands in for the directory of a name that has none.
-constexpr const char* kRootDir = "/";
 
 bool isSeparatorChar(char c) { return c == '/' || c == '\\'; }
 
 // first, ZV_DIR_SEP (unless first already ends in one) and second, as a new
 // text of exactly their length.
 char* xjoinExact(const char* first, const char* second) {
-  std::size_t first_length = std::strlen(first);
-  std::size_t second_length = std::strlen(second);
-  std::size_t separator_length = endsInSeparator(first) ? 0 : 1;
-  char* joined = xallocText(first_length + separator_length + second_length);
-  std::memcpy(joined, first, first_length);
-  if (separator_length != 0) joined[first_length] = ZV_DIR_SEP;
-  std::memcpy(joined + first_length + separator_length, second, second_length + 1);
-  return joined;
+  return xjoinText({first, endsInSeparator(first) ? "" : ZV_DIR_SEP_TEXT, second});
 }
 
 // "~/rest" is rest under the home directory; "~rest" is the base name of

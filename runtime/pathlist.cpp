@@ -9,14 +9,7 @@
 char* xzvAppendPathList(const char* list, const char* addition) {
   if (addition == nullptr || addition[0] == '\0') return xzvStrClone(list);
   if (list == nullptr) list = "";  // no list yet: the same as an empty one
-  std::size_t list_length = std::strlen(list);
-  std::size_t separator_length = addition[0] == ';' ? 0 : 1;
-  std::size_t addition_length = std::strlen(addition);
-  char* joined = xallocText(list_length + separator_length + addition_length);
-  std::memcpy(joined, list, list_length);
-  if (separator_length != 0) joined[list_length] = ';';
-  std::memcpy(joined + list_length + separator_length, addition, addition_length + 1);
-  return joined;
+  return xjoinText({list, addition[0] == ';' ? "" : ";", addition});
 }
 
 char* xzvGetPathListItem(const char* list, int index) {
@@ -30,9 +23,7 @@ char* xzvGetPathListItem(const char* list, int index) {
   if (entry[0] == '\0') return nullptr;  // nothing after a final ';'
   const char* end = zvStrChr(entry, ';');
   std::size_t length = end != nullptr ? static_cast<std::size_t>(end - entry) : std::strlen(entry);
-  char* text = xallocText(length);
-  std::memcpy(text, entry, length);
-  text[length] = '\0';
+  char* text = xjoinText({std::string_view(entry, length)});
   char* exact = xzvGetExactName(text);
   xzvFree(text);
   return exact;

@@ -3,6 +3,9 @@
 // trail byte of a two-byte character never counts as one.
 #pragma once
 
+// Stands in for a directory the platform cannot give, or a name has not.
+inline constexpr const char* kRootDir = "/";
+
 // The later of the last '/' and the last backslash, or nullptr.
 char* lastSeparator(const char* text);
 // Whether the last byte of text is a separator.

@@ -32,10 +32,9 @@ void cutAtLastSeparator(char* path) {
 }
 
 bool appendPathPart(char* buf, int size, const char* part) {
-  const char separator[] = {ZV_DIR_SEP, '\0'};
   std::size_t wanted = std::strlen(buf) + std::strlen(part);
   if (!endsInSeparator(buf)) {
-    zvStrCat(buf, size, separator);
+    zvStrCat(buf, size, ZV_DIR_SEP_TEXT);
     ++wanted;
   }
   zvStrCat(buf, size, part);

@@ -7,6 +7,7 @@
 
 // Separator written wherever the system joins two parts of a path.
 inline constexpr char ZV_DIR_SEP = '/';
+inline constexpr char ZV_DIR_SEP_TEXT[] = {ZV_DIR_SEP, '\0'};
 // Suffix of a plugin library file.
 inline constexpr const char* ZV_PLUGIN_SUFFIX = ".so";
 

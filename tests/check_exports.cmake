@@ -1,7 +1,10 @@
-# cmake -DNM=nm -DLIBRARIES="a.so;b.so" -P check_exports.cmake
-# Fails unless every library exports nothing but the plugin functions.
+# cmake -DNM=nm -DLIBRARIES="a;b" [-DWATCHED=regex] [-DALLOWED="x;y"] -P check_exports.cmake
+# Fails when a library or program exports a symbol that matches WATCHED
+# (every symbol by default) and is not ALLOWED.
 cmake_minimum_required(VERSION 3.25)
-set(allowed zvGetPluginRec zvPluginSystemVersion zvPluginSupportedVersion)
+if(NOT DEFINED WATCHED)
+  set(WATCHED ".")
+endif()
 foreach(library IN LISTS LIBRARIES)
   execute_process(COMMAND "${NM}" -D --defined-only "${library}"
                   OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
@@ -11,7 +14,7 @@ foreach(library IN LISTS LIBRARIES)
   string(REGEX MATCHALL "[^ \n]+\n" lines "${symbols}")
   foreach(line IN LISTS lines)
     string(STRIP "${line}" symbol)
-    if(NOT symbol IN_LIST allowed)
+    if(symbol MATCHES "${WATCHED}" AND NOT symbol IN_LIST ALLOWED)
       message(FATAL_ERROR "${library} exports ${symbol}")
     endif()
   endforeach()
