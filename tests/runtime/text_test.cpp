@@ -121,8 +121,9 @@ TEST_F(MultibyteTest, TrailByteNeverStartsANewPair) {
 
 TEST_F(MultibyteTest, SingleByteScanningIsPlainSearch) {
   selectMbCodePage(MbCodePage::SingleByte);
-  EXPECT_EQ(zvStrRChr(kSjisPath, '\\'), std::strrchr(kSjisPath, '\\'));
-  EXPECT_EQ(zvStrChr(kSjisPath, '\\'), std::strchr(kSjisPath, '\\'));
+  // Without lead bytes the byte 0x5C after 0x95 is a backslash like any other.
+  EXPECT_EQ(zvStrRChr(kSjisPath, '\\'), kSjisPath + 5);
+  EXPECT_EQ(zvStrChr(kSjisPath, '\\'), kSjisPath + 3);
   EXPECT_EQ(zvStrChr("abc", 'x'), nullptr);
   EXPECT_EQ(zvStrChr("abc", '\0'), nullptr);
   EXPECT_EQ(zvStrRChr("abc", 0x100), nullptr);  // only the low byte counts, as in the pair scan
