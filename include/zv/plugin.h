@@ -10,7 +10,25 @@
    The host calls the two version functions before anything else in the
    library and refuses the plugin when either is missing, when the system
    version is below ZV_PLUGIN_OLDEST_SYSTEM_VERSION or when the supported
-   version is above ZV_PLUGIN_SYSTEM_VERSION. */
+   version is above ZV_PLUGIN_SYSTEM_VERSION.
+
+   Calling context. Every entry point is tagged with when the host calls it:
+     [main thread]      on the thread that loads and frees plugins; the host
+                        loads from one thread at a time, so two of these
+                        never run at once.
+     [instance thread]  on the thread that uses the instance: for a
+                        ZV_PLUGIN_THREAD_BY_THREAD record, the one that made
+                        it. One instance is never entered from two threads
+                        at once; different instances of a
+                        ZV_PLUGIN_THREAD_SAFE record may be.
+     [no instance]      no instance is passed, and none need exist.
+     [instance]         the first argument is an instance from init_instance.
+     [before open]      on an instance whose open has not been called.
+     [after open]       on an instance whose open returned 1, until close.
+     [any time]         on an instance, before or after open.
+   The programs of this system run on one thread, so for them every tag
+   means the main thread. The entries of input, output and read-write
+   plugins are in <zv/pluginio.h>. */
 #ifndef ZV_PLUGIN_H
 #define ZV_PLUGIN_H
 
@@ -65,36 +83,47 @@ typedef struct zvPluginRec {
   uint32_t plugin_flags;
   /* 44. Padding; set to 0. */
   uint32_t reserved2;
-  /* 48. Optional. Called once when the host takes the record into use;
-     host_text is host-owned and valid only during the call. Returning
-     ZV_FALSE refuses the load (free is then not called). */
+  /* 48. Optional. [main thread, no instance] Called once when the host
+     takes the record into use, before any other entry; host_text is
+     host-owned and valid only during the call. Returning ZV_FALSE refuses
+     the load (free is then not called). */
   int (*init)(const char* host_text);
-  /* 56. Optional. Called once when the host releases a record whose init
-     succeeded, normally as the program ends; the library is closed after. */
+  /* 56. Optional. [main thread, no instance] Called once when the host
+     releases a record whose init succeeded, normally as the program ends;
+     the library is closed after. A program that ends through an error may
+     leave instances it never destroyed. */
   void (*free)(void);
   /* 64. One-line description. May be NULL. */
   const char* description;
   /* 72. Longer, possibly multi-line, information. May be NULL. */
   const char* information;
-  /* 80. Optional, but a plugin without it cannot be instantiated. Makes an
-     instance owned by the plugin until free_instance; NULL means failure.
-     How many may be alive at once is set by plugin_flags. */
+  /* 80. Optional, but a plugin without it cannot be instantiated.
+     [instance thread, no instance] Makes an instance owned by the plugin
+     until free_instance; NULL means failure. The host makes one on the
+     first operation of a handle that needs it. How many may be alive at
+     once is set by plugin_flags. */
   void* (*init_instance)(const char* host_text);
-  /* 88. Destroys an instance made by init_instance. Needs an instance. */
+  /* 88. [instance thread, instance] Destroys an instance made by
+     init_instance: after close, after an open that failed, or on an
+     instance that was never opened. */
   int (*free_instance)(void* instance);
-  /* 96. Optional. Needs an instance. Returns the instance's options object,
-     owned by the plugin, for the host to fill from the command line; NULL
-     when it has none. */
+  /* 96. Optional. [instance thread, instance, before open] Returns the
+     instance's options object, owned by the plugin, for the host to fill
+     from the command line or to print its usage lines; NULL when it has
+     none. */
   zvOptions* (*get_options)(void* instance, const char* host_text);
-  /* 104. Optional. Needs an instance. Receives the object from get_options
-     back after the host filled it; returns ZV_TRUE when it took the
-     values. */
+  /* 104. Optional. [instance thread, instance, before open] Receives the
+     object from get_options back after the host filled or printed it;
+     returns ZV_TRUE when it took the values. */
   int (*set_options)(void* instance, zvOptions* options);
-  /* 112. The fields of input, output and read-write plugins follow here. */
+  /* 112. The fields of input, output and read-write plugins follow here
+     (zvIoPluginRec, <zv/pluginio.h>). */
 } zvPluginRec;
 
 /* The three exports a plugin defines. Declared here so that a plugin's
-   definitions are checked against them. */
+   definitions are checked against them. [main thread, no instance] The two
+   version functions are called first, then zvGetPluginRec, each when the
+   library is loaded. */
 ZV_PLUGIN_EXPORT zvPluginRec* zvGetPluginRec(void);
 ZV_PLUGIN_EXPORT int zvPluginSystemVersion(void);
 ZV_PLUGIN_EXPORT int zvPluginSupportedVersion(void);
