@@ -162,8 +162,13 @@ bool namesStandardStream(const char* path) {
                              std::strcmp(base, "stdin") == 0);
 }
 
-// Writes in place: for the standard streams and for devices and pipes,
-// which a rename would replace instead of writing to.
+void warnCantOpen(const char* path, int error) {
+  zvWarning("Can't open file: %s (error code = %d)\n", path, error);
+}
+
+// Writes in place: for the standard streams, devices and pipes, which a
+// rename would replace instead of writing to, and for files a rename
+// cannot replace as they are.
 bool writeInPlace(const char* path, const zvOptions* options) {
   std::FILE* stream = zvOpenFile(path, "w");
   if (stream == nullptr) return false;
@@ -176,33 +181,58 @@ bool writeInPlace(const char* path, const zvOptions* options) {
   return written;
 }
 
+enum class Replacement { Done, Failed, NoTemporary };
+
 // Writes a complete temporary beside path and renames it over path. On any
 // failure the temporary is removed and path stays as it was.
-bool replaceFileAt(const char* path, const zvOptions* options) {
+Replacement replaceFileAt(const char* path, const zvOptions* options) {
   int temp_size = static_cast<int>(std::strlen(path)) + 16;
   auto* temp = static_cast<char*>(xzvMalloc(temp_size));
   std::FILE* stream = platformCreateTempFileBeside(path, temp, temp_size);
   if (stream == nullptr) {
-    int error = errno;
-    zvWarning("Can't open file: %s (error code = %d)\n", path, error);
     xzvFree(temp);
-    return false;
+    return Replacement::NoTemporary;
   }
   writeSetupLines(stream, options);
   bool written = std::ferror(stream) == 0;
   written = platformSyncFile(stream) && written;
   written = std::fclose(stream) == 0 && written;
   written = written && platformReplaceFile(temp, path);
-  if (!written) std::remove(temp);
+  if (!written) {
+    warnCantOpen(path, errno);
+    std::remove(temp);
+  }
   xzvFree(temp);
-  return written;
+  return written ? Replacement::Done : Replacement::Failed;
 }
 
-// Replaces the file path names; through a symbolic link, the file it
-// points to, so that the link stays.
-bool replaceSetupFile(const char* path, const zvOptions* options) {
+// Saves into path, which is no link. The file is replaced in one step
+// where that leaves it as a plain write would: a file the user protected
+// stays untouched, and one with several names, or one whose owner or
+// directory forbids a temporary beside it, is written in place.
+bool saveSetupFile(const char* path, const zvOptions* options) {
+  if (!platformWritableOrMissing(path)) {
+    warnCantOpen(path, errno);
+    return false;
+  }
+  if (platformLinkCount(path) > 1) return writeInPlace(path, options);
+  switch (replaceFileAt(path, options)) {
+    case Replacement::Done: return true;
+    case Replacement::Failed: return false;
+    case Replacement::NoTemporary: break;
+  }
+  return writeInPlace(path, options);
+}
+
+// Saves into the file path reaches through its links, creating it where
+// a dangling link points.
+bool saveBehindLinks(const char* path, const zvOptions* options) {
   char target[4096];
-  return replaceFileAt(platformResolveLinks(path, target, sizeof target) ? target : path, options);
+  if (!platformFollowLinks(path, target, sizeof target)) {
+    warnCantOpen(path, errno);
+    return false;
+  }
+  return saveSetupFile(target, options);
 }
 
 // A relative name whose exact name was cut to the path limit names another
@@ -218,7 +248,7 @@ bool exactNameIsWhole(const char* name, const char* exact) {
 bool writeSetupFile(const char* name, const char* exact, const zvOptions* options) {
   if (namesStandardStream(exact) || platformIsSpecialFile(exact)) return writeInPlace(exact, options);
   if (!exactNameIsWhole(name, exact)) return false;
-  return replaceSetupFile(exact, options);
+  return saveBehindLinks(exact, options);
 }
 
 }  // namespace

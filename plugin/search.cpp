@@ -6,7 +6,6 @@
 #include "plugin/search.h"
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"
-#include "runtime/files.h"
 #include "runtime/memory.h"
 #include "runtime/paths.h"
 #include "runtime/platform.h"
@@ -69,7 +68,9 @@ char* xgetPluginDir(int i) {
 
 bool isPluginCandidate(const char* path) {
   zvDebug(100, "isPluginCandidate", "filename: %s\n", path != nullptr ? path : "");
-  return zvIsFile(path) == 1;
+  // Only a regular file can be a library: opening a pipe or socket would
+  // wait for a writer that never comes.
+  return platformIsRegularFile(path);
 }
 
 // --- Plugin paths ------------------------------------------------------------

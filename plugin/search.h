@@ -24,7 +24,7 @@ char* xgetPluginDir(int i);
 // The parts joined as a new text, or nullptr when the result would be
 // longer than ZV_PLUGIN_PATH_MAX bytes.
 OwnedText joinPluginPath(std::initializer_list<std::string_view> parts);
-// Whether path names an existing file that is not a directory.
+// Whether path names a regular file, after following links.
 bool isPluginCandidate(const char* path);
 // The file to load for a plugin name, as a new text; NULL only for a NULL
 // or empty name. A name found nowhere comes back with the suffix added,

@@ -3,6 +3,11 @@
 // program, and replacement that never leaves a mixed file.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
@@ -472,7 +477,7 @@ TEST_F(SetupFileTest, RelativeNameCutAtThePathLimitIsNotWritten) {
 TEST_F(SetupFileTest, FailedWriteLeavesNothingBehind) {
   EveryType from;
   OwnedOptions options = make(Args{"p"}, from.table);
-  // A directory in the way: the temporary is written, the rename refused.
+  // A directory in the way: it cannot be written, so nothing is.
   const fs::path blocked = root_ / "blocked";
   fs::create_directories(blocked / "inside");
   EXPECT_EQ(zvWriteSetup(blocked.c_str(), options), 0);
@@ -480,13 +485,200 @@ TEST_F(SetupFileTest, FailedWriteLeavesNothingBehind) {
   // No directory at all: the temporary cannot be made.
   const fs::path missing = root_ / "missing" / "x.setup";
   EXPECT_EQ(zvWriteSetup(missing.c_str(), options), 0);
-  EXPECT_EQ(err_.text(), "Can't open setup file: " + blocked.string() + "\n" +
+  EXPECT_EQ(err_.text(), "Can't open file: " + blocked.string() + " (error code = 21)\n" +
+                             "Can't open setup file: " + blocked.string() + "\n" +
                              "Can't open file: " + missing.string() + " (error code = 2)\n" +
                              "Can't open setup file: " + missing.string() + "\n");
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"blocked", "config", "home"}));
+}
+
+// --- What the user set up -------------------------------------------------
+
+// A user id and group no account on the machine is expected to have; the
+// tests that need someone other than root become them.
+constexpr uid_t kOtherUser = 54321;
+constexpr gid_t kOtherGroup = 54321;
+
+bool runningAsRoot() { return geteuid() == 0; }
+
+// What a write made by someone who is not root returned and printed.
+struct UserWrite {
+  int result;
+  std::string err;
+};
+
+class SetupAsUserTest : public SetupFileTest {
+ protected:
+  void SetUp() override {
+    SetupFileTest::SetUp();
+    // The other user must reach the files of the test's own directory.
+    if (runningAsRoot()) fs::permissions(root_, fs::perms::owner_all | fs::perms::others_exec);
+    user_dir_ = root_ / "user";
+    fs::create_directories(user_dir_);
+    giveToUser(user_dir_);
+  }
+
+  // Hands path to the user who writes, when that is not this process.
+  static void giveToUser(const fs::path& path) {
+    if (runningAsRoot()) {
+      ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherGroup), 0);
+    }
+  }
+
+  // Writes the setup file at path as a user who is not root: this process
+  // when it is none, else a child that becomes kOtherUser first.
+  UserWrite writeAsUser(const fs::path& path, zvOptions* options) {
+    const fs::path err_file = root_ / "user.err";
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+      std::FILE* err = std::fopen(err_file.c_str(), "w");
+      if (err == nullptr) _exit(3);
+      if (runningAsRoot() && (setgroups(0, nullptr) != 0 || setgid(kOtherGroup) != 0 ||
+                              setuid(kOtherUser) != 0))
+        _exit(4);
+      zvSetStdStreams(nullptr, nullptr, err);
+      int result = zvWriteSetup(path.c_str(), options);
+      std::fclose(err);
+      _exit(result);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    return {WEXITSTATUS(status), readFile(err_file)};
+  }
+
+  static std::vector<std::string> namesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path user_dir_;
+};
+
+TEST_F(SetupAsUserTest, WriteProtectedFileIsLeftAlone) {
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  const fs::path path = user_dir_ / "kept.setup";
+  for (fs::perms mode : {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                         fs::perms::none}) {
+    writeFile(path, "protected 1\n");
+    giveToUser(path);
+    fs::permissions(path, mode);
+    const UserWrite write = writeAsUser(path, options);
+    EXPECT_EQ(write.result, 0);
+    EXPECT_EQ(write.err, "Can't open file: " + path.string() + " (error code = 13)\n" +
+                             "Can't open setup file: " + path.string() + "\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readFile(path), "protected 1\n");
+    EXPECT_EQ(namesIn(user_dir_), std::vector<std::string>{"kept.setup"});
+  }
+}
+
+TEST_F(SetupAsUserTest, WritableFileInAProtectedDirectoryIsWrittenInPlace) {
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  const fs::path path = user_dir_ / "inplace.setup";
+  writeFile(path, "old contents that are longer than the new ones\n");
+  giveToUser(path);
+  const auto read_and_enter = fs::perms::owner_read | fs::perms::owner_exec |
+                              fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(user_dir_, read_and_enter);
+  const UserWrite write = writeAsUser(path, options);
+  fs::permissions(user_dir_, fs::perms::owner_all);
+  EXPECT_EQ(write.result, 1);
+  EXPECT_EQ(write.err, "");
+  EXPECT_EQ(readFile(path).find("old"), std::string::npos);
+  EXPECT_NE(readFile(path).find("boolean False"), std::string::npos);
+  EXPECT_EQ(namesIn(user_dir_), std::vector<std::string>{"inplace.setup"});
+}
+
+TEST_F(SetupFileTest, ReplacedFileKeepsItsOwnerAndGroup) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can write a file that another user owns";
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  const fs::path path = root_ / "theirs.setup";
+  writeFile(path, "old\n");
+  ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherGroup), 0);
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(path, mode);
+  ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kOtherUser);
+  EXPECT_EQ(st.st_gid, kOtherGroup);
+  EXPECT_EQ(fs::status(path).permissions(), mode);
+  EXPECT_NE(readFile(path).find("boolean False"), std::string::npos);
+}
+
+TEST_F(SetupFileTest, HardLinkedFileIsWrittenInPlaceForEveryName) {
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  const fs::path path = root_ / "one.setup", other = root_ / "other.setup";
+  writeFile(path, "old\n");
+  fs::create_hard_link(path, other);
+  ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
+  EXPECT_EQ(fs::hard_link_count(path), 2u);
+  EXPECT_NE(readFile(other).find("boolean False"), std::string::npos);
+  EXPECT_EQ(readFile(other), readFile(path));
+}
+
+TEST_F(SetupFileTest, DanglingLinkIsFollowedAndItsTargetMade) {
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  fs::create_directories(root_ / "settings");
+  const struct {
+    const char* link;
+    fs::path target;  // as the link holds it
+    fs::path made;
+  } cases[] = {
+      {"absolute.setup", root_ / "settings" / "a.setup", root_ / "settings" / "a.setup"},
+      {"relative.setup", fs::path("settings") / "r.setup", root_ / "settings" / "r.setup"},
+  };
+  for (const auto& c : cases) {
+    const fs::path link = root_ / c.link;
+    fs::create_symlink(c.target, link);
+    EXPECT_EQ(zvWriteSetup(link.c_str(), options), 1) << c.link;
+    EXPECT_TRUE(fs::is_symlink(link)) << c.link;
+    EXPECT_NE(readFile(c.made).find("boolean False"), std::string::npos) << c.link;
+  }
+  EXPECT_EQ(err_.text(), "");
+}
+
+TEST_F(SetupFileTest, LoopOfLinksIsReportedAndLeftAsItIs) {
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  const fs::path self = root_ / "self.setup", a = root_ / "a.setup", b = root_ / "b.setup";
+  fs::create_symlink(self, self);
+  fs::create_symlink(b, a);
+  fs::create_symlink(a, b);
+  std::string expected;
+  for (const fs::path& link : {self, a}) {
+    EXPECT_EQ(zvWriteSetup(link.c_str(), options), 0);
+    expected += "Can't open file: " + link.string() + " (error code = 40)\n" +
+                "Can't open setup file: " + link.string() + "\n";
+  }
+  EXPECT_EQ(err_.text(), expected);
+  EXPECT_TRUE(fs::is_symlink(self) && fs::is_symlink(a) && fs::is_symlink(b));
+}
+
+TEST_F(SetupFileTest, LongestFileNameIsSaved) {
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  fs::create_directories(root_ / "long");
+  for (std::size_t length : {245u, 255u}) {
+    const fs::path path = root_ / "long" / std::string(length, 'n');
+    EXPECT_EQ(zvWriteSetup(path.c_str(), options), 1) << length;
+    EXPECT_NE(readFile(path).find("boolean False"), std::string::npos) << length;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "long"), fs::directory_iterator()), 2);
+  EXPECT_EQ(err_.text(), "");
 }
 
 // --- Many writers at once -------------------------------------------------
