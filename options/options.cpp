@@ -168,12 +168,22 @@ void applySwitch(const zvOption* entry, const char* argument) {
   }
 }
 
+bool takesText(const zvOption* entry) {
+  const int code = optionTypeCode(entry);
+  return code == ZV_TYPE_STRING || code == ZV_TYPE_CHAR_ARRAY;
+}
+
 // Arguments consumed after the flag (0 or 1), or -1 for a missing value or
 // an unknown type code.
 int setOptionValue(const zvOption* entry, const char* argument, const char* next) {
   int consumed = 0;
   if (optionTypeCode(entry) == ZV_TYPE_BOOLEAN) {
     applySwitch(entry, argument);
+  } else if (next != nullptr && next[0] == '\0' && takesText(entry)) {
+    // An empty argument is the empty text (a shell's ''), not a missing
+    // value; for a number it still is one.
+    convertOptionValue(entry, next, 0);
+    consumed = 1;
   } else {
     consumed = convertOptionValue(entry, next, 0);
   }

@@ -189,8 +189,8 @@ TEST_F(CommandLineTest, MissingValueEndsWithUsageAndNoMessage) {
     Args args;
   } cases[] = {
       {{"wavry", "-buf"}},       // value option as the last argument
-      {{"wavry", "-path", ""}},  // empty value
-      {{"wavry", "-O", ""}},     // empty value of an array
+      {{"wavry", "-O"}},         // text option as the last argument
+      {{"wavry", "-g", ""}},     // empty value of a number
       {{"wavry", "x", "-f"}},    // passed-over flag as the last argument
   };
   for (const auto& c : cases) {
@@ -213,7 +213,7 @@ TEST_F(CommandLineTest, MissingValueEmptiesTextVariablesBeforeTheUsage) {
     Args args;
     std::string texts;
   } cases[] = {
-      {{"wavry", "-path", ""}, "path=(none) output=old.wav\n"},
+      {{"wavry", "-path"}, "path=(none) output=old.wav\n"},
       {{"wavry", "-O"}, "path=old output=\n"},
   };
   for (const auto& c : cases) {
@@ -228,6 +228,22 @@ TEST_F(CommandLineTest, MissingValueEmptiesTextVariablesBeforeTheUsage) {
     EXPECT_EQ(ending.out, kPlayerUsage + c.texts);
     EXPECT_EQ(ending.err, "");
   }
+}
+
+// An empty argument is a value like any other for a text: "-op ''" asks
+// for no plugin name, and the parse goes on.
+TEST_F(CommandLineTest, EmptyArgumentAfterATextOptionIsTheEmptyText) {
+  Args args{"wavry", "-path", "", "-O", "", "-op", "", "-OF", "", "a.wav"};
+  OwnedOptions options = make(args, p_.table, "<input file...>");
+  p_.plugin_path = xzvStrClone("old");
+  std::strcpy(p_.output, "old.wav");
+  EXPECT_EQ(zvGetOptionsValue(args.argc(), args.argv(), options), 1);
+  EXPECT_EQ(p_.plugin_path, nullptr);
+  EXPECT_STREQ(p_.output, "");
+  EXPECT_STREQ(p_.output_plugin, "");
+  EXPECT_STREQ(p_.output_format, "");
+  EXPECT_EQ(allFiles(options), (std::vector<std::string>{cwdJoin("a.wav")}));
+  EXPECT_EQ(out_.text() + err_.text(), "");
 }
 
 TEST_F(CommandLineTest, ASecondParseContinuesWhereTheFirstStopped) {
