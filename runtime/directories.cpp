@@ -1,12 +1,9 @@
 // The directories the system depends on, each cached in a process-wide
 // 256-byte buffer.
-#include "runtime/directories.h"
-
 #include "runtime/diagnostics.h"
-#include "runtime/fileinfo.h"
-#include "runtime/homedir.h"
+#include "runtime/directories.h"
+#include "runtime/files.h"
 #include "runtime/memory.h"
-#include "runtime/pathsep.h"
 #include "runtime/paths.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
@@ -85,8 +82,10 @@ AppDirOutcome findApplicationDir(char* work, const char* app_name, const char* c
 }  // namespace
 
 void findHomeDir(char* home, int size, const char* program_dir) {
+  // The program's directory stands in only when the user has no home: a
+  // writable one (any build tree, every directory for root) would else
+  // put the user's files beside the program.
   zvStrCopy(home, size, program_dir);
-  if (platformCanReadWrite(home)) return;
   char found[kDirSize];
   if (platformDocumentsDir(found, kDirSize)) {
     zvStrCopy(home, size, found);

@@ -25,6 +25,12 @@ char* zvGetApplicationDir(int* created);
 ZV_END_DECLS
 
 #ifdef __cplusplus
+// The search behind zvGetHomeDir, taking the program's directory as given.
+// Fills home (size bytes) with the documents folder ($HOME), else with the
+// home directory of the user's password-database entry; it keeps the
+// program directory when neither can be had.
+void findHomeDir(char* home, int size, const char* program_dir);
+
 // Empties the cached directory buffers, so that tests can change HOME and
 // XDG_CONFIG_HOME between cases.
 void resetDirectoryBuffers();

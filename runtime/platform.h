@@ -39,10 +39,11 @@ PlatformDir* platformOpenDir(const char* dir);
 const char* platformReadDir(PlatformDir* dir);
 void platformCloseDir(PlatformDir* dir);
 
-// Creates a new file named path followed by ".tmp.XXXXXX" in path's
-// directory and opens it for writing; its name goes to temp_path. It takes
-// the permissions of the file at path, or 0600 when there is none. nullptr,
-// with errno set, when it cannot be made.
+// Creates a new file named path followed by ".tmp.XXXXXX" (the base name
+// cut so that the name fits the system's limit) in path's directory and
+// opens it for writing; its name goes to temp_path. It takes the owner,
+// group and permissions of the file at path, or 0600 when there is none.
+// nullptr, with errno set, when it cannot be made or cannot keep the owner.
 std::FILE* platformCreateTempFileBeside(const char* path, char* temp_path, int size);
 // Flushes stream and has the system put its data on the disk.
 bool platformSyncFile(std::FILE* stream);
@@ -52,10 +53,17 @@ bool platformReplaceFile(const char* from, const char* to);
 // Whether path exists and is neither a regular file nor a directory (a
 // device, a pipe, a socket): such a name is written in place, never replaced.
 bool platformIsSpecialFile(const char* path);
-// The path with every symbolic link resolved into buf, so that replacing a
-// linked file replaces its target, not the link. false when path does not
-// exist or the result does not fit.
-bool platformResolveLinks(const char* path, char* buf, int size);
+// Whether path names a regular file, following symbolic links.
+bool platformIsRegularFile(const char* path);
+// How many names the file at path has; 0 when it does not exist.
+std::uint64_t platformLinkCount(const char* path);
+// Whether path is missing or could be opened for writing as it is: false,
+// with errno set, for a file its permissions protect or a directory.
+bool platformWritableOrMissing(const char* path);
+// Follows the symbolic links of path's last part into buf: what a write to
+// path would reach, whether or not it exists yet. false, with errno set, for
+// a loop of links or a result that does not fit.
+bool platformFollowLinks(const char* path, char* buf, int size);
 
 // --- Environment, text and console -------------------------------------------
 

@@ -10,12 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -112,19 +116,49 @@ void platformCloseDir(PlatformDir* dir) {
   delete dir;
 }
 
+namespace {
+
+// Longest file name the system takes in one directory.
+constexpr std::size_t kNameMax = 255;
+constexpr char kTempSuffix[] = ".tmp.XXXXXX";
+
+// path's directory part (with its separator) and base name.
+void splitPath(const char* path, std::string_view* dir, std::string_view* base) {
+  const char* slash = std::strrchr(path, '/');
+  const std::size_t dir_length = slash != nullptr ? static_cast<std::size_t>(slash - path) + 1 : 0;
+  *dir = std::string_view(path, dir_length);
+  *base = std::string_view(path + dir_length);
+}
+
+// Gives the temporary the owner, group and mode of the file it replaces. A
+// file the process may not give away or take over is not replaced at all.
+bool matchReplacedFile(int fd, const char* path) {
+  struct stat replaced;
+  if (stat(path, &replaced) != 0 || !S_ISREG(replaced.st_mode)) return true;
+  if ((replaced.st_uid != geteuid() || replaced.st_gid != getegid()) &&
+      fchown(fd, replaced.st_uid, replaced.st_gid) != 0)
+    return false;
+  return fchmod(fd, replaced.st_mode & 07777) == 0;
+}
+
+}  // namespace
+
 std::FILE* platformCreateTempFileBeside(const char* path, char* temp_path, int size) {
   if (!isSetAndNotEmpty(path) || temp_path == nullptr || size <= 0) return nullptr;
-  int length = std::snprintf(temp_path, static_cast<std::size_t>(size), "%s.tmp.XXXXXX", path);
+  std::string_view dir, base;
+  splitPath(path, &dir, &base);
+  // The temporary's name must fit where the file's own name just fits.
+  const std::size_t keep = std::min(base.size(), kNameMax - (sizeof kTempSuffix - 1));
+  int length = std::snprintf(temp_path, static_cast<std::size_t>(size), "%.*s%.*s%s",
+                             static_cast<int>(dir.size()), dir.data(), static_cast<int>(keep),
+                             base.data(), kTempSuffix);
   if (length <= 0 || length >= size) {
     errno = ENAMETOOLONG;
     return nullptr;
   }
   int fd = mkostemp(temp_path, O_CLOEXEC);
   if (fd < 0) return nullptr;
-  struct stat replaced;
-  if (stat(path, &replaced) == 0 && S_ISREG(replaced.st_mode))
-    fchmod(fd, replaced.st_mode & 07777);
-  std::FILE* stream = fdopen(fd, "w");
+  std::FILE* stream = matchReplacedFile(fd, path) ? fdopen(fd, "w") : nullptr;
   if (stream == nullptr) {
     int error = errno;
     close(fd);
@@ -148,13 +182,57 @@ bool platformIsSpecialFile(const char* path) {
          !S_ISDIR(st.st_mode);
 }
 
-bool platformResolveLinks(const char* path, char* buf, int size) {
+bool platformIsRegularFile(const char* path) {
+  struct stat st;
+  return isSetAndNotEmpty(path) && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::uint64_t platformLinkCount(const char* path) {
+  struct stat st;
+  if (!isSetAndNotEmpty(path) || stat(path, &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_nlink);
+}
+
+bool platformWritableOrMissing(const char* path) {
   if (!isSetAndNotEmpty(path)) return false;
-  char* resolved = realpath(path, nullptr);
-  if (resolved == nullptr) return false;
-  bool fits = copyWhole(buf, size, resolved);
-  std::free(resolved);
-  return fits;
+  struct stat st;
+  if (stat(path, &st) != 0) return errno == ENOENT;
+  // Opening without O_TRUNC changes nothing; O_NONBLOCK keeps a device or
+  // pipe from holding the process.
+  int fd = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool platformFollowLinks(const char* path, char* buf, int size) {
+  if (!isSetAndNotEmpty(path) || !copyWhole(buf, size, path)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  // As many links as the system itself follows before it gives up.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(buf, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char target[PATH_MAX];
+    ssize_t length = readlink(buf, target, sizeof target);
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) >= sizeof target) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    target[length] = '\0';
+    // A relative target is relative to the link's own directory.
+    std::string_view dir, base;
+    splitPath(buf, &dir, &base);
+    std::string next = target[0] == '/' ? std::string(target) : std::string(dir) + target;
+    if (!copyWhole(buf, size, next.c_str())) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+  }
+  errno = ELOOP;
+  return false;
 }
 
 const char* platformGetEnv(const char* name) {

@@ -11,7 +11,7 @@
 #include "options/setup.h"
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"
-#include "runtime/exitcallbacks.h"
+#include "runtime/exit.h"
 #include "runtime/memory.h"
 #include "tests/options/optionsfixture.h"
 #include "tests/options/playertable.h"
@@ -154,7 +154,7 @@ TEST_F(CommandLineTest, SwitchesFlipFromTheirDefaultAndPlusSelectsTheDefault) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.switches.size() > 0 ? c.switches[0] : "(none)");
     zvSetSetup((root_ / "player.setup").c_str());
-    optionstest::writeText(
+    optionstest::writeFile(
         zv_setup_file,
         c.setup_value != nullptr ? std::string("supported_only ") + c.setup_value + "\n" : "");
     PlayerTable p;
@@ -189,8 +189,8 @@ TEST_F(CommandLineTest, MissingValueEndsWithUsageAndNoMessage) {
     Args args;
   } cases[] = {
       {{"wavry", "-buf"}},       // value option as the last argument
-      {{"wavry", "-path", ""}},  // empty value
-      {{"wavry", "-O", ""}},     // empty value of an array
+      {{"wavry", "-O"}},         // text option as the last argument
+      {{"wavry", "-g", ""}},     // empty value of a number
       {{"wavry", "x", "-f"}},    // passed-over flag as the last argument
   };
   for (const auto& c : cases) {
@@ -213,7 +213,7 @@ TEST_F(CommandLineTest, MissingValueEmptiesTextVariablesBeforeTheUsage) {
     Args args;
     std::string texts;
   } cases[] = {
-      {{"wavry", "-path", ""}, "path=(none) output=old.wav\n"},
+      {{"wavry", "-path"}, "path=(none) output=old.wav\n"},
       {{"wavry", "-O"}, "path=old output=\n"},
   };
   for (const auto& c : cases) {
@@ -228,6 +228,22 @@ TEST_F(CommandLineTest, MissingValueEmptiesTextVariablesBeforeTheUsage) {
     EXPECT_EQ(ending.out, kPlayerUsage + c.texts);
     EXPECT_EQ(ending.err, "");
   }
+}
+
+// An empty argument is a value like any other for a text: "-op ''" asks
+// for no plugin name, and the parse goes on.
+TEST_F(CommandLineTest, EmptyArgumentAfterATextOptionIsTheEmptyText) {
+  Args args{"wavry", "-path", "", "-O", "", "-op", "", "-OF", "", "a.wav"};
+  OwnedOptions options = make(args, p_.table, "<input file...>");
+  p_.plugin_path = xzvStrClone("old");
+  std::strcpy(p_.output, "old.wav");
+  EXPECT_EQ(zvGetOptionsValue(args.argc(), args.argv(), options), 1);
+  EXPECT_EQ(p_.plugin_path, nullptr);
+  EXPECT_STREQ(p_.output, "");
+  EXPECT_STREQ(p_.output_plugin, "");
+  EXPECT_STREQ(p_.output_format, "");
+  EXPECT_EQ(allFiles(options), (std::vector<std::string>{cwdJoin("a.wav")}));
+  EXPECT_EQ(out_.text() + err_.text(), "");
 }
 
 TEST_F(CommandLineTest, ASecondParseContinuesWhereTheFirstStopped) {

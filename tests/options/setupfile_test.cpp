@@ -3,6 +3,11 @@
 // program, and replacement that never leaves a mixed file.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
@@ -34,8 +39,8 @@ using optionstest::Args;
 using optionstest::OptionsTest;
 using optionstest::OwnedOptions;
 using optionstest::PlayerTable;
-using optionstest::readText;
-using optionstest::writeText;
+using optionstest::readFile;
+using optionstest::writeFile;
 
 // A variable of every type code, each with a label.
 struct EveryType {
@@ -88,7 +93,7 @@ class SetupFileTest : public OptionsTest {
     if (set_to) set_to(to);
     EXPECT_EQ(zvReadSetup(path.c_str(), reader), 1);
     freeOptions(reader.release(), 0);  // the values stay with to
-    return readText(path);
+    return readFile(path);
   }
 };
 
@@ -233,7 +238,7 @@ TEST_F(SetupFileTest, HandEditedLines) {
   std::string warnings;
   for (const auto& b : booleans) {
     SCOPED_TRACE(b.value);
-    writeText(path, handEdited(b.value));
+    writeFile(path, handEdited(b.value));
     EveryType to;
     to.boolean = 1 - b.expected;
     OwnedOptions options = make(Args{"prog"}, to.table);
@@ -253,7 +258,7 @@ TEST_F(SetupFileTest, HandEditedLines) {
 
 TEST_F(SetupFileTest, NamedOptionsAreLeftToTheCommandLine) {
   zvSetSetup((root_ / "player.setup").c_str());
-  writeText(zv_setup_file,
+  writeFile(zv_setup_file,
             "output_gain 0.25\n"
             "time_second True\n"
             "supported_only True\n"
@@ -284,7 +289,7 @@ TEST_F(SetupFileTest, NamedOptionsAreLeftToTheCommandLine) {
   EXPECT_EQ(p.supported_only, 1);
   // The next run's setup holds this run's command line.
   ASSERT_EQ(zvSaveSetup(), 1);
-  EXPECT_EQ(readText(zv_setup_file),
+  EXPECT_EQ(readFile(zv_setup_file),
             "offset 2.000000\n"
             "length 0.000000\n"
             "output_gain 0.750000\n"
@@ -329,7 +334,7 @@ TEST_F(SetupFileTest, FilesOfTheSetupFilesNameAreRedirectedToIt) {
   const std::string elsewhere = (root_ / "elsewhere" / ".wavry").string();
   ASSERT_EQ(zvWriteSetup(elsewhere.c_str(), options), 1);
   EXPECT_FALSE(fs::exists(elsewhere));
-  EXPECT_NE(readText(zv_setup_file).find("buffer_length 333\n"), std::string::npos);
+  EXPECT_NE(readFile(zv_setup_file).find("buffer_length 333\n"), std::string::npos);
   p.buffer_length = 0;
   ASSERT_EQ(zvReadSetup(elsewhere.c_str(), options), 1);
   EXPECT_EQ(p.buffer_length, 333);
@@ -355,7 +360,7 @@ TEST_F(SetupFileTest, CopyBesideTheProgramServesAFirstRun) {
   std::random_device random;
   const std::string name = ".zvoptions-fallback-" + std::to_string(random());
   const fs::path beside = fs::path(zvGetDefaultDir()) / name;
-  writeText(beside, "output_gain 0.5\nbuffer_length 2048\n");
+  writeFile(beside, "output_gain 0.5\nbuffer_length 2048\n");
   zvSetSetup(("~/" + name).c_str());
   PlayerTable p;
   Args args{"wavry", "-buf", "64"};
@@ -391,7 +396,7 @@ TEST_F(SetupFileTest, RefusedWriteToStandardOutputIsReported) {
   PlayerTable p;
   OwnedOptions options = make(Args{"wavry"}, p.table);
   const fs::path readonly = root_ / "readonly";
-  writeText(readonly, "");
+  writeFile(readonly, "");
   // A full device and a stream that takes no output both refuse the lines.
   for (const char* device : {"/dev/full", readonly.c_str()}) {
     std::FILE* refusing = std::fopen(device, device == readonly.c_str() ? "r" : "w");
@@ -403,7 +408,7 @@ TEST_F(SetupFileTest, RefusedWriteToStandardOutputIsReported) {
   }
   const std::string message = "Can't open setup file: " + (fs::current_path() / "-").string() + "\n";
   EXPECT_EQ(err_.text(), message + message);
-  EXPECT_EQ(readText(readonly), "");
+  EXPECT_EQ(readFile(readonly), "");
 }
 
 TEST_F(SetupFileTest, NewFileIsPrivateAndReplacesTheOldOne) {
@@ -413,12 +418,12 @@ TEST_F(SetupFileTest, NewFileIsPrivateAndReplacesTheOldOne) {
   ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
   EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
-  writeText(path, "old contents that are longer than the new ones\n");
+  writeFile(path, "old contents that are longer than the new ones\n");
   const auto shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                       fs::perms::others_read;
   fs::permissions(path, shared);
   ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
-  EXPECT_EQ(readText(path).find("old"), std::string::npos);
+  EXPECT_EQ(readFile(path).find("old"), std::string::npos);
   EXPECT_EQ(fs::status(path).permissions(), shared);  // a replaced file keeps its mode
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename());
@@ -430,14 +435,14 @@ TEST_F(SetupFileTest, LinkedFileIsReplacedBehindTheLink) {
   const fs::path target = root_ / "settings" / "real.setup";
   const fs::path link = root_ / "link.setup";
   fs::create_directories(target.parent_path());
-  writeText(target.string(), "old\n");
+  writeFile(target.string(), "old\n");
   fs::create_symlink(target, link);
   EveryType from;
   OwnedOptions options = make(Args{"p"}, from.table);
   ASSERT_EQ(zvWriteSetup(link.c_str(), options), 1);
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(readText(target.string()).find("old"), std::string::npos);
-  EXPECT_NE(readText(target.string()).find("boolean False"), std::string::npos);
+  EXPECT_EQ(readFile(target.string()).find("old"), std::string::npos);
+  EXPECT_NE(readFile(target.string()).find("boolean False"), std::string::npos);
 }
 
 TEST_F(SetupFileTest, PipeIsWrittenNotReplaced) {
@@ -454,7 +459,7 @@ TEST_F(SetupFileTest, PipeIsWrittenNotReplaced) {
   EXPECT_EQ(zvWriteSetup(pipe.c_str(), options), 1);
   reader.join();
   EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
-  EXPECT_NE(readText(received.string()).find("boolean False"), std::string::npos);
+  EXPECT_NE(readFile(received.string()).find("boolean False"), std::string::npos);
 }
 
 TEST_F(SetupFileTest, RelativeNameCutAtThePathLimitIsNotWritten) {
@@ -472,7 +477,7 @@ TEST_F(SetupFileTest, RelativeNameCutAtThePathLimitIsNotWritten) {
 TEST_F(SetupFileTest, FailedWriteLeavesNothingBehind) {
   EveryType from;
   OwnedOptions options = make(Args{"p"}, from.table);
-  // A directory in the way: the temporary is written, the rename refused.
+  // A directory in the way: it cannot be written, so nothing is.
   const fs::path blocked = root_ / "blocked";
   fs::create_directories(blocked / "inside");
   EXPECT_EQ(zvWriteSetup(blocked.c_str(), options), 0);
@@ -480,13 +485,200 @@ TEST_F(SetupFileTest, FailedWriteLeavesNothingBehind) {
   // No directory at all: the temporary cannot be made.
   const fs::path missing = root_ / "missing" / "x.setup";
   EXPECT_EQ(zvWriteSetup(missing.c_str(), options), 0);
-  EXPECT_EQ(err_.text(), "Can't open setup file: " + blocked.string() + "\n" +
+  EXPECT_EQ(err_.text(), "Can't open file: " + blocked.string() + " (error code = 21)\n" +
+                             "Can't open setup file: " + blocked.string() + "\n" +
                              "Can't open file: " + missing.string() + " (error code = 2)\n" +
                              "Can't open setup file: " + missing.string() + "\n");
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"blocked", "config", "home"}));
+}
+
+// --- What the user set up -------------------------------------------------
+
+// A user id and group no account on the machine is expected to have; the
+// tests that need someone other than root become them.
+constexpr uid_t kOtherUser = 54321;
+constexpr gid_t kOtherGroup = 54321;
+
+bool runningAsRoot() { return geteuid() == 0; }
+
+// What a write made by someone who is not root returned and printed.
+struct UserWrite {
+  int result;
+  std::string err;
+};
+
+class SetupAsUserTest : public SetupFileTest {
+ protected:
+  void SetUp() override {
+    SetupFileTest::SetUp();
+    // The other user must reach the files of the test's own directory.
+    if (runningAsRoot()) fs::permissions(root_, fs::perms::owner_all | fs::perms::others_exec);
+    user_dir_ = root_ / "user";
+    fs::create_directories(user_dir_);
+    giveToUser(user_dir_);
+  }
+
+  // Hands path to the user who writes, when that is not this process.
+  static void giveToUser(const fs::path& path) {
+    if (runningAsRoot()) {
+      ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherGroup), 0);
+    }
+  }
+
+  // Writes the setup file at path as a user who is not root: this process
+  // when it is none, else a child that becomes kOtherUser first.
+  UserWrite writeAsUser(const fs::path& path, zvOptions* options) {
+    const fs::path err_file = root_ / "user.err";
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+      std::FILE* err = std::fopen(err_file.c_str(), "w");
+      if (err == nullptr) _exit(3);
+      if (runningAsRoot() && (setgroups(0, nullptr) != 0 || setgid(kOtherGroup) != 0 ||
+                              setuid(kOtherUser) != 0))
+        _exit(4);
+      zvSetStdStreams(nullptr, nullptr, err);
+      int result = zvWriteSetup(path.c_str(), options);
+      std::fclose(err);
+      _exit(result);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    return {WEXITSTATUS(status), readFile(err_file)};
+  }
+
+  static std::vector<std::string> namesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path user_dir_;
+};
+
+TEST_F(SetupAsUserTest, WriteProtectedFileIsLeftAlone) {
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  const fs::path path = user_dir_ / "kept.setup";
+  for (fs::perms mode : {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                         fs::perms::none}) {
+    writeFile(path, "protected 1\n");
+    giveToUser(path);
+    fs::permissions(path, mode);
+    const UserWrite write = writeAsUser(path, options);
+    EXPECT_EQ(write.result, 0);
+    EXPECT_EQ(write.err, "Can't open file: " + path.string() + " (error code = 13)\n" +
+                             "Can't open setup file: " + path.string() + "\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readFile(path), "protected 1\n");
+    EXPECT_EQ(namesIn(user_dir_), std::vector<std::string>{"kept.setup"});
+  }
+}
+
+TEST_F(SetupAsUserTest, WritableFileInAProtectedDirectoryIsWrittenInPlace) {
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  const fs::path path = user_dir_ / "inplace.setup";
+  writeFile(path, "old contents that are longer than the new ones\n");
+  giveToUser(path);
+  const auto read_and_enter = fs::perms::owner_read | fs::perms::owner_exec |
+                              fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(user_dir_, read_and_enter);
+  const UserWrite write = writeAsUser(path, options);
+  fs::permissions(user_dir_, fs::perms::owner_all);
+  EXPECT_EQ(write.result, 1);
+  EXPECT_EQ(write.err, "");
+  EXPECT_EQ(readFile(path).find("old"), std::string::npos);
+  EXPECT_NE(readFile(path).find("boolean False"), std::string::npos);
+  EXPECT_EQ(namesIn(user_dir_), std::vector<std::string>{"inplace.setup"});
+}
+
+TEST_F(SetupFileTest, ReplacedFileKeepsItsOwnerAndGroup) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only root can write a file that another user owns";
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  const fs::path path = root_ / "theirs.setup";
+  writeFile(path, "old\n");
+  ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherGroup), 0);
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(path, mode);
+  ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kOtherUser);
+  EXPECT_EQ(st.st_gid, kOtherGroup);
+  EXPECT_EQ(fs::status(path).permissions(), mode);
+  EXPECT_NE(readFile(path).find("boolean False"), std::string::npos);
+}
+
+TEST_F(SetupFileTest, HardLinkedFileIsWrittenInPlaceForEveryName) {
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  const fs::path path = root_ / "one.setup", other = root_ / "other.setup";
+  writeFile(path, "old\n");
+  fs::create_hard_link(path, other);
+  ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
+  EXPECT_EQ(fs::hard_link_count(path), 2u);
+  EXPECT_NE(readFile(other).find("boolean False"), std::string::npos);
+  EXPECT_EQ(readFile(other), readFile(path));
+}
+
+TEST_F(SetupFileTest, DanglingLinkIsFollowedAndItsTargetMade) {
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  fs::create_directories(root_ / "settings");
+  const struct {
+    const char* link;
+    fs::path target;  // as the link holds it
+    fs::path made;
+  } cases[] = {
+      {"absolute.setup", root_ / "settings" / "a.setup", root_ / "settings" / "a.setup"},
+      {"relative.setup", fs::path("settings") / "r.setup", root_ / "settings" / "r.setup"},
+  };
+  for (const auto& c : cases) {
+    const fs::path link = root_ / c.link;
+    fs::create_symlink(c.target, link);
+    EXPECT_EQ(zvWriteSetup(link.c_str(), options), 1) << c.link;
+    EXPECT_TRUE(fs::is_symlink(link)) << c.link;
+    EXPECT_NE(readFile(c.made).find("boolean False"), std::string::npos) << c.link;
+  }
+  EXPECT_EQ(err_.text(), "");
+}
+
+TEST_F(SetupFileTest, LoopOfLinksIsReportedAndLeftAsItIs) {
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  const fs::path self = root_ / "self.setup", a = root_ / "a.setup", b = root_ / "b.setup";
+  fs::create_symlink(self, self);
+  fs::create_symlink(b, a);
+  fs::create_symlink(a, b);
+  std::string expected;
+  for (const fs::path& link : {self, a}) {
+    EXPECT_EQ(zvWriteSetup(link.c_str(), options), 0);
+    expected += "Can't open file: " + link.string() + " (error code = 40)\n" +
+                "Can't open setup file: " + link.string() + "\n";
+  }
+  EXPECT_EQ(err_.text(), expected);
+  EXPECT_TRUE(fs::is_symlink(self) && fs::is_symlink(a) && fs::is_symlink(b));
+}
+
+TEST_F(SetupFileTest, LongestFileNameIsSaved) {
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  fs::create_directories(root_ / "long");
+  for (std::size_t length : {245u, 255u}) {
+    const fs::path path = root_ / "long" / std::string(length, 'n');
+    EXPECT_EQ(zvWriteSetup(path.c_str(), options), 1) << length;
+    EXPECT_NE(readFile(path).find("boolean False"), std::string::npos) << length;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "long"), fs::directory_iterator()), 2);
+  EXPECT_EQ(err_.text(), "");
 }
 
 // --- Many writers at once -------------------------------------------------
@@ -522,7 +714,7 @@ struct WriterSet {
 
   // Whether the file at path is, byte for byte, one writer's whole file.
   static bool holdsOneWholeFile(const fs::path& path) {
-    const std::string file = readText(path);
+    const std::string file = readFile(path);
     if (file.size() < 6 || file.compare(0, 5, "key0 ") != 0) return false;
     int writer = file[5] - '0';
     return writer >= 0 && writer < kWriters && file == fileOf(writer);
@@ -540,7 +732,7 @@ struct WriterSet {
 void meetTheOtherWriters(const fs::path& setup_path, int writer) {
   const fs::path ready = setup_path.parent_path() / "ready";
   fs::create_directories(ready);
-  writeText(ready / std::to_string(writer), "");
+  writeFile(ready / std::to_string(writer), "");
   for (int waited = 0; waited < 30000; ++waited) {
     auto entries = fs::directory_iterator(ready);
     if (std::distance(fs::begin(entries), fs::end(entries)) >= kWriters) return;
@@ -588,8 +780,8 @@ TEST_F(SetupFileTest, ManyWritersAtOnceLeaveOneCompleteFile) {
              log +
              "' 2>&1 & pids=\"$pids $!\"; done; status=0; "
              "for p in $pids; do wait $p || status=1; done; exit $status";
-  ASSERT_EQ(std::system(command.c_str()), 0) << readText(log);
-  EXPECT_EQ(readText(log), "");
+  ASSERT_EQ(std::system(command.c_str()), 0) << readFile(log);
+  EXPECT_EQ(readFile(log), "");
 
   WriterSet read;
   for (int& value : read.values) value = -1;
@@ -602,7 +794,7 @@ TEST_F(SetupFileTest, ManyWritersAtOnceLeaveOneCompleteFile) {
   EXPECT_EQ(std::count(std::begin(read.values), std::end(read.values), writer), kKeys);
   ASSERT_NE(read.text, nullptr);
   EXPECT_EQ(std::string(read.text), WriterSet::textOf(writer));
-  EXPECT_TRUE(readText(path) == WriterSet::fileOf(writer));
+  EXPECT_TRUE(readFile(path) == WriterSet::fileOf(writer));
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());

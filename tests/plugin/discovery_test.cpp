@@ -1,11 +1,15 @@
 // The scan of the plugin directories and the plugin file list.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "plugin/ownedtext.h"
 #include "pluginfixtures.h"
+#include "runtime/memory.h"
 
 namespace {
 
@@ -135,6 +139,27 @@ TEST_F(DiscoveryTest, EntryTooLongForAPathIsPassedOverNotCut) {
   copy(fixturePath("good_single"), cut);
   EXPECT_EQ(listed(), std::vector<std::string>{cut});
   EXPECT_FALSE(logged("load good_tbt"));
+}
+
+// A pipe opened as a library would wait for a writer forever; the alarm
+// turns such a hang into a failure.
+TEST_F(DiscoveryTest, PipesAndSocketsNamedLikePluginsHoldNeitherTheLoaderNorTheScan) {
+  ASSERT_TRUE(fsfixtures::makeFifo(s1_ / "held.so"));
+  ASSERT_TRUE(fsfixtures::makeSocketFile(s1_ / "socket.so"));
+  fs::create_directories(temp_ / "cwd");
+  ASSERT_TRUE(fsfixtures::makeFifo(temp_ / "cwd" / "here.so"));
+  fs::current_path(temp_ / "cwd");
+  usePluginPath(s1_.string() + ";");  // the empty entry is the current directory
+  std::fflush(nullptr);
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        const bool refused = zvLoadPlugin("held") == nullptr && zvLoadPlugin("socket") == nullptr &&
+                             zvLoadPlugin("here") == nullptr &&
+                             zvLoadPlugin((s1_ / "held.so").c_str()) == nullptr;
+        std::exit(refused && listed().empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DiscoveryTest, MissingDirectoriesAndEmptyScansGiveNothing) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/ownedtext.h"
 #include "pluginfixtures.h"
 #include "runtime/directories.h"
+#include "runtime/memory.h"
 
 namespace {
 
@@ -188,6 +188,21 @@ TEST_F(SearchPathTest, CandidatesAreExistingFilesOnly) {
   EXPECT_FALSE(isPluginCandidate(temp_.c_str()));
   EXPECT_FALSE(isPluginCandidate((temp_ / "missing.so").c_str()));
   EXPECT_FALSE(isPluginCandidate(nullptr));
+}
+
+TEST_F(SearchPathTest, PipesAndSocketsAreNoCandidatesEvenBehindALink) {
+  ScopedFile file(temp_ / "real.so");
+  ASSERT_TRUE(fsfixtures::makeFifo(temp_ / "fifo.so"));
+  ASSERT_TRUE(fsfixtures::makeSocketFile(temp_ / "socket.so"));
+  fs::create_symlink(temp_ / "fifo.so", temp_ / "to_fifo.so");
+  fs::create_symlink(temp_ / "real.so", temp_ / "to_real.so");
+  const struct {
+    const char* name;
+    bool candidate;
+  } cases[] = {{"fifo.so", false}, {"socket.so", false}, {"to_fifo.so", false},
+               {"to_real.so", true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(isPluginCandidate((temp_ / c.name).c_str()), c.candidate) << c.name;
 }
 
 }  // namespace

@@ -7,10 +7,9 @@
 
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"
-#include "runtime/homedir.h"
 #include "runtime/platform.h"
-#include "tests/support/fsfixtures.h"
 #include "tests/support/capturedstream.h"
+#include "tests/support/fsfixtures.h"
 
 namespace {
 
@@ -82,16 +81,14 @@ TEST_F(DirectoriesTest, ApplicationLibDirIsTheDefaultDir) {
             "zvGetDefaultDir: zv_default_directory = " + programDir() + "\n" + lib_line + lib_line);
 }
 
-TEST_F(DirectoriesTest, HomeIsTheProgramsDirectoryWhenItIsWritable) {
+TEST_F(DirectoriesTest, HomeIsTheUsersEvenWhenTheProgramsDirectoryIsWritable) {
   ASSERT_TRUE(platformCanReadWrite(programDir().c_str()));
   zvSetDebugLevel(50);
-  EXPECT_EQ(std::string(zvGetHomeDir()), programDir());
-  EXPECT_EQ(err_.text(), "");  // nothing came from the environment
+  EXPECT_EQ(std::string(zvGetHomeDir()), home());
+  EXPECT_EQ(err_.text(), "");  // $HOME answered: no password-database trace
 }
 
-// The fallbacks of the home directory, with the program's directory given:
-// where the real one is writable (always, for root) they cannot be reached
-// through zvGetHomeDir.
+// The fallbacks of the home directory, with the program's directory given.
 TEST_F(DirectoriesTest, HomeFallsBackToHomeThenToThePasswordDatabase) {
   char passwd_home[256];
   ASSERT_TRUE(platformPasswdHomeDir(passwd_home, sizeof passwd_home));
@@ -105,7 +102,7 @@ TEST_F(DirectoriesTest, HomeFallsBackToHomeThenToThePasswordDatabase) {
     std::string home;
     bool traced;
   } cases[] = {
-      {"writable program dir", writable, home(), writable, false},
+      {"writable program dir", writable, home(), home(), false},
       {"HOME", missing, home(), home(), false},
       {"HOME with a trailing separator", missing, home() + "/", home(), false},
       {"HOME empty", missing, std::string(), passwd_home, true},

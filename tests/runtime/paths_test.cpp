@@ -7,10 +7,10 @@
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"
 #include "runtime/memory.h"
-#include "runtime/multibyte.h"
 #include "runtime/paths.h"
-#include "tests/support/fsfixtures.h"
+#include "runtime/text.h"
 #include "tests/support/capturedstream.h"
+#include "tests/support/fsfixtures.h"
 
 namespace {
 
@@ -120,8 +120,7 @@ TEST(PathText, FullPathBeginsWithASeparator) {
 }
 
 // Expansion runs in a private directory tree: current directory
-// <tmp>/work/sub, so its parent is <tmp>/work. Home is the program's own
-// directory, which is writable here.
+// <tmp>/work/sub, so its parent is <tmp>/work; home is <tmp>/home.
 class ExactNameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,6 +137,7 @@ class ExactNameTest : public ::testing::Test {
   }
   std::string current() const { return tmp_ / "work/sub"; }
   std::string parent() const { return tmp_ / "work"; }
+  std::string home() const { return tmp_ / "home"; }
 
   fsfixtures::TempDir tmp_;
   fsfixtures::ScopedEnv home_env_{"HOME", tmp_ / "home"};
@@ -181,14 +181,14 @@ const ExactCase kExactNames[] = {
 };
 
 TEST_F(ExactNameTest, ResolvesEachFormAgainstItsDirectory) {
-  ASSERT_EQ(std::string(zvGetHomeDir()), fsfixtures::programDir());
+  ASSERT_EQ(std::string(zvGetHomeDir()), home());
   for (const ExactCase& c : kExactNames) {
     SCOPED_TRACE(c.name ? c.name : "(null)");
     std::string base;
     switch (c.base) {
       case Base::Current: base = current(); break;
       case Base::Parent: base = parent(); break;
-      case Base::Home: base = fsfixtures::programDir(); break;
+      case Base::Home: base = home(); break;
       case Base::None: break;
     }
     EXPECT_EQ(taken(xzvGetExactName(c.name)), base + c.tail);
@@ -220,7 +220,7 @@ TEST_F(ExactNameTest, FullPathsAndTildeNamesAreNeverCut) {
   const std::string full = "/" + long_part + "/" + long_part;
   EXPECT_EQ(taken(xzvGetExactName(full.c_str())), full);
   EXPECT_EQ(taken(xzvGetExactName(("~/" + long_part).c_str())),
-            fsfixtures::programDir() + "/" + long_part);
+            home() + "/" + long_part);
   EXPECT_EQ(taken(xzvGetExactName(("~" + long_part).c_str())), current() + "/" + long_part);
 }
 
@@ -291,7 +291,7 @@ TEST_F(ExactNameTest, PathListItemsAreExactNames) {
       {"a;", 1, std::nullopt},
       {";", 0, current()},
       {";", 1, std::nullopt},
-      {"/x;~/y", 1, fsfixtures::programDir() + "/y"},
+      {"/x;~/y", 1, home() + "/y"},
       {"../p", 0, parent() + "/p"},
       {"a;b", -1, std::nullopt},
       {"", 0, std::nullopt},

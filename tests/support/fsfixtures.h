@@ -2,7 +2,13 @@
 // the path tests, each restored when it goes out of scope.
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -79,13 +85,37 @@ inline std::optional<std::string> taken(char* text) {
   return copy;
 }
 
-inline void writeFile(const std::string& path, const std::string& contents) {
+// Writes contents to path, making its directory first when it is missing.
+inline void writeFile(const fs::path& path, const std::string& contents = "") {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << contents;
 }
 
-inline std::string readFile(const std::string& path) {
+inline std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A named pipe at path; false when it cannot be made.
+inline bool makeFifo(const fs::path& path) { return mkfifo(path.c_str(), 0600) == 0; }
+
+// A Unix socket bound to path and closed again: the name stays behind as a
+// socket file. It is bound from its own directory, since a socket's path
+// must fit in about a hundred bytes. False when it cannot be made.
+inline bool makeSocketFile(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = path.filename().string();
+  if (name.size() >= sizeof address.sun_path) return false;
+  std::strcpy(address.sun_path, name.c_str());
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const fs::path old = fs::current_path();
+  fs::current_path(path.parent_path());
+  bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  fs::current_path(old);
+  close(fd);
+  return bound;
 }
 
 // The directory of the running test program, found independently of the
