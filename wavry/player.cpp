@@ -1,0 +1,371 @@
+// The player: start-up (settings from the defaults, the setup file, the
+// "-iparam" file and the command line), the loop over the input files, and
+// the end of the run with the settings saved.
+#include "wavry/player.h"
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "options/options.h"
+#include "options/setup.h"
+#include "options/usage.h"
+#include "pluginio/pluginio.h"
+#include "runtime/diagnostics.h"
+#include "runtime/exit.h"
+#include "runtime/memory.h"
+#include "runtime/text.h"
+#include "wavry/playeroptions.h"
+
+namespace {
+
+constexpr const char* kLabel = "zvMain";
+constexpr const char* kHelpText = "play sound file";
+const char* const kFileLabels[] = {"<input file...>"};
+
+PlayerOptions settings;
+volatile std::sig_atomic_t stop_requested = 0;
+
+struct Format {
+  int samp_bit = 0;
+  int num_channel = 0;
+  double samp_freq = 0.0;
+};
+
+Format formatOf(const zvWaveInfo& wave) { return {wave.samp_bit, wave.num_channel, wave.samp_freq}; }
+
+bool writesFile() { return settings.output[0] != '\0'; }
+
+// The device buffer for an audio output, in bytes: a block, or for a file
+// shorter than 32 blocks about a thirty-second of it, in steps of 128
+// samples and at least 128.
+int32_t deviceBufferSize(int64_t total_length, int num_channel, int block_count, int bytes) {
+  const int64_t c = (total_length / 32) * num_channel;
+  if (c > block_count) return block_count * bytes;
+  return static_cast<int32_t>(std::max<int64_t>(c / 128, 1) * bytes * 128);
+}
+
+// What the player writes when the output cannot be opened.
+const char* outputOpenMessage(int error) {
+  switch (error) {
+    case ZV_PLUGIN_ERROR_FILE_TYPE: return "The file type is not supported.\n";
+    case ZV_PLUGIN_ERROR_SAMP_BIT: return "The bits/sample is not supported.\n";
+    case ZV_PLUGIN_ERROR_NUM_CHANNEL: return "The number of channels is not supported.\n";
+    case ZV_PLUGIN_ERROR_SAMP_FREQ: return "The sampling rate is not supported.\n";
+    default: return "Can't open output plugin.\n";
+  }
+}
+
+void showTime(int64_t frames, double rate) {
+  const double seconds = static_cast<double>(frames) / rate;
+  if (settings.time_second) {
+    zvMessage("Time: %5.2f [s] %c%c", seconds, '\r', '\0');
+    return;
+  }
+  const int t = static_cast<int>(seconds);
+  zvDebug(10, nullptr, "%.2d:%.2d:%.2d\n", t / 3600, t / 60, t);
+  zvMessage("Time: %.2d:%.2d:%.2d %c%c", t / 3600, t / 60 - 60 * (t / 3600), t - 60 * (t / 60),
+            '\r', '\0');
+}
+
+void showInput(const char* name, zvPlugin* input, const zvWaveInfo& wave,
+               const zvSongInfo& song, int64_t total_length) {
+  std::FILE* out = zvGetStdout();
+  std::fprintf(out, "Input Filename: %s\n", name);
+  if (char* type = xzvGetPluginFileDescription(input)) {
+    std::fprintf(out, "File Type: %s\n", type);
+    xzvFree(type);
+  }
+  std::fprintf(out, "Sampling Rate: %f\n", wave.samp_freq);
+  std::fprintf(out, "Number of Channels: %d\n", static_cast<int>(wave.num_channel));
+  std::fprintf(out, "Bits/Sample: %d\n", static_cast<int>(wave.samp_bit));
+  std::fprintf(out, "Total Length: %ld\n", static_cast<long>(total_length));
+  if (settings.song) zvShowSongInfo(&song, nullptr, out);
+}
+
+void showOutput(const zvWaveInfo& wave) {
+  std::FILE* out = zvGetStdout();
+  std::fprintf(out, "\nOutput Filename: %s\n", settings.output);
+  std::fprintf(out, "File Type: %s\n", wave.file_type);
+  std::fprintf(out, "Sampling Rate: %f\n", wave.samp_freq);
+  std::fprintf(out, "Number of Channels: %d\n", static_cast<int>(wave.num_channel));
+  std::fprintf(out, "Bits/Sample: %d\n", static_cast<int>(wave.samp_bit));
+}
+
+void warnFormatDifferences(const Format& input, const Format& output) {
+  if (input.samp_bit != output.samp_bit)
+    zvWarning("Bits/sample (%d) is different from target file's one (%d)\n", input.samp_bit,
+              output.samp_bit);
+  if (input.num_channel != output.num_channel)
+    zvWarning("Number of channels (%d) is different from target file's one (%d)\n",
+              input.num_channel, output.num_channel);
+  if (input.samp_freq != output.samp_freq)
+    zvWarning("Sampling rate (%f) is different from target file's one (%f)\n", input.samp_freq,
+              output.samp_freq);
+}
+
+// The help with the plugins' own options, then the player's; ends with
+// status 1. plugins lists the open input and output, or none.
+[[noreturn]] void printHelp(zvPlugin* input, zvPlugin* output) {
+  zvPrintHelp("%s", kHelpText);
+  zvPrintUsageHeader();
+  if (input == nullptr) {
+    zvPrintPluginUsageByName("input_raw");
+  } else {
+    zvPrintPluginUsage(input);
+    zvPrintPluginUsage(output);
+    zvCloseFilePlugin(input);
+    zvCloseFilePlugin(output);
+  }
+  zvPrintUsageOptions();
+}
+
+// The run over the input files: the output that stays open between them
+// and the format the next input is offered.
+class Player {
+ public:
+  Player(int argc, char** argv, int buffer_length)
+      : argc_(argc), argv_(argv), buffer_length_(std::max(buffer_length, 0)) {
+    block_ = static_cast<double*>(xzvMalloc(buffer_length_ * static_cast<int>(sizeof(double))));
+  }
+  ~Player() { xzvFree(block_); }
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  // Plays or converts one input file; false when a stop was asked for.
+  bool playFile(const char* name);
+  // Closes the output; a file that could not be finished ends the program.
+  void closeOutput();
+
+ private:
+  zvPlugin* openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
+  void chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count);
+  void openOutput(zvPlugin* input, zvWaveInfo* wave, zvSongInfo* song);
+  bool moveSamples(zvPlugin* input, int64_t offset, int64_t limit, int num_channel,
+                   double rate, int block_count);
+  bool writeSilence(int64_t silence, int block_count);
+  int writeBlock(const double* data, int count, double weight);
+
+  int argc_;
+  char** argv_;
+  int buffer_length_;
+  double* block_;
+  Format carried_;
+  zvPlugin* output_ = nullptr;
+  int output_device_ = ZV_PLUGIN_DEVICE_AUDIO;
+  Format output_format_;
+};
+
+// The reader that accepts the file, else the raw reader; nullptr when the
+// file is skipped.
+zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song) {
+  int error = 0;
+  zvPlugin* input = zvOpenFilePlugin(nullptr, name, "r", ZV_PLUGIN_DEVICE_FILE, wave, song,
+                                     argc_, argv_, &error);
+  if (input != nullptr) return input;
+  if (settings.supported_only) {
+    if (!settings.quiet) zvWarning("This file is not supported: %s\n", name);
+    return nullptr;
+  }
+  zvDebug(10, kLabel, "can't find suitable plugin\n");
+  return zvOpenFilePlugin("input_raw", name, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr, argc_,
+                          argv_, &error);
+}
+
+void Player::chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count) {
+  if (writesFile()) {
+    if (output_ != nullptr) return;
+    output_device_ = ZV_PLUGIN_DEVICE_FILE;
+    if (std::strcmp(settings.output_plugin, "output_audio") == 0)
+      zvStrCopy(settings.output_plugin, sizeof settings.output_plugin, "output_wav");
+    return;
+  }
+  closeOutput();
+  output_device_ = ZV_PLUGIN_DEVICE_AUDIO;
+  wave->buffer_size =
+      deviceBufferSize(total_length, wave->num_channel, block_count, wave->samp_bit / 8);
+}
+
+void Player::openOutput(zvPlugin* input, zvWaveInfo* wave, zvSongInfo* song) {
+  int error = 0;
+  const char* plugin_name = settings.output_plugin[0] != '\0' ? settings.output_plugin : nullptr;
+  output_ = zvOpenFilePlugin(plugin_name, writesFile() ? settings.output : nullptr, "w",
+                             output_device_, wave, song, argc_, argv_, &error);
+  if (output_ == nullptr) {
+    zvDebug(1, nullptr, "plugerror = %d\n", error);
+    std::fputs(outputOpenMessage(error), zvGetStderr());
+    zvExit(1);
+  }
+  output_format_ = formatOf(*wave);
+  zvDebug(10, kLabel, "output: samp_bit = %d, num_channel = %d, samp_freq = %f\n",
+          output_format_.samp_bit, output_format_.num_channel, output_format_.samp_freq);
+  zvDebug(10, kLabel, "output plugin: %s\n", zvGetPluginName(output_));
+  zvDebug(10, kLabel, "output buffer size: %d\n", static_cast<int>(wave->buffer_size));
+  if (settings.help) printHelp(input, output_);
+}
+
+// A file output that refuses samples would lose them silently: the run
+// ends there, with what was written kept.
+int Player::writeBlock(const double* data, int count, double weight) {
+  const int written = zvWritePluginDoubleWeighted(output_, data, count, weight);
+  if (written <= 0 && count > 0 && output_device_ == ZV_PLUGIN_DEVICE_FILE) {
+    zvCloseFilePlugin(output_);
+    output_ = nullptr;
+    zvError(1, "Can't write output file: %s\n", settings.output);
+  }
+  return written;
+}
+
+bool Player::moveSamples(zvPlugin* input, int64_t offset, int64_t limit, int num_channel,
+                         double rate, int block_count) {
+  zvDebug(10, nullptr, "main loop\n");
+  int64_t total = 0;
+  for (;;) {
+    if (!settings.quiet) {
+      int64_t position = zvGetPluginCurrentPosition(output_);
+      if (position < 0) position = total / num_channel;
+      zvDebug(10, nullptr, "position = %ld\n", static_cast<long>(position));
+      showTime(offset + position, rate);
+    }
+    const int n = zvReadPluginDouble(input, block_, block_count);
+    if (n <= 0) return true;
+    total += n;
+    zvDebug(10, nullptr, "nread = %ld, current_length = %ld, length = %ld\n",
+            static_cast<long>(n), static_cast<long>(total), static_cast<long>(limit));
+    if (limit > 0 && total >= limit) {
+      writeBlock(block_, static_cast<int>(limit - (total - n)), settings.gain);
+      return true;
+    }
+    const int written = writeBlock(block_, n, settings.gain);
+    zvDebug(10, nullptr, "nwrite = %ld\n", static_cast<long>(written));
+    if (stop_requested) return false;
+  }
+}
+
+bool Player::writeSilence(int64_t silence, int block_count) {
+  if (silence <= 0) return true;
+  std::fill_n(block_, block_count, 0.0);
+  for (int64_t sum = 0;;) {
+    sum += block_count;
+    if (sum >= silence) {
+      writeBlock(block_, static_cast<int>(silence - (sum - block_count)), 1.0);
+      return true;
+    }
+    if (writeBlock(block_, block_count, 1.0) <= 0) return true;
+    if (stop_requested) return false;
+  }
+}
+
+bool Player::playFile(const char* name) {
+  zvWaveInfo wave;
+  zvInitWaveInfo(&wave);
+  wave.samp_bit = carried_.samp_bit;
+  wave.num_channel = carried_.num_channel;
+  wave.samp_freq = carried_.samp_freq;
+  zvSongInfo song;
+  zvInitSongInfo(&song);
+
+  zvPlugin* input = openInput(name, &wave, &song);
+  if (input == nullptr) return true;
+  // Blocks are counted in channels and time in the rate: neither can be 0.
+  if (wave.num_channel <= 0 || wave.samp_freq <= 0.0) {
+    zvWarning("This file has no channels or no sampling rate: %s\n", name);
+    zvCloseFilePlugin(input);
+    return true;
+  }
+  const int64_t total_length = zvGetPluginTotalLength(input);
+  carried_ = formatOf(wave);
+  zvDebug(10, kLabel, "input: samp_bit = %d, num_channel = %d, samp_freq = %f, output_gain = %f\n",
+          carried_.samp_bit, carried_.num_channel, carried_.samp_freq, settings.gain);
+  const int block_count = (buffer_length_ / wave.num_channel) * wave.num_channel;
+
+  chooseOutput(&wave, total_length, block_count);
+  zvStrCopy(wave.file_type, sizeof wave.file_type, settings.output_format);
+  wave.file_desc[0] = '\0';
+  wave.file_filter[0] = '\0';
+  if (output_ != nullptr) {
+    warnFormatDifferences(carried_, output_format_);
+  } else {
+    openOutput(input, &wave, &song);
+  }
+  if (!settings.quiet) showInput(name, input, wave, song, total_length);
+  zvDebug(10, nullptr, "input plugin: %s\n", zvGetPluginName(input));
+  zvDebug(10, nullptr, "total length: %ld\n", static_cast<long>(total_length));
+
+  const double rate = wave.samp_freq;
+  const int channels = wave.num_channel;
+  const auto offset = static_cast<int64_t>(zvRound(settings.offset * rate));
+  const int64_t limit = channels * static_cast<int64_t>(zvRound(settings.length * rate));
+  const int64_t silence = channels * static_cast<int64_t>(zvRound(settings.interval * rate));
+  if (offset > 0) zvSeekPlugin(input, offset);
+
+  bool go_on = moveSamples(input, offset, limit, channels, rate, block_count);
+  if (go_on) go_on = writeSilence(silence, block_count);
+  zvDebug(10, nullptr, "main loop done\n");
+  zvCloseFilePlugin(input);
+  if (writesFile()) showOutput(wave);
+  return go_on;
+}
+
+void Player::closeOutput() {
+  if (output_ == nullptr) return;
+  const bool closed = zvCloseFilePlugin(output_) == ZV_TRUE;
+  output_ = nullptr;
+  // The writer finishes the file's header when it closes it.
+  if (!closed && output_device_ == ZV_PLUGIN_DEVICE_FILE)
+    zvError(1, "Can't close output file: %s\n", settings.output);
+}
+
+// "-buf" doubles; a length whose bytes the allocator cannot count is
+// refused rather than turned into a smaller block.
+void checkBufferLength(int32_t buffer_length) {
+  if (buffer_length > INT_MAX / static_cast<int>(sizeof(double)))
+    zvError(1, "The buffer length is too large: %ld\n", static_cast<long>(buffer_length));
+}
+
+void saveSettings(zvOptions* options) {
+  if (settings.oparam[0] != '\0') {
+    zvMessage("Output Parameter File: %s\n", settings.oparam);
+    zvWriteSetup(settings.oparam, options);
+  } else {
+    zvSaveSetup();
+  }
+}
+
+}  // namespace
+
+void requestPlayerStop() { stop_requested = 1; }
+
+int playerMain(int argc, char** argv) {
+  zvSetSetup("~/.wavry");
+  constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
+  zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, kFileLabels);
+  zvIgnoreUnknownOption(options, 1);
+  zvGetOptionsValue(argc, argv, options);
+  zvSetDebugLevel(settings.debug);
+  if (settings.iparam[0] != '\0') {
+    zvMessage("Input Parameter File: %s\n", settings.iparam);
+    zvReadSetup(settings.iparam, options);
+  }
+  if (settings.plugin_path != nullptr && settings.plugin_path[0] != '\0') {
+    zvDebug(10, kLabel, "plugin_search_path: %s\n", settings.plugin_path);
+    zvAppendPluginSearchPath(settings.plugin_path);
+  }
+  checkBufferLength(settings.buffer_length);
+  Player player(argc, argv, settings.buffer_length);
+
+  const char* name = zvGetFile(options);
+  if (name == nullptr) {
+    if (settings.help) printHelp(nullptr, nullptr);
+    zvError(1, "Not enough files.\n");
+  }
+  bool go_on = true;
+  for (; name != nullptr && go_on; name = zvGetFile(options)) go_on = player.playFile(name);
+  player.closeOutput();
+  if (!go_on) return kStoppedStatus;
+  saveSettings(options);
+  return 0;
+}
