@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/linesource.h"
-#include "runtime/multibyte.h"
 #include "runtime/text.h"
 #include "runtime/textline.h"
 

@@ -1,6 +1,8 @@
 /* Option tables and the command line: making the options object from a
    program's table and argv, applying defaults and the command line, handing
-   out file arguments, and the help switch. */
+   out file arguments, and the help switch. The values of single entries
+   are options/values.h's, the usage options/usage.h's and setup files
+   options/setup.h's. */
 #ifndef ZV_OPTIONS_OPTIONS_H
 #define ZV_OPTIONS_OPTIONS_H
 
@@ -42,18 +44,9 @@ const char* zvGetFile(zvOptions* options);
    bytes). */
 void zvSetHelpMessage(int* help_switch, const char* format, ...) ZV_PRINTF(2, 3);
 
-/* Converts text into entry's variable. 1: a value-taking entry received a
-   value; 0: a boolean entry; -1: no text, unknown type or no entry.
-   init_flag is 1 only while defaults are applied. */
-int convertOptionValue(const zvOption* entry, const char* text, int init_flag);
 /* Index of the first entry that argument names ('+' form included for
    switches), or -1. */
 int flagEq(const zvOptions* options, const char* argument);
-/* The chosen piece of a '|'-separated value list (marked with a leading
-   '@', else the first), at most 191 bytes. NULL for NULL. */
-char* xzvCutOptionValue(const char* text);
-/* Piece n of entry's label, or NULL. */
-char* xzvGetOptionLabel(const zvOption* entry, int n);
 /* Releases an options object; free_values 1 also releases the texts of its
    string options. */
 void freeOptions(zvOptions* options, int free_values);

@@ -1,15 +1,17 @@
-// The usage: the usage line with the file labels, the option lines, and the
-// printers that end the program after them.
-#include "options/usage.h"
-
+// The usage: the usage line with the file labels, one line per option entry,
+// the help line, and the printers that end the program after them.
 #include <cstdarg>
 #include <cstdio>
 
-#include "options/formattext.h"
 #include "options/options.h"
+#include "options/usage.h"
+#include "options/values.h"
 #include "runtime/diagnostics.h"
-#include "runtime/exitcallbacks.h"
+#include "runtime/exit.h"
+#include "runtime/memory.h"
 #include "runtime/text.h"
+
+// --- Usage line and printers -------------------------------------------------
 
 namespace {
 
@@ -83,5 +85,107 @@ void zvUsageError(const char* format, ...) {
   }
   if (zv_current_options->program_name != nullptr)
     zvMessage("%s: %s\n", zv_current_options->program_name, text);
+  zvPrintUsage();
+}
+
+// --- Option lines ------------------------------------------------------------
+
+namespace {
+
+constexpr int kTextSize = ZV_OPTION_VALUE_SIZE;
+constexpr int kColumnSize = 256;
+
+bool isEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+void valueName(const zvOption* entry, char* name) {
+  char* label = xzvGetOptionLabel(entry, 0);
+  zvStrCopy(name, kTextSize, label != nullptr ? label : "???");
+  xzvFree(label);
+}
+
+void flagsText(const zvOption* entry, char* flags) {
+  if (isEmpty(entry->long_flag)) {
+    zvStrCopy(flags, kTextSize, entry->flag);
+  } else {
+    formatText(flags, kTextSize, "%s %s", entry->flag, entry->long_flag);
+  }
+}
+
+void switchColumn(const zvOption* entry, const char* flags, const char* name, char* column) {
+  if (isEmpty(entry->label)) {
+    zvStrCopy(column, kColumnSize, flags);
+  } else if (entry->value == nullptr) {
+    formatText(column, kColumnSize, "%s  (%s)", flags, name);
+  } else {
+    const char* state = optionVariable<int>(entry) != 0 ? "True" : "False";
+    formatText(column, kColumnSize, "%s  (%s[%s])", flags, name, state);
+  }
+}
+
+// The current value is shown only for entries that have a default.
+void valueColumn(const zvOption* entry, const char* flags, const char* name, char* column) {
+  char value[kTextSize] = "";
+  if (entry->value != nullptr && entry->default_value != nullptr &&
+      optionValueToString(entry, value, kTextSize) == 1 && value[0] != '\0') {
+    formatText(column, kColumnSize, "%s %s[%s]", flags, name, value);
+  } else {
+    formatText(column, kColumnSize, "%s %s", flags, name);
+  }
+}
+
+}  // namespace
+
+int printOptionUsage(const zvOption* entry, int width) {
+  if (entry == nullptr || isEmpty(entry->flag) || isEmpty(entry->description)) return 0;
+  char name[kTextSize], flags[kTextSize], column[kColumnSize];
+  valueName(entry, name);
+  flagsText(entry, flags);
+  if (optionTypeCode(entry) == ZV_TYPE_BOOLEAN) {
+    switchColumn(entry, flags, name, column);
+  } else {
+    valueColumn(entry, flags, name, column);
+  }
+  std::fprintf(zvGetStdout(), "    %-*s: %s\n", width, column, entry->description);
+  return 1;
+}
+
+// --- Help line ---------------------------------------------------------------
+
+namespace {
+
+constexpr int kHelpWidth = 24;
+
+// Formats the text of a help line (at most 191 bytes) and prints it.
+void printFormattedHelp(const char* format, va_list arguments) {
+  char text[ZV_OPTION_VALUE_SIZE];
+  printHelpLine(zv_current_options, formatTextV(text, sizeof text, format, arguments));
+}
+
+}  // namespace
+
+void printHelpLine(const zvOptions* options, const char* text) {
+  if (text == nullptr) text = "";
+  if (options == nullptr) {
+    std::fprintf(zvGetStdout(), "%s\n", text);
+    return;
+  }
+  char column[ZV_OPTION_VALUE_SIZE] = "";
+  if (options->program_name != nullptr)
+    formatText(column, sizeof column, "%s (%d)", options->program_name, options->help_number);
+  std::fprintf(zvGetStdout(), "%-*s- %s\n", kHelpWidth, column, text);
+}
+
+void zvPrintHelp(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  printFormattedHelp(format, arguments);
+  va_end(arguments);
+}
+
+void zvPrintHelpAndUsage(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  printFormattedHelp(format, arguments);
+  va_end(arguments);
   zvPrintUsage();
 }

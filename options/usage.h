@@ -14,9 +14,6 @@ void zvPrintUsageHeader(void);
 /* One option line with its left column padded to width. 1 when printed,
    0 for an entry hidden from the usage. */
 int printOptionUsage(const zvOption* entry, int width);
-/* The variable's current value as text within size bytes. 0 without a
-   variable or for an unknown type code. */
-int optionValueToString(const zvOption* entry, char* buffer, int size);
 /* Prints one line per visible entry of the table to the standard output:
    the flags and value name padded to 32 columns, then the description.
    Returns 1, or 0 when options is NULL. */

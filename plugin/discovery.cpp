@@ -1,11 +1,10 @@
 // The scan of the plugin directories and the plugin file list it keeps.
 #include <cstring>
 
-#include "plugin/pluginpath.h"
 #include "plugin/registry.h"
-#include "plugin/searchpath.h"
+#include "plugin/search.h"
 #include "runtime/diagnostics.h"
-#include "runtime/dirlist.h"
+#include "runtime/files.h"
 #include "runtime/memory.h"
 #include "runtime/paths.h"
 #include "runtime/platform.h"

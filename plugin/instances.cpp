@@ -1,9 +1,14 @@
-// Plugin instances under the record's thread mode, and the option objects
-// passed between the host and an instance.
-#include "plugin/linkedlist.h"
+// Plugin instances under the record's thread mode, the thread ids the
+// thread-by-thread rule compares, the option objects passed between the host
+// and an instance, and printing an instance's option lines.
+#include "options/usage.h"
+#include "plugin/plugin.h"
 #include "plugin/registry.h"
 #include "runtime/diagnostics.h"
 #include "runtime/memory.h"
+#include "runtime/platform.h"
+
+// --- Instances and options ---------------------------------------------------
 
 namespace {
 
@@ -113,4 +118,30 @@ int zvSetPluginOptions(zvPlugin* plugin, zvOptions* options) {
     return ZV_FALSE;
   }
   return plugin->rec->set_options(plugin->instance, options);
+}
+
+// --- Thread ids --------------------------------------------------------------
+
+uint32_t zvGetCurrentThreadId(void) { return platformCurrentThreadId(); }
+
+int zvEqThreadId(uint32_t a, uint32_t b) { return a == b ? ZV_TRUE : ZV_FALSE; }
+
+// --- Option lines of an instance ---------------------------------------------
+
+void zvPrintPluginUsage(zvPlugin* plugin) {
+  zvOptions* options = zvGetPluginOptions(plugin);
+  if (options == nullptr) return;
+  zvPrintOptions(options);
+  zvSetPluginOptions(plugin, options);
+}
+
+int zvPrintPluginUsageByName(const char* name) {
+  zvPlugin* plugin = zvLoadPlugin(name);
+  if (plugin == nullptr) return ZV_FALSE;
+  if (zvInitPluginInstance(plugin)) {
+    zvPrintPluginUsage(plugin);
+    zvFreePluginInstance(plugin);
+  }
+  freePlugin(plugin, ZV_TRUE);
+  return ZV_TRUE;
 }

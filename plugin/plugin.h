@@ -89,7 +89,7 @@ typedef struct zvPlugin {
   void* instance;
 } zvPlugin;
 
-/* --- Loading and releasing --- */
+/* --- Loading and releasing (load.cpp) --- */
 
 /* A new handle on the plugin named by a bare name, a file name or a path;
    NULL when it cannot be loaded (the traces at level 10 say why). */
@@ -101,7 +101,7 @@ int zvFreePlugin(zvPlugin* plugin);
    only when call_free is ZV_TRUE. */
 int freePlugin(zvPlugin* plugin, int call_free);
 
-/* --- Queries --- */
+/* --- Queries (queries.cpp) --- */
 
 /* The host data's name, not a copy. */
 const char* zvGetPluginName(zvPlugin* plugin);
@@ -124,7 +124,7 @@ int zvIsPluginFlagSet(zvPlugin* plugin, int mask);
    buffer; it never shrinks. */
 int zvAllocPluginBuffer(zvPlugin* plugin, int size);
 
-/* --- Search path --- */
+/* --- Search path (search.cpp) --- */
 
 /* The ';'-separated search list: ZV_PLUGIN_PATH when defined, else the
    default list; owned here. */
@@ -132,7 +132,7 @@ const char* zvGetPluginSearchPath(void);
 /* Appends ';'-separated directories after every other place searched. */
 int zvAppendPluginSearchPath(const char* pathlist);
 
-/* --- Instances and thread modes --- */
+/* --- Instances and thread modes (instances.cpp) --- */
 
 /* Whether the single or thread-safe rule allows one more instance. */
 int zvIsPluginInstantiatable(zvPlugin* plugin);
@@ -151,7 +151,7 @@ int zvPrintPluginUsageByName(const char* name);
 uint32_t zvGetCurrentThreadId(void);
 int zvEqThreadId(uint32_t a, uint32_t b);
 
-/* --- Discovery --- */
+/* --- Discovery (discovery.cpp) --- */
 
 /* Path number index of the plugin files found in the plugin directories
    (owned by the registry), scanning first when no scan was made; NULL past

@@ -1,14 +1,19 @@
-// The registry of plugin records in use and its record list.
-#include "plugin/registry.h"
-
+// The registry of plugin records in use: its record list, plugin identity by
+// name, and the end of the plugin host when the program ends through zvExit.
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
-#include "plugin/handle.h"
 #include "plugin/library.h"
-#include "plugin/linkedlist.h"
+#include "plugin/load.h"
+#include "plugin/registry.h"
+#include "plugin/search.h"
 #include "runtime/diagnostics.h"
-#include "runtime/exitcallbacks.h"
+#include "runtime/exit.h"
 #include "runtime/memory.h"
+#include "runtime/paths.h"
+
+// --- The registry and its record list ----------------------------------------
 
 namespace {
 
@@ -119,4 +124,36 @@ void zvFreeAllPluginRecList(zvPluginRegistry* registry) {
     last = previous;
   }
   zvDebug(50, "zvFreeAllPluginRecList", "done\n");
+}
+
+// --- Plugin identity ---------------------------------------------------------
+
+namespace {
+
+// The base name of name with its suffix cut off, as a new text. The whole
+// base name is kept, so long names that share a prefix stay different.
+OwnedText pluginIdentity(const char* name) {
+  const char* base = zvGetBaseName(name);
+  OwnedText identity(xzvStrClone(base != nullptr ? base : ""));
+  zvRemoveSuffix(identity.get(), nullptr);
+  return identity;
+}
+
+}  // namespace
+
+bool eqPluginName(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return false;
+  return std::strcmp(pluginIdentity(a).get(), pluginIdentity(b).get()) == 0;
+}
+
+// --- The end of the host -----------------------------------------------------
+
+void pluginExitCB(void* /*data*/) {
+  if (zvPluginRegistry* registry = detachPluginRegistry()) {
+    zvFreeAllPluginRecList(registry);
+    freePluginFileList(registry);
+    xzvFree(registry);
+  }
+  freePluginSearchPath();
+  zvDebug(80, "pluginExitCB", "done\n");
 }

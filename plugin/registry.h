@@ -1,4 +1,6 @@
-// The process-wide registry of plugin records in use.
+// The process-wide registry of plugin records in use, and the linked lists
+// it and the instance code keep. The registry functions are defined in
+// registry.cpp.
 #pragma once
 
 #include "plugin/plugin.h"
@@ -44,3 +46,32 @@ void pluginExitCB(void* data);
 
 // A pointer as the number the traces print.
 long addressNumber(const void* address);
+
+// --- Linked lists ---------------------------------------------------------------
+
+// The doubly linked lists of the host (the record list, the instance list):
+// nodes with prev and next, reached from a head, kept in order of addition.
+template <typename Node>
+void appendNode(Node*& head, Node* node) {
+  node->prev = nullptr;
+  node->next = nullptr;
+  if (head == nullptr) {
+    head = node;
+    return;
+  }
+  Node* last = head;
+  while (last->next != nullptr) last = last->next;
+  last->next = node;
+  node->prev = last;
+}
+
+// Takes node out of the list; the head moves on when node was first.
+template <typename Node>
+void unlinkNode(Node*& head, Node* node) {
+  if (node->prev != nullptr) {
+    node->prev->next = node->next;
+  } else {
+    head = node->next;
+  }
+  if (node->next != nullptr) node->next->prev = node->prev;
+}

@@ -5,7 +5,7 @@
 #include "options/options.h"
 #include "plugin/plugin.h"
 #include "runtime/diagnostics.h"
-#include "runtime/exitcallbacks.h"
+#include "runtime/exit.h"
 #include "runtime/paths.h"
 
 namespace {

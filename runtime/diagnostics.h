@@ -34,4 +34,12 @@ ZV_NORETURN void zvError(int status, const char* format, ...) ZV_PRINTF(2, 3);
 
 ZV_END_DECLS
 
+#ifdef __cplusplus
+// The streams exactly as recorded (nullptr when none was), for the code
+// that must tell them from other streams.
+FILE* recordedStdin();
+FILE* recordedStdout();
+FILE* recordedStderr();
+#endif
+
 #endif

@@ -1,12 +1,9 @@
 // The directories the system depends on, each cached in a process-wide
 // 256-byte buffer.
-#include "runtime/directories.h"
-
 #include "runtime/diagnostics.h"
-#include "runtime/fileinfo.h"
-#include "runtime/homedir.h"
+#include "runtime/directories.h"
+#include "runtime/files.h"
 #include "runtime/memory.h"
-#include "runtime/pathsep.h"
 #include "runtime/paths.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"

@@ -1,15 +1,19 @@
-// Opening files by name, where "-", "stdin" and "stdout" name the recorded
-// standard streams.
-#include "runtime/files.h"
-
+// Files by name: opening them (with "-", "stdin" and "stdout" naming the
+// recorded standard streams), their information, and directory listings.
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "runtime/diagnostics.h"
-#include "runtime/fileinfo.h"
+#include "runtime/files.h"
+#include "runtime/memory.h"
 #include "runtime/paths.h"
-#include "runtime/recordedstreams.h"
+#include "runtime/platform.h"
+#include "runtime/text.h"
+
+// --- Opening files -----------------------------------------------------------
 
 namespace {
 
@@ -56,4 +60,92 @@ int zvCloseFile(FILE* stream) {
   if (stream == nullptr) return EOF;
   if (stream == recordedStdin() || stream == recordedStdout()) return 0;
   return std::fclose(stream);
+}
+
+// --- File information --------------------------------------------------------
+
+int zvGetFileInfo(const char* path, int* is_dir, uint64_t* size) {
+  if (path == nullptr || path[0] == '\0') return 0;
+  bool directory = false;
+  std::uint64_t bytes = 0;
+  if (!platformFileInfo(path, &directory, &bytes)) {
+    zvDebug(50, "zvGetFileInfo", "GetFileAttributesEx failed\n");
+    return 0;
+  }
+  zvDebug(50, "zvGetFileInfo", "GetFileAttributesEx OK\n");
+  if (is_dir != nullptr) *is_dir = directory ? 1 : 0;
+  if (size != nullptr) *size = bytes;
+  return 1;
+}
+
+int zvExists(const char* path) { return zvGetFileInfo(path, nullptr, nullptr); }
+
+int zvIsFile(const char* path) {
+  int is_dir = 0;
+  return zvGetFileInfo(path, &is_dir, nullptr) && !is_dir ? 1 : 0;
+}
+
+// --- Directory listing -------------------------------------------------------
+
+static_assert(sizeof(zvDirEntry) == 1026);
+static_assert(offsetof(zvDirEntry, d_name) == 0);
+static_assert(offsetof(zvDirEntry, d_namlen) == 1024);
+
+namespace {
+
+constexpr int kDirNameSize = 256;
+// The search pattern "name", a separator and '*' had to fit in the name's
+// 256 bytes; longer names are refused rather than cut into another name.
+constexpr std::size_t kMaxDirNameLength = kDirNameSize - 3;
+
+}  // namespace
+
+struct zvDir {
+  char name[kDirNameSize];
+  bool name_too_long;
+  PlatformDir* handle;   // nullptr until the first read
+  const char* match;     // the platform's name of the current entry
+  bool finished;         // the search ended or could not start
+  zvDirEntry entry;
+};
+
+zvDir* zvOpenDir(const char* name) {
+  if (name == nullptr) return nullptr;
+  zvDir* listing = new (xzvMalloc(static_cast<int>(sizeof(zvDir)))) zvDir{};
+  zvStrCopy(listing->name, kDirNameSize, name);
+  listing->name_too_long = std::strlen(name) > kMaxDirNameLength;
+  return listing;
+}
+
+namespace {
+
+bool startSearch(zvDir* listing) {
+  if (!listing->name_too_long) listing->handle = platformOpenDir(listing->name);
+  return listing->handle != nullptr;
+}
+
+}  // namespace
+
+zvDirEntry* zvReadDir(zvDir* listing) {
+  if (listing == nullptr || listing->finished) return nullptr;
+  if (listing->handle == nullptr && !startSearch(listing)) {
+    listing->finished = true;
+    return nullptr;
+  }
+  listing->match = platformReadDir(listing->handle);
+  if (listing->match == nullptr) {
+    listing->finished = true;
+    return nullptr;
+  }
+  zvStrCopy(listing->entry.d_name, sizeof listing->entry.d_name, listing->match);
+  listing->entry.d_namlen = static_cast<unsigned short>(std::strlen(listing->entry.d_name));
+  return &listing->entry;
+}
+
+int zvCloseDir(zvDir* listing) {
+  if (listing == nullptr) return -1;
+  platformCloseDir(listing->handle);
+  listing->~zvDir();
+  xzvFree(listing);
+  return 0;
 }

@@ -1,11 +1,11 @@
 // Allocation that ends the process instead of returning NULL, so that no
-// caller tests for it.
+// caller tests for it, and the texts made from it.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "runtime/diagnostics.h"
 #include "runtime/memory.h"
-#include "runtime/textblock.h"
 
 namespace {
 int adjustedSize(int size) { return size > 0 ? size : 1; }
@@ -34,4 +34,23 @@ char* xzvStrClone(const char* text) {
   char* copy = xallocText(length);
   std::memcpy(copy, text, length + 1);
   return copy;
+}
+
+char* xallocText(std::size_t length) {
+  if (length >= static_cast<std::size_t>(INT_MAX))
+    zvError(-1, "Can't malloc %zu bytes\n", length + 1);
+  return static_cast<char*>(xzvMalloc(static_cast<int>(length + 1)));
+}
+
+char* xjoinText(std::initializer_list<std::string_view> parts) {
+  std::size_t length = 0;
+  for (std::string_view part : parts) length += part.size();
+  char* text = xallocText(length);
+  char* end = text;
+  for (std::string_view part : parts) {
+    std::memcpy(end, part.data(), part.size());
+    end += part.size();
+  }
+  *end = '\0';
+  return text;
 }

@@ -18,4 +18,24 @@ char* xzvStrClone(const char* text);
 
 ZV_END_DECLS
 
+#ifdef __cplusplus
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+
+// A block for length bytes and a terminator. A length beyond what the
+// allocators can count ends the process as a failed allocation does,
+// rather than wrapping into a block that is too small.
+char* xallocText(std::size_t length);
+// The parts one after another, as a new text of exactly their length.
+char* xjoinText(std::initializer_list<std::string_view> parts);
+
+struct XzvFree {
+  void operator()(void* block) const { xzvFree(block); }
+};
+// A text from an x-function, released with xzvFree.
+using OwnedText = std::unique_ptr<char, XzvFree>;
+#endif
+
 #endif

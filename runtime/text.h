@@ -1,7 +1,9 @@
-/* Bounded copy and append, ASCII case folding, multibyte-aware scanning and
-   the small numeric helpers of the sound path. */
+/* Bounded copy, append and formatting, ASCII case folding, multibyte-aware
+   scanning and the small numeric helpers of the sound path. */
 #ifndef ZV_RUNTIME_TEXT_H
 #define ZV_RUNTIME_TEXT_H
+
+#include <stdarg.h>
 
 #include "runtime/compiler.h"
 
@@ -26,5 +28,22 @@ double zvRound(double x);
 int zvSampBitToByte(int samp_bit, int* is_float);
 
 ZV_END_DECLS
+
+#ifdef __cplusplus
+// Formats into buffer, keeping at most size-1 bytes and always terminating
+// (nothing happens for a NULL buffer or a size below 1). Returns buffer.
+char* formatText(char* buffer, int size, const char* format, ...) ZV_PRINTF(3, 4);
+// The same over an argument list; a NULL format gives the empty text.
+char* formatTextV(char* buffer, int size, const char* format, va_list arguments)
+    ZV_PRINTF(3, 0);
+
+// The lead and trail bytes of the process's multibyte code page.
+enum class MbCodePage { SingleByte, ShiftJis, Gbk, Uhc, Big5 };
+// The code page of a character-set name; SingleByte for UTF-8 and every
+// set without lead bytes.
+MbCodePage mbCodePageForCodeset(const char* codeset);
+// Overrides the choice made from the locale; tests select tables with it.
+void selectMbCodePage(MbCodePage page);
+#endif
 
 #endif

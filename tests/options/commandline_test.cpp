@@ -11,7 +11,7 @@
 #include "options/setup.h"
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"
-#include "runtime/exitcallbacks.h"
+#include "runtime/exit.h"
 #include "runtime/memory.h"
 #include "tests/options/optionsfixture.h"
 #include "tests/options/playertable.h"
@@ -154,7 +154,7 @@ TEST_F(CommandLineTest, SwitchesFlipFromTheirDefaultAndPlusSelectsTheDefault) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.switches.size() > 0 ? c.switches[0] : "(none)");
     zvSetSetup((root_ / "player.setup").c_str());
-    optionstest::writeText(
+    optionstest::writeFile(
         zv_setup_file,
         c.setup_value != nullptr ? std::string("supported_only ") + c.setup_value + "\n" : "");
     PlayerTable p;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "options/options.h"
+#include "options/values.h"
 #include "runtime/memory.h"
 #include "tests/options/optionsfixture.h"
 

@@ -23,21 +23,14 @@
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"
 #include "tests/support/capturedstream.h"
+#include "tests/support/fsfixtures.h"
 
 namespace optionstest {
 
 namespace fs = std::filesystem;
 
-inline std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
-inline void writeText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using fsfixtures::readFile;
+using fsfixtures::writeFile;
 
 // An argv that outlives the options objects made from it.
 class Args {
@@ -138,7 +131,7 @@ class OptionsTest : public ::testing::Test {
           body();
         },
         ::testing::ExitedWithCode(1), ::testing::Eq(std::string()));
-    return {readText(out), readText(err)};
+    return {readFile(out), readFile(err)};
   }
 
   std::string home() const { return (root_ / "home").string(); }

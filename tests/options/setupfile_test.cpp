@@ -34,8 +34,8 @@ using optionstest::Args;
 using optionstest::OptionsTest;
 using optionstest::OwnedOptions;
 using optionstest::PlayerTable;
-using optionstest::readText;
-using optionstest::writeText;
+using optionstest::readFile;
+using optionstest::writeFile;
 
 // A variable of every type code, each with a label.
 struct EveryType {
@@ -88,7 +88,7 @@ class SetupFileTest : public OptionsTest {
     if (set_to) set_to(to);
     EXPECT_EQ(zvReadSetup(path.c_str(), reader), 1);
     freeOptions(reader.release(), 0);  // the values stay with to
-    return readText(path);
+    return readFile(path);
   }
 };
 
@@ -233,7 +233,7 @@ TEST_F(SetupFileTest, HandEditedLines) {
   std::string warnings;
   for (const auto& b : booleans) {
     SCOPED_TRACE(b.value);
-    writeText(path, handEdited(b.value));
+    writeFile(path, handEdited(b.value));
     EveryType to;
     to.boolean = 1 - b.expected;
     OwnedOptions options = make(Args{"prog"}, to.table);
@@ -253,7 +253,7 @@ TEST_F(SetupFileTest, HandEditedLines) {
 
 TEST_F(SetupFileTest, NamedOptionsAreLeftToTheCommandLine) {
   zvSetSetup((root_ / "player.setup").c_str());
-  writeText(zv_setup_file,
+  writeFile(zv_setup_file,
             "output_gain 0.25\n"
             "time_second True\n"
             "supported_only True\n"
@@ -284,7 +284,7 @@ TEST_F(SetupFileTest, NamedOptionsAreLeftToTheCommandLine) {
   EXPECT_EQ(p.supported_only, 1);
   // The next run's setup holds this run's command line.
   ASSERT_EQ(zvSaveSetup(), 1);
-  EXPECT_EQ(readText(zv_setup_file),
+  EXPECT_EQ(readFile(zv_setup_file),
             "offset 2.000000\n"
             "length 0.000000\n"
             "output_gain 0.750000\n"
@@ -329,7 +329,7 @@ TEST_F(SetupFileTest, FilesOfTheSetupFilesNameAreRedirectedToIt) {
   const std::string elsewhere = (root_ / "elsewhere" / ".wavry").string();
   ASSERT_EQ(zvWriteSetup(elsewhere.c_str(), options), 1);
   EXPECT_FALSE(fs::exists(elsewhere));
-  EXPECT_NE(readText(zv_setup_file).find("buffer_length 333\n"), std::string::npos);
+  EXPECT_NE(readFile(zv_setup_file).find("buffer_length 333\n"), std::string::npos);
   p.buffer_length = 0;
   ASSERT_EQ(zvReadSetup(elsewhere.c_str(), options), 1);
   EXPECT_EQ(p.buffer_length, 333);
@@ -355,7 +355,7 @@ TEST_F(SetupFileTest, CopyBesideTheProgramServesAFirstRun) {
   std::random_device random;
   const std::string name = ".zvoptions-fallback-" + std::to_string(random());
   const fs::path beside = fs::path(zvGetDefaultDir()) / name;
-  writeText(beside, "output_gain 0.5\nbuffer_length 2048\n");
+  writeFile(beside, "output_gain 0.5\nbuffer_length 2048\n");
   zvSetSetup(("~/" + name).c_str());
   PlayerTable p;
   Args args{"wavry", "-buf", "64"};
@@ -391,7 +391,7 @@ TEST_F(SetupFileTest, RefusedWriteToStandardOutputIsReported) {
   PlayerTable p;
   OwnedOptions options = make(Args{"wavry"}, p.table);
   const fs::path readonly = root_ / "readonly";
-  writeText(readonly, "");
+  writeFile(readonly, "");
   // A full device and a stream that takes no output both refuse the lines.
   for (const char* device : {"/dev/full", readonly.c_str()}) {
     std::FILE* refusing = std::fopen(device, device == readonly.c_str() ? "r" : "w");
@@ -403,7 +403,7 @@ TEST_F(SetupFileTest, RefusedWriteToStandardOutputIsReported) {
   }
   const std::string message = "Can't open setup file: " + (fs::current_path() / "-").string() + "\n";
   EXPECT_EQ(err_.text(), message + message);
-  EXPECT_EQ(readText(readonly), "");
+  EXPECT_EQ(readFile(readonly), "");
 }
 
 TEST_F(SetupFileTest, NewFileIsPrivateAndReplacesTheOldOne) {
@@ -413,12 +413,12 @@ TEST_F(SetupFileTest, NewFileIsPrivateAndReplacesTheOldOne) {
   ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
   EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
-  writeText(path, "old contents that are longer than the new ones\n");
+  writeFile(path, "old contents that are longer than the new ones\n");
   const auto shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                       fs::perms::others_read;
   fs::permissions(path, shared);
   ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
-  EXPECT_EQ(readText(path).find("old"), std::string::npos);
+  EXPECT_EQ(readFile(path).find("old"), std::string::npos);
   EXPECT_EQ(fs::status(path).permissions(), shared);  // a replaced file keeps its mode
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename());
@@ -430,14 +430,14 @@ TEST_F(SetupFileTest, LinkedFileIsReplacedBehindTheLink) {
   const fs::path target = root_ / "settings" / "real.setup";
   const fs::path link = root_ / "link.setup";
   fs::create_directories(target.parent_path());
-  writeText(target.string(), "old\n");
+  writeFile(target.string(), "old\n");
   fs::create_symlink(target, link);
   EveryType from;
   OwnedOptions options = make(Args{"p"}, from.table);
   ASSERT_EQ(zvWriteSetup(link.c_str(), options), 1);
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(readText(target.string()).find("old"), std::string::npos);
-  EXPECT_NE(readText(target.string()).find("boolean False"), std::string::npos);
+  EXPECT_EQ(readFile(target.string()).find("old"), std::string::npos);
+  EXPECT_NE(readFile(target.string()).find("boolean False"), std::string::npos);
 }
 
 TEST_F(SetupFileTest, PipeIsWrittenNotReplaced) {
@@ -454,7 +454,7 @@ TEST_F(SetupFileTest, PipeIsWrittenNotReplaced) {
   EXPECT_EQ(zvWriteSetup(pipe.c_str(), options), 1);
   reader.join();
   EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
-  EXPECT_NE(readText(received.string()).find("boolean False"), std::string::npos);
+  EXPECT_NE(readFile(received.string()).find("boolean False"), std::string::npos);
 }
 
 TEST_F(SetupFileTest, RelativeNameCutAtThePathLimitIsNotWritten) {
@@ -522,7 +522,7 @@ struct WriterSet {
 
   // Whether the file at path is, byte for byte, one writer's whole file.
   static bool holdsOneWholeFile(const fs::path& path) {
-    const std::string file = readText(path);
+    const std::string file = readFile(path);
     if (file.size() < 6 || file.compare(0, 5, "key0 ") != 0) return false;
     int writer = file[5] - '0';
     return writer >= 0 && writer < kWriters && file == fileOf(writer);
@@ -540,7 +540,7 @@ struct WriterSet {
 void meetTheOtherWriters(const fs::path& setup_path, int writer) {
   const fs::path ready = setup_path.parent_path() / "ready";
   fs::create_directories(ready);
-  writeText(ready / std::to_string(writer), "");
+  writeFile(ready / std::to_string(writer), "");
   for (int waited = 0; waited < 30000; ++waited) {
     auto entries = fs::directory_iterator(ready);
     if (std::distance(fs::begin(entries), fs::end(entries)) >= kWriters) return;
@@ -588,8 +588,8 @@ TEST_F(SetupFileTest, ManyWritersAtOnceLeaveOneCompleteFile) {
              log +
              "' 2>&1 & pids=\"$pids $!\"; done; status=0; "
              "for p in $pids; do wait $p || status=1; done; exit $status";
-  ASSERT_EQ(std::system(command.c_str()), 0) << readText(log);
-  EXPECT_EQ(readText(log), "");
+  ASSERT_EQ(std::system(command.c_str()), 0) << readFile(log);
+  EXPECT_EQ(readFile(log), "");
 
   WriterSet read;
   for (int& value : read.values) value = -1;
@@ -602,7 +602,7 @@ TEST_F(SetupFileTest, ManyWritersAtOnceLeaveOneCompleteFile) {
   EXPECT_EQ(std::count(std::begin(read.values), std::end(read.values), writer), kKeys);
   ASSERT_NE(read.text, nullptr);
   EXPECT_EQ(std::string(read.text), WriterSet::textOf(writer));
-  EXPECT_TRUE(readText(path) == WriterSet::fileOf(writer));
+  EXPECT_TRUE(readFile(path) == WriterSet::fileOf(writer));
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "options/options.h"
+#include "options/values.h"
 #include "runtime/diagnostics.h"
 #include "tests/options/optionsfixture.h"
 #include "tests/options/playertable.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/ownedtext.h"
 #include "pluginfixtures.h"
+#include "runtime/memory.h"
 
 namespace {
 

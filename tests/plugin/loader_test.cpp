@@ -7,7 +7,7 @@
 
 #include "plugin/library.h"
 #include "pluginfixtures.h"
-#include "runtime/exitcallbacks.h"
+#include "runtime/exit.h"
 
 namespace {
 

@@ -14,9 +14,11 @@
 
 #include "plugin/plugin.h"
 #include "plugin/registry.h"
-#include "plugin/searchpath.h"
+#include "plugin/search.h"
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"
+#include "tests/support/fsfixtures.h"
+#include "tests/support/tracecapture.h"
 
 namespace fs = std::filesystem;
 
@@ -30,36 +32,6 @@ inline std::string fixtureDir(const std::string& case_name) {
   return (fs::path(ZV_FIXTURE_PLUGIN_DIR) / case_name).string();
 }
 
-// Records a temporary file as the error stream and sets the debug level
-// while it lives.
-class TraceCapture {
- public:
-  explicit TraceCapture(int level) : file_(std::tmpfile()) {
-    zvSetStdStreams(nullptr, nullptr, file_);
-    zvSetDebugLevel(level);
-  }
-  TraceCapture(const TraceCapture&) = delete;
-  TraceCapture& operator=(const TraceCapture&) = delete;
-  ~TraceCapture() {
-    zvSetDebugLevel(-1);
-    zvSetStdStreams(nullptr, nullptr, nullptr);
-    std::fclose(file_);
-  }
-
-  // Everything traced so far.
-  std::string text() {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string all;
-    char block[4096];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file_)) > 0;) all.append(block, n);
-    return all;
-  }
-
- private:
-  std::FILE* file_;
-};
-
 inline std::vector<std::string> readLines(const fs::path& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
@@ -67,10 +39,7 @@ inline std::vector<std::string> readLines(const fs::path& path) {
   return lines;
 }
 
-inline void writeFile(const fs::path& path, const std::string& text = "") {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << text;
-}
+using fsfixtures::writeFile;
 
 // A file that exists for as long as the object does.
 class ScopedFile {

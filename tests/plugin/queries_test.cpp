@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string>
 
-#include "plugin/handle.h"
 #include "plugin/library.h"
+#include "plugin/load.h"
 #include "pluginfixtures.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/ownedtext.h"
 #include "pluginfixtures.h"
 #include "runtime/directories.h"
+#include "runtime/memory.h"
 
 namespace {
 

@@ -7,10 +7,9 @@
 
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"
-#include "runtime/homedir.h"
 #include "runtime/platform.h"
-#include "tests/support/fsfixtures.h"
 #include "tests/support/capturedstream.h"
+#include "tests/support/fsfixtures.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"
 #include "runtime/memory.h"
-#include "runtime/multibyte.h"
 #include "runtime/paths.h"
-#include "tests/support/fsfixtures.h"
+#include "runtime/text.h"
 #include "tests/support/capturedstream.h"
+#include "tests/support/fsfixtures.h"
 
 namespace {
 

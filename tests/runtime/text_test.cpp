@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/multibyte.h"
 #include "runtime/text.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "runtime/diagnostics.h"
-#include "runtime/multibyte.h"
 #include "runtime/platform.h"
-#include "runtime/recordedstreams.h"
+#include "runtime/text.h"
 #include "runtime/textline.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
@@ -224,30 +224,6 @@ TEST(LineReadingConsole, NoStreamReadsTheConsoleAndPushesBackToIt) {
   EXPECT_STREQ(buffer, " d");
   EXPECT_EQ(zvFGetNLine(buffer, sizeof buffer, nullptr), -1);
 }
-
-// Routes traces into a memory stream at the given level for one test.
-class TraceCapture {
- public:
-  explicit TraceCapture(int level)
-      : in_(recordedStdin()), out_(recordedStdout()), err_(recordedStderr()), level_(zv_debug_level) {
-    zvSetStdStreams(in_, out_, output_.get());
-    zvSetDebugLevel(level);
-  }
-  ~TraceCapture() {
-    zvSetDebugLevel(level_);
-    zvSetStdStreams(in_, out_, err_);
-  }
-  TraceCapture(const TraceCapture&) = delete;
-  TraceCapture& operator=(const TraceCapture&) = delete;
-  std::string text() { return output_.text(); }
-
- private:
-  OutputBuffer output_;
-  FILE* in_;
-  FILE* out_;
-  FILE* err_;
-  int level_;
-};
 
 TEST(LineReadingTraces, QuotationsAreTracedAtLevelSixty) {
   InputFile input("-t 'a' \\\"x \"b\"\n");

@@ -79,11 +79,13 @@ inline std::optional<std::string> taken(char* text) {
   return copy;
 }
 
-inline void writeFile(const std::string& path, const std::string& contents) {
+// Writes contents to path, making its directory first when it is missing.
+inline void writeFile(const fs::path& path, const std::string& contents = "") {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << contents;
 }
 
-inline std::string readFile(const std::string& path) {
+inline std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/fsfixtures.h"
+
 struct ProgramResult {
   std::string out;
   std::string err;
@@ -41,8 +43,8 @@ class ProgramRunner {
     command += " >" + quote(out.string()) + " 2>" + quote(err.string());
     int raw = std::system(command.c_str());
     ProgramResult result;
-    result.out = slurp(out);
-    result.err = slurp(err);
+    result.out = fsfixtures::readFile(out);
+    result.err = fsfixtures::readFile(err);
     result.status = (raw & 0x7f) == 0 ? (raw >> 8) & 0xff : -1;  // exited normally
     return result;
   }
@@ -52,13 +54,6 @@ class ProgramRunner {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
-  }
-
-  static std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
   }
 
   std::filesystem::path scratch_;

@@ -1,0 +1,287 @@
+// The options object of a table and a command line: making and releasing it,
+// matching arguments to entries, applying the command line, the file
+// arguments and the help switch.
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+
+#include "options/options.h"
+#include "options/setup.h"
+#include "options/usage.h"
+#include "options/values.h"
+#include "runtime/diagnostics.h"
+#include "runtime/exit.h"
+#include "runtime/memory.h"
+#include "runtime/paths.h"
+#include "runtime/text.h"
+
+// --- The options object ------------------------------------------------------
+
+zvOptions* zv_current_options = nullptr;
+
+namespace {
+
+template <typename T>
+T* allocZeroed(int count) {
+  auto* block = static_cast<T*>(xzvMalloc(count * static_cast<int>(sizeof(T))));
+  std::fill_n(block, count, T{});
+  return block;
+}
+
+void setFileLabels(zvOptions* options, int num_file, const char* const* file_labels) {
+  bool no_labels = file_labels == nullptr || num_file < 0 ||
+                   (num_file == 1 && (file_labels[0] == nullptr || file_labels[0][0] == '\0'));
+  options->num_file = no_labels ? 0 : num_file;
+  options->file_labels = file_labels;
+}
+
+void initOptions(zvOptions* options) {
+  for (int i = 0; i < options->num_option; ++i) {
+    const zvOption* entry = &options->table[i];
+    convertOptionValue(entry, entry->default_value, 1);
+  }
+  zvDebug(40, "initOptions", "done\n");
+}
+
+// Every option the command line names, values included, is kept away from
+// the setup file.
+void markGivenOptions(zvOptions* options, int argc, char* const* argv) {
+  options->given = allocZeroed<int>(std::max(options->num_option, 1));
+  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+    int found = flagEq(options, argv[i]);
+    if (found >= 0) options->given[found] = 1;
+  }
+}
+
+void readSetupOver(zvOptions* options) {
+  zvDebug(50, "_zvGetOptions", "zv_setup_file = %s\n", traceText(zv_setup_file));
+  if (zv_setup_file == nullptr || zv_setup_file[0] == '\0') return;
+  if (zvReadSetup(zv_setup_file, options) == 1) {
+    zvDebug(50, "_zvGetOptions", "zvReadSetup OK: %s\n", zv_setup_file);
+  } else {
+    readFallbackSetup(options);
+  }
+}
+
+void releaseStringValues(zvOptions* options) {
+  for (int i = 0; i < options->num_option; ++i) {
+    const zvOption* entry = &options->table[i];
+    if (optionTypeCode(entry) != ZV_TYPE_STRING || entry->value == nullptr) continue;
+    char*& text = optionVariable<char*>(entry);
+    xzvFree(text);
+    text = nullptr;
+  }
+}
+
+}  // namespace
+
+zvOptions* _zvGetOptions(int argc, char* const* argv, int num_option, zvOption* table,
+                         int num_file, const char* const* file_labels) {
+  auto* options = allocZeroed<zvOptions>(1);
+  const char* program = (argc > 0 && argv != nullptr) ? argv[0] : nullptr;
+  options->program_name = xzvStrClone(zvGetBaseName(program));
+  options->help_number = 1;
+  options->num_option = (table != nullptr && num_option > 0) ? num_option : 0;
+  options->table = table;
+  options->arg_index = 1;
+  setFileLabels(options, num_file, file_labels);
+  if (argc > 0) options->files = allocZeroed<char*>(argc);
+  initOptions(options);
+  markGivenOptions(options, argc, argv);
+  if (zv_current_options == nullptr) {
+    zv_current_options = options;
+    zvAddExitCallback(optionsExitCB, options);
+  }
+  readSetupOver(options);
+  return options;
+}
+
+void zvIgnoreUnknownOption(zvOptions* options, int flag) {
+  if (options != nullptr) options->ignore_unknown = flag;
+}
+
+void freeOptions(zvOptions* options, int free_values) {
+  if (options == nullptr) return;
+  if (options == zv_current_options) zv_current_options = nullptr;
+  if (free_values == 1) releaseStringValues(options);
+  if (options->table_owned == 1) xzvFree(options->table);
+  xzvFree(options->program_name);
+  for (int i = 0; options->files != nullptr && i < options->file_count; ++i)
+    xzvFree(options->files[i]);
+  xzvFree(options->files);
+  xzvFree(options->given);
+  xzvFree(options);
+}
+
+void optionsExitCB(void* data) {
+  // A program may have released its object before ending; the callback
+  // then has nothing left to release.
+  if (data != nullptr && data == zv_current_options) freeOptions(zv_current_options, 1);
+}
+
+// --- Matching arguments to entries -------------------------------------------
+
+namespace {
+
+bool isFlag(const char* flag, const char* argument) {
+  return flag != nullptr && std::strcmp(flag, argument) == 0;
+}
+
+// "+s" names the switch "-s": both texts compared without their first byte.
+bool isPlusFlag(const char* flag, const char* argument) {
+  return flag != nullptr && flag[0] != '\0' && std::strcmp(flag + 1, argument + 1) == 0;
+}
+
+bool names(const zvOption& entry, const char* argument) {
+  if (isFlag(entry.flag, argument) || isFlag(entry.long_flag, argument)) return true;
+  // The whole type, reserved bits included, must say boolean.
+  return entry.type == ZV_TYPE_BOOLEAN && argument[0] == '+' &&
+         (isPlusFlag(entry.flag, argument) || isPlusFlag(entry.long_flag, argument));
+}
+
+}  // namespace
+
+int flagEq(const zvOptions* options, const char* argument) {
+  if (options == nullptr || argument == nullptr) return -1;
+  zvDebug(40, "flagEq", "flag = %s\n", argument);
+  if (options->table == nullptr) return -1;
+  for (int i = 0; i < options->num_option; ++i) {
+    if (names(options->table[i], argument)) return i;
+  }
+  return -1;
+}
+
+// --- Applying the command line -----------------------------------------------
+
+namespace {
+
+// "-s" turns a switch to the opposite of 1, "+s" keeps it at 1; since the
+// setup file leaves named options alone, that is relative to the default.
+void applySwitch(const zvOption* entry, const char* argument) {
+  if (entry->value == nullptr) return;
+  int& variable = optionVariable<int>(entry);
+  bool was_on = variable == 1;
+  if (argument[0] == '+') {
+    variable = was_on ? 1 : 0;
+  } else {
+    variable = was_on ? 0 : 1;
+  }
+}
+
+// Arguments consumed after the flag (0 or 1), or -1 for a missing value or
+// an unknown type code.
+int setOptionValue(const zvOption* entry, const char* argument, const char* next) {
+  int consumed = 0;
+  if (optionTypeCode(entry) == ZV_TYPE_BOOLEAN) {
+    applySwitch(entry, argument);
+  } else {
+    consumed = convertOptionValue(entry, next, 0);
+  }
+  zvDebug(40, "setOptionValue", "done\n");
+  return consumed;
+}
+
+bool helpRequested() {
+  return zv_help_message[0] != '\0' && zv_help_switch != nullptr && *zv_help_switch == 1;
+}
+
+// Applies argv[i]; returns the number of arguments it consumed after it.
+int applyArgument(zvOptions* options, int argc, char* const* argv, int i) {
+  int found = flagEq(options, argv[i]);
+  if (found < 0) return getArgFile(options, argv[i]);
+  const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+  int consumed = setOptionValue(&options->table[found], argv[i], next);
+  if (consumed == -1) zvPrintUsage();
+  return consumed;
+}
+
+}  // namespace
+
+int zvGetOptionsValue(int argc, char* const* argv, zvOptions* options) {
+  if (options == nullptr) return 0;
+  while (argc > 0 && argv != nullptr) {
+    int i = options->arg_index;
+    zvDebug(40, "zvGetOptionValue", "in: argc = %d, i = %d\n", argc, i);
+    if (i < 0 || i >= argc || argv[i] == nullptr) break;
+    options->arg_index = i + applyArgument(options, argc, argv, i) + 1;
+    if (helpRequested()) zvPrintHelpAndUsage("%s", zv_help_message);
+  }
+  zvDebug(40, "zvGetOptionsValue", "zvGetOptionValue done\n");
+  return 1;
+}
+
+int zvUpdateOptionsValue(int argc, char* const* argv, zvOptions* options) {
+  if (argc <= 0 || argv == nullptr || options == nullptr) return 0;
+  for (int i = 0; i < argc && argv[i] != nullptr;) {
+    int consumed = 0;
+    int found = flagEq(options, argv[i]);
+    if (found >= 0) {
+      const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+      consumed = setOptionValue(&options->table[found], argv[i], next);
+      if (consumed < 0) consumed = 0;
+    }
+    i += consumed + 1;
+  }
+  return 1;
+}
+
+// --- File arguments ----------------------------------------------------------
+
+namespace {
+
+// Stores text (owned) in slot file_count. The array grows with every file,
+// so the slot after the last file is always NULL whatever argc a caller
+// passes.
+void storeFile(zvOptions* options, char* text) {
+  int slot = options->file_count;
+  bool fresh = options->files == nullptr;
+  int slots = slot + 2;
+  options->files =
+      static_cast<char**>(xzvRealloc(options->files, slots * static_cast<int>(sizeof(char*))));
+  if (fresh) {
+    for (int i = 0; i < slots; ++i) options->files[i] = nullptr;
+  }
+  xzvFree(options->files[slot]);
+  options->files[slot] = text;
+  options->files[slot + 1] = nullptr;
+  options->file_count = slot + 1;
+  zvDebug(20, "getArgFile", "options->files[%d] = %s\n", slot, text);
+}
+
+}  // namespace
+
+int getArgFile(zvOptions* options, const char* argument) {
+  zvDebug(40, "getArgFile", "in\n");
+  if (argument[0] == '-' && argument[1] != '\0') {
+    if (options->ignore_unknown == 1) return 0;
+    zvUsageError("Unknown option %s", argument);
+  }
+  // "-" names the standard input and stays as it is.
+  storeFile(options, argument[0] == '-' ? xzvStrClone(argument) : xzvGetExactName(argument));
+  return 0;
+}
+
+const char* zvGetFile(zvOptions* options) {
+  if (options == nullptr) return nullptr;
+  zvDebug(20, "zvGetFile", "options->file_index = %d, options->num_file = %d\n",
+          options->file_index, options->num_file);
+  int index = options->file_index;
+  if (options->files == nullptr || index < 0 || index >= options->file_count ||
+      options->files[index] == nullptr)
+    return nullptr;
+  options->file_index = index + 1;
+  return options->files[index];
+}
+
+// --- The help switch ---------------------------------------------------------
+
+int* zv_help_switch = nullptr;
+char zv_help_message[ZV_OPTION_VALUE_SIZE] = "";
+
+void zvSetHelpMessage(int* help_switch, const char* format, ...) {
+  zv_help_switch = help_switch;
+  va_list arguments;
+  va_start(arguments, format);
+  formatTextV(zv_help_message, sizeof zv_help_message, format, arguments);
+  va_end(arguments);
+}

@@ -1,0 +1,241 @@
+// Setup files: the setup file's name, reading one over the options the
+// command line does not name, and writing the labelled options. A file is
+// replaced in one step (a complete temporary beside it, renamed over it), so
+// two runs that end together, or a run killed while writing, never leave a
+// mixed or cut file behind.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "options/options.h"
+#include "options/setup.h"
+#include "options/values.h"
+#include "runtime/diagnostics.h"
+#include "runtime/directories.h"
+#include "runtime/files.h"
+#include "runtime/memory.h"
+#include "runtime/paths.h"
+#include "runtime/platform.h"
+#include "runtime/text.h"
+#include "runtime/textline.h"
+
+// --- The setup file's name ---------------------------------------------------
+
+char* zv_setup_file = nullptr;
+
+namespace {
+
+// dir, the separator and base, as a new text.
+char* xjoinPath(const char* dir, const char* base) {
+  const int size = static_cast<int>(std::strlen(dir) + std::strlen(base) + 2);
+  zvDebug(100, "zvSetSetup", "size = %d, appdir = %s, basename = %s\n", size, dir, base);
+  return xjoinText({dir, ZV_DIR_SEP_TEXT, base});
+}
+
+}  // namespace
+
+void zvSetSetup(const char* filename) {
+  xzvFree(zv_setup_file);
+  zv_setup_file = nullptr;
+  if (filename == nullptr || filename[0] == '\0') return;
+  zvDebug(20, "zvSetSetup", "filename = %s\n", filename);
+  const char* base = zvGetBaseName(filename);
+  if (zvIsFullPath(filename) || base == nullptr) {
+    zv_setup_file = xzvStrClone(filename);
+  } else {
+    zv_setup_file = xjoinPath(zvGetApplicationDir(nullptr), base);
+  }
+  zvDebug(80, "zvSetSetup", "zv_setup_file = %s\n", zv_setup_file);
+}
+
+int isSetupFileName(const char* filename) {
+  if (zv_setup_file == nullptr) return 0;
+  const char* base = zvGetBaseName(filename);
+  const char* setup_base = zvGetBaseName(zv_setup_file);
+  return base != nullptr && setup_base != nullptr && std::strcmp(base, setup_base) == 0;
+}
+
+// --- Reading -----------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kReadLabel = "zvReadSetup";
+constexpr int kLineSize = 512;
+constexpr int kNameSize = 128;
+constexpr int kValueSize = 8192;
+constexpr int kPathSize = 256;
+
+// The first entry whose key is name, or -1.
+int entryForKey(const zvOptions* options, const char* name) {
+  for (int j = 0; j < options->num_option; ++j) {
+    const zvOption* entry = &options->table[j];
+    if (entry->label == nullptr || entry->label[0] == '\0') continue;
+    char* key = xzvGetOptionLabel(entry, 0);
+    bool equal = key != nullptr && std::strcmp(key, name) == 0;
+    xzvFree(key);
+    if (equal) return j;
+  }
+  return -1;
+}
+
+void applySetupLine(zvOptions* options, const char* name, const char* value) {
+  int j = entryForKey(options, name);
+  if (j < 0) return;
+  zvDebug(100, kReadLabel, "j = %d\n", j);
+  if (options->given != nullptr && options->given[j] == 1) {
+    zvDebug(80, kReadLabel, "%s: already updated\n", name);
+    return;
+  }
+  zvDebug(100, kReadLabel, "call zvConvertOptionValue\n");
+  convertOptionValue(&options->table[j], value, 0);
+}
+
+void readSetupLines(std::FILE* stream, zvOptions* options) {
+  char line[kLineSize];
+  char name[kNameSize];
+  char value[kValueSize];
+  while (zvFGetNLine(line, kLineSize, stream) != -1) {
+    name[0] = value[0] = '\0';
+    zvGetNameValue(line, name, value);
+    zvDebug(100, kReadLabel, "name = %s, value = %s\n", name, value);
+    if (value[0] != '\0') applySetupLine(options, name, value);
+  }
+}
+
+}  // namespace
+
+int readSetupFile(const char* filename, zvOptions* options) {
+  char* exact = xzvGetExactName(filename);
+  std::FILE* stream = zvOpenFile(exact, "r");
+  if (stream == nullptr) {
+    zvDebug(80, kReadLabel, "can't open %s\n", exact);
+    xzvFree(exact);
+    return 0;
+  }
+  xzvFree(exact);
+  readSetupLines(stream, options);
+  zvCloseFile(stream);
+  return 1;
+}
+
+int zvReadSetup(const char* filename, zvOptions* options) {
+  if (filename == nullptr || filename[0] == '\0' || options == nullptr) return 0;
+  zvDebug(80, kReadLabel, "filename = %s\n", filename);
+  const char* name = isSetupFileName(filename) ? zv_setup_file : filename;
+  zvDebug(80, kReadLabel, "filename = %s, zv_setup_file = %s\n", name, traceText(zv_setup_file));
+  return readSetupFile(name, options);
+}
+
+int readFallbackSetup(zvOptions* options) {
+  const char* base = zvGetBaseName(zv_setup_file);
+  if (base == nullptr) return 0;
+  char path[kPathSize];
+  zvStrCopy(path, kPathSize, zvGetDefaultDir());
+  // A cut path would name some other file.
+  if (!appendPathPart(path, kPathSize, base) || !zvExists(path)) return 0;
+  return readSetupFile(path, options);
+}
+
+// --- Writing -----------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kWriteLabel = "zvWriteSetup";
+
+void writeSetupLines(std::FILE* stream, const zvOptions* options) {
+  for (int i = 0; i < options->num_option; ++i) {
+    const zvOption* entry = &options->table[i];
+    if (entry->label == nullptr || entry->label[0] == '\0') continue;
+    char* key = xzvGetOptionLabel(entry, 0);
+    if (key != nullptr && key[0] != '\0') {
+      std::fprintf(stream, "%s ", key);
+      writeOptionValue(stream, entry);
+      std::fputc('\n', stream);
+    }
+    xzvFree(key);
+  }
+}
+
+bool namesStandardStream(const char* path) {
+  const char* base = zvGetBaseName(path);
+  return base != nullptr && (std::strcmp(base, "-") == 0 || std::strcmp(base, "stdout") == 0 ||
+                             std::strcmp(base, "stdin") == 0);
+}
+
+// Writes in place: for the standard streams and for devices and pipes,
+// which a rename would replace instead of writing to.
+bool writeInPlace(const char* path, const zvOptions* options) {
+  std::FILE* stream = zvOpenFile(path, "w");
+  if (stream == nullptr) return false;
+  // A stream that refuses the lines (a full device, a closed pipe) must not
+  // pass for a saved setup; an error left from earlier output is not ours.
+  std::clearerr(stream);
+  writeSetupLines(stream, options);
+  bool written = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+  zvCloseFile(stream);
+  return written;
+}
+
+// Writes a complete temporary beside path and renames it over path. On any
+// failure the temporary is removed and path stays as it was.
+bool replaceFileAt(const char* path, const zvOptions* options) {
+  int temp_size = static_cast<int>(std::strlen(path)) + 16;
+  auto* temp = static_cast<char*>(xzvMalloc(temp_size));
+  std::FILE* stream = platformCreateTempFileBeside(path, temp, temp_size);
+  if (stream == nullptr) {
+    int error = errno;
+    zvWarning("Can't open file: %s (error code = %d)\n", path, error);
+    xzvFree(temp);
+    return false;
+  }
+  writeSetupLines(stream, options);
+  bool written = std::ferror(stream) == 0;
+  written = platformSyncFile(stream) && written;
+  written = std::fclose(stream) == 0 && written;
+  written = written && platformReplaceFile(temp, path);
+  if (!written) std::remove(temp);
+  xzvFree(temp);
+  return written;
+}
+
+// Replaces the file path names; through a symbolic link, the file it
+// points to, so that the link stays.
+bool replaceSetupFile(const char* path, const zvOptions* options) {
+  char target[4096];
+  return replaceFileAt(platformResolveLinks(path, target, sizeof target) ? target : path, options);
+}
+
+// A relative name whose exact name was cut to the path limit names another
+// file; writing there could overwrite something unrelated.
+bool exactNameIsWhole(const char* name, const char* exact) {
+  const char* base = zvGetBaseName(name);
+  if (base == nullptr) return true;
+  std::size_t base_length = std::strlen(base), exact_length = std::strlen(exact);
+  return exact_length >= base_length &&
+         std::strcmp(exact + exact_length - base_length, base) == 0;
+}
+
+bool writeSetupFile(const char* name, const char* exact, const zvOptions* options) {
+  if (namesStandardStream(exact) || platformIsSpecialFile(exact)) return writeInPlace(exact, options);
+  if (!exactNameIsWhole(name, exact)) return false;
+  return replaceSetupFile(exact, options);
+}
+
+}  // namespace
+
+int zvWriteSetup(const char* filename, zvOptions* options) {
+  if (filename == nullptr || filename[0] == '\0' || options == nullptr) return 0;
+  const char* name = isSetupFileName(filename) ? zv_setup_file : filename;
+  char* exact = xzvGetExactName(name);
+  zvDebug(40, kWriteLabel, "exactname = %s\n", exact);
+  bool written = writeSetupFile(name, exact, options);
+  if (written) {
+    zvDebug(40, kWriteLabel, "done\n");
+  } else {
+    zvMessage("Can't open setup file: %s\n", exact);
+  }
+  xzvFree(exact);
+  return written ? 1 : 0;
+}
+
+int zvSaveSetup(void) { return zvWriteSetup(zv_setup_file, zv_current_options); }

@@ -1,0 +1,46 @@
+/* Option values: from a text into an entry's variable, from the variable
+   back to text, the chosen piece of a value list and the pieces of a label. */
+#ifndef ZV_OPTIONS_VALUES_H
+#define ZV_OPTIONS_VALUES_H
+
+#include "runtime/compiler.h"
+#include "zv/option.h"
+
+ZV_BEGIN_DECLS
+
+/* Converts text into entry's variable. 1: a value-taking entry received a
+   value; 0: a boolean entry; -1: no text, unknown type or no entry.
+   init_flag is 1 only while defaults are applied. */
+int convertOptionValue(const zvOption* entry, const char* text, int init_flag);
+/* The variable's current value as the usage shows it, within size bytes.
+   0 without a variable or for an unknown type code. */
+int optionValueToString(const zvOption* entry, char* buffer, int size);
+/* The chosen piece of a '|'-separated value list (marked with a leading
+   '@', else the first), at most 191 bytes. NULL for NULL. */
+char* xzvCutOptionValue(const char* text);
+/* Piece n of entry's label, or NULL. */
+char* xzvGetOptionLabel(const zvOption* entry, int n);
+
+ZV_END_DECLS
+
+#ifdef __cplusplus
+#include <cstdio>
+
+// Writes the variable's value as a setup line holds it: texts escaped (two
+// blanks for none), switches as True or False, numbers as "%d" or "%f".
+// Nothing for an entry without a variable or with an unknown type code.
+void writeOptionValue(std::FILE* stream, const zvOption* entry);
+
+// The type code: the low 8 bits of the entry's type.
+inline int optionTypeCode(const zvOption* entry) { return entry->type & 0xFF; }
+
+template <typename T>
+T& optionVariable(const zvOption* entry) {
+  return *static_cast<T*>(entry->value);
+}
+
+// A trace argument for a text that may be NULL.
+inline const char* traceText(const char* text) { return text != nullptr ? text : "(null)"; }
+#endif
+
+#endif

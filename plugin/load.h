@@ -1,0 +1,18 @@
+// Loading's internals: the version gate and the handles with the host data
+// they share. zvLoadPlugin, zvFreePlugin and freePlugin, defined in
+// load.cpp, are declared in plugin/plugin.h.
+#pragma once
+
+#include "plugin/plugin.h"
+
+// Whether the library was built for a plugin system this host accepts.
+bool checkPluginVersion(void* library);
+
+// A new handle on rec. The first handle on a record makes its host data
+// (named name), runs the plugin's init and registers the record with
+// library; NULL when init refuses, the host data then released again and
+// library closed.
+zvPlugin* allocPlugin(zvPluginRec* rec, const char* name, void* library);
+// Releases the record's host data, calling the plugin's free first when
+// call_free is true. False for a NULL record.
+bool freePluginRecHost(zvPluginRec* rec, bool call_free);

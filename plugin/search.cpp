@@ -1,0 +1,143 @@
+// The plugin search list, the numbered plugin directories, the paths they
+// form and the resolution of plugin names to files.
+#include <string_view>
+
+#include "plugin/plugin.h"
+#include "plugin/search.h"
+#include "runtime/diagnostics.h"
+#include "runtime/directories.h"
+#include "runtime/files.h"
+#include "runtime/memory.h"
+#include "runtime/paths.h"
+#include "runtime/platform.h"
+
+// --- Search list and plugin directories --------------------------------------
+
+#ifndef ZV_PLUGIN_INSTALL_DIR
+#error "ZV_PLUGIN_INSTALL_DIR must name the directory the build installs plugins into"
+#endif
+
+namespace {
+
+char* plugin_search_path = nullptr;
+
+}  // namespace
+
+const char* defaultPluginSearchPath() {
+  return "~/zv_plugins;~/.zv_plugins;" ZV_PLUGIN_INSTALL_DIR ";/usr/lib/zv/plugins";
+}
+
+const char* zvGetPluginSearchPath(void) {
+  if (plugin_search_path == nullptr) {
+    const char* variable = platformGetEnv(ZV_PLUGIN_PATH);
+    plugin_search_path = xzvStrClone(variable != nullptr ? variable : defaultPluginSearchPath());
+  }
+  return plugin_search_path;
+}
+
+int zvAppendPluginSearchPath(const char* pathlist) {
+  if (pathlist == nullptr || *pathlist == '\0') {
+    zvDebug(80, "zvAppendPluginSearchPath", "list not updated\n");
+    return ZV_FALSE;
+  }
+  zvDebug(80, "zvAppendPluginSearchPath", "pathlist = %s\n", pathlist);
+  char* joined = xzvAppendPathList(zvGetPluginSearchPath(), pathlist);
+  if (joined == nullptr) {
+    zvDebug(80, "zvAppendPluginSearchPath", "list not updated\n");
+    return ZV_FALSE;
+  }
+  zvDebug(80, "zvAppendPluginSearchPath", "olist = %s\n", joined);
+  xzvFree(plugin_search_path);
+  plugin_search_path = joined;
+  return ZV_TRUE;
+}
+
+void freePluginSearchPath() {
+  xzvFree(plugin_search_path);
+  plugin_search_path = nullptr;
+}
+
+char* xgetPluginDir(int i) {
+  if (i <= 0) return xzvStrClone(zvGetApplicationLibDir());
+  if (i == 1) {
+    // Formed in full: a directory too long for a plugin path only makes
+    // its candidates too long, and those are passed over.
+    return xjoinText({zvGetApplicationLibDir(), ZV_DIR_SEP_TEXT, "plugins"});
+  }
+  return xzvGetPathListItem(zvGetPluginSearchPath(), i - 2);
+}
+
+bool isPluginCandidate(const char* path) {
+  zvDebug(100, "isPluginCandidate", "filename: %s\n", path != nullptr ? path : "");
+  return zvIsFile(path) == 1;
+}
+
+// --- Plugin paths ------------------------------------------------------------
+
+OwnedText joinPluginPath(std::initializer_list<std::string_view> parts) {
+  std::size_t length = 0;
+  for (std::string_view part : parts) length += part.size();
+  if (length > ZV_PLUGIN_PATH_MAX) return nullptr;
+  return OwnedText(xjoinText(parts));
+}
+
+// --- From a plugin name to a file --------------------------------------------
+
+namespace {
+
+constexpr const char* kLabel = "xgetExactPluginName";
+
+// dir/name followed by suffix when that is a plugin file, else nullptr.
+char* findInPluginDir(const char* dir, const char* name, const char* suffix) {
+  OwnedText formed = joinPluginPath({dir, ZV_DIR_SEP_TEXT, name, suffix});
+  if (!formed) {
+    zvDebug(100, kLabel, "too long, passed over: %s%c%s%s\n", dir, ZV_DIR_SEP, name, suffix);
+    return nullptr;
+  }
+  OwnedText exact(xzvGetExactName(formed.get()));
+  if (*suffix != '\0') {
+    zvDebug(100, kLabel, "filename = %s, exactname = %s\n", formed.get(), exact.get());
+  }
+  if (*exact == '\0' || !isPluginCandidate(exact.get())) return nullptr;
+  zvDebug(100, kLabel, "exactname = %s\n", exact.get());
+  return exact.release();
+}
+
+// A full path names its file directly, with or without the suffix.
+char* findFullPath(const char* path) {
+  if (isPluginCandidate(path)) {
+    zvDebug(100, kLabel, "%s is plugin candidate\n", path);
+    return xzvStrClone(path);
+  }
+  OwnedText with_suffix = joinPluginPath({path, ZV_PLUGIN_SUFFIX});
+  if (!with_suffix) return nullptr;
+  zvDebug(80, kLabel, "added suffix: %s\n", with_suffix.get());
+  if (!isPluginCandidate(with_suffix.get())) return nullptr;
+  zvDebug(80, kLabel, "exact plugin name = %s\n", with_suffix.get());
+  return with_suffix.release();
+}
+
+// The name with the suffix, for the loader's own search.
+char* withSuffix(const char* name) { return xjoinText({name, ZV_PLUGIN_SUFFIX}); }
+
+}  // namespace
+
+char* xgetExactPluginName(const char* plugin_name) {
+  zvDebug(100, kLabel, "plugin_name = %s\n", plugin_name != nullptr ? plugin_name : "(null)");
+  const char* name = plugin_name;
+  if (zvIsFullPath(name)) {
+    if (char* found = findFullPath(name)) return found;
+    name = zvGetBaseName(name);
+  }
+  if (name == nullptr || *name == '\0') return nullptr;
+  for (int i = 0;; ++i) {
+    OwnedText dir(xgetPluginDir(i));
+    if (!dir) break;
+    zvDebug(100, kLabel, "i = %d, path = %s\n", i, dir.get());
+    if (char* found = findInPluginDir(dir.get(), name, ZV_PLUGIN_SUFFIX)) return found;
+    if (char* found = findInPluginDir(dir.get(), name, "")) return found;
+  }
+  char* result = withSuffix(name);
+  zvDebug(100, kLabel, "exactname = %s\n", result);
+  return result;
+}

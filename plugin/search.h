@@ -1,0 +1,32 @@
+// The plugin search list, the numbered plugin directories and the
+// resolution of plugin names to files. zvGetPluginSearchPath and
+// zvAppendPluginSearchPath, defined in search.cpp, are declared in
+// plugin/plugin.h.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "runtime/memory.h"
+
+// Longest path, in bytes, that the search and the scan form; a longer one
+// is passed over, never cut into another name.
+inline constexpr int ZV_PLUGIN_PATH_MAX = 255;
+
+// The list used when ZV_PLUGIN_PATH is not defined.
+const char* defaultPluginSearchPath();
+// Frees the search list; the next use makes it again.
+void freePluginSearchPath();
+// Plugin directory number i as a new text: the program's directory (0 or
+// less), its "plugins" subdirectory (1), then the elements of the search
+// list; NULL after the last.
+char* xgetPluginDir(int i);
+// The parts joined as a new text, or nullptr when the result would be
+// longer than ZV_PLUGIN_PATH_MAX bytes.
+OwnedText joinPluginPath(std::initializer_list<std::string_view> parts);
+// Whether path names an existing file that is not a directory.
+bool isPluginCandidate(const char* path);
+// The file to load for a plugin name, as a new text; NULL only for a NULL
+// or empty name. A name found nowhere comes back with the suffix added,
+// for the loader's own search.
+char* xgetExactPluginName(const char* plugin_name);
