@@ -1,0 +1,30 @@
+// What the I/O layer's files share: the I/O view of a handle's record, the
+// lazy instance and trace-safe texts.
+#pragma once
+
+#include "pluginio/pluginio.h"
+
+// The I/O fields of a handle's record. Only for a handle whose kind test
+// passed: other records may end at the head.
+inline const zvIoPluginRec* ioRec(const zvPlugin* plugin) {
+  return reinterpret_cast<const zvIoPluginRec*>(plugin->rec);
+}
+
+// The handle's instance, made on first need; nullptr when that is refused,
+// so that the caller fails as if the entry were missing.
+inline void* pluginInstance(zvPlugin* plugin) {
+  if (plugin->instance == nullptr && zvInitPluginInstance(plugin) != ZV_TRUE) return nullptr;
+  return plugin->instance;
+}
+
+// A text a trace may print: "(null)" stands in for NULL, which "%s" must
+// never receive.
+inline const char* traceText(const char* text) { return text != nullptr ? text : "(null)"; }
+
+// Calls get_samp_bit with the instance, without the I/O check: what it
+// returns, or 0 for a NULL pointer, no entry or no instance.
+int callGetSampBit(zvPlugin* plugin, int* samp_bit);
+
+// The current type's description as xzvGetPluginFileDescription gives it,
+// without its traces.
+char* xgetPluginFileDescriptionQuietly(zvPlugin* plugin);

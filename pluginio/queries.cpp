@@ -1,0 +1,255 @@
+// The kind tests and the small operations that reach one field or entry of
+// an I/O plugin's record each.
+#include <cstring>
+
+#include "pluginio/iorec.h"
+#include "runtime/diagnostics.h"
+#include "runtime/memory.h"
+#include "runtime/text.h"
+
+namespace {
+
+// Entry index of a NULL-terminated list; nullptr when the list ends before
+// it. Never reads past the terminator.
+const char* listEntry(const char* const* list, int index) {
+  if (list == nullptr || index < 0) return nullptr;
+  for (int i = 0; i < index; ++i) {
+    if (list[i] == nullptr) return nullptr;
+  }
+  return list[index];
+}
+
+enum class TypeText { kName, kDescription };
+
+// The current type's name or description as a new text. The description
+// list has one entry per type, so it is read only at an index the type
+// list holds.
+char* xcurrentTypeText(zvPlugin* plugin, TypeText which, bool traced) {
+  constexpr const char* kLabel = "zvGetPluginFileType";
+  if (zvIsIoPlugin(plugin) != ZV_TRUE) return nullptr;
+  const zvIoPluginRec* io = ioRec(plugin);
+  if (io->get_file_type_index == nullptr || io->file_type_list == nullptr) return nullptr;
+  void* instance = pluginInstance(plugin);
+  if (instance == nullptr) return nullptr;
+  const int index = io->get_file_type_index(instance);
+  if (traced) zvDebug(80, kLabel, "index = %d\n", index);
+  const char* text = listEntry(io->file_type_list, index);
+  if (text == nullptr) return nullptr;
+  if (which == TypeText::kDescription && io->file_desc_list != nullptr) {
+    text = io->file_desc_list[index];
+  }
+  if (traced) zvDebug(80, kLabel, "file_type = %s\n", traceText(text));
+  return xzvStrClone(text);
+}
+
+}  // namespace
+
+// --- Kinds ---
+
+int zvIsInputPlugin(zvPlugin* plugin) {
+  if (zvEqPluginType(plugin, ZV_PLUGIN_TYPE_INPUT) != ZV_TRUE) return ZV_FALSE;
+  zvDebug(80, "zvIsInputPlugin", "ZV_TRUE\n");
+  return ZV_TRUE;
+}
+
+int zvIsOutputPlugin(zvPlugin* plugin) {
+  if (zvEqPluginType(plugin, ZV_PLUGIN_TYPE_RW) != ZV_TRUE &&
+      zvEqPluginType(plugin, ZV_PLUGIN_TYPE_OUTPUT) != ZV_TRUE) {
+    return ZV_FALSE;
+  }
+  zvDebug(100, "zvIsOutputPlugin", "ZV_TRUE\n");
+  return ZV_TRUE;
+}
+
+int zvIsRwPlugin(zvPlugin* plugin) { return zvEqPluginType(plugin, ZV_PLUGIN_TYPE_RW); }
+
+int zvIsIoPlugin(zvPlugin* plugin) {
+  constexpr const char* kLabel = "zvIsIoPlugin";
+  if (plugin == nullptr) {
+    zvDebug(100, kLabel, "plugin == NULL\n");
+    return ZV_FALSE;
+  }
+  if (zvEqPluginType(plugin, ZV_PLUGIN_TYPE_INPUT) == ZV_TRUE ||
+      zvEqPluginType(plugin, ZV_PLUGIN_TYPE_RW) == ZV_TRUE ||
+      zvEqPluginType(plugin, ZV_PLUGIN_TYPE_OUTPUT) == ZV_TRUE) {
+    return ZV_TRUE;
+  }
+  zvDebug(80, kLabel, "not I/O plugin\n");
+  return ZV_FALSE;
+}
+
+// --- Record fields and file types ---
+
+int zvGetPluginDeviceType(zvPlugin* plugin) {
+  constexpr const char* kLabel = "zvGetPluginDeviceType";
+  if (plugin == nullptr) return -1;
+  if (zvIsIoPlugin(plugin) != ZV_TRUE) {
+    zvDebug(20, kLabel, "not I/O plugin\n");
+    return -1;
+  }
+  const int device_type = ioRec(plugin)->device_type;
+  zvDebug(20, kLabel, "device type = %d\n", device_type);
+  return device_type;
+}
+
+const char* zvGetPluginFileTypeByIndex(zvPlugin* plugin, int index) {
+  if (zvIsIoPlugin(plugin) != ZV_TRUE) return nullptr;
+  const zvIoPluginRec* io = ioRec(plugin);
+  if (io->get_file_type_index == nullptr || io->file_type_list == nullptr) return nullptr;
+  return listEntry(io->file_type_list, index);
+}
+
+const char* zvGetPluginFileDescriptionByIndex(zvPlugin* plugin, int index) {
+  if (zvGetPluginFileTypeByIndex(plugin, index) == nullptr) return nullptr;
+  const zvIoPluginRec* io = ioRec(plugin);
+  return io->file_desc_list != nullptr ? io->file_desc_list[index] : nullptr;
+}
+
+int zvFindPluginRecFileTypeIndex(const zvPluginRec* rec, const char* type) {
+  constexpr const char* kLabel = "zvFindPluginRecFileTypeIndex";
+  if (rec == nullptr) return -1;
+  if (type == nullptr || type[0] == '\0') return 0;
+  const auto* io = reinterpret_cast<const zvIoPluginRec*>(rec);
+  const char* const* names = io->file_type_list;
+  const char* const* descriptions = io->file_desc_list;
+  int index = -1;
+  for (int i = 0; names != nullptr && names[i] != nullptr; ++i) {
+    zvDebug(100, kLabel, "type = %s, file_type_list[%d] = %s\n", type, i, names[i]);
+    if (zvStrCaseCmp(type, names[i]) == 0 ||
+        (descriptions != nullptr && descriptions[i] != nullptr &&
+         zvStrCaseCmp(type, descriptions[i]) == 0)) {
+      index = i;
+      break;
+    }
+  }
+  zvDebug(80, kLabel, "index = %d\n", index);
+  return index;
+}
+
+int zvSetPluginFileType(zvPlugin* plugin, const char* type) {
+  if (zvIsIoPlugin(plugin) != ZV_TRUE) return ZV_FALSE;
+  const zvIoPluginRec* io = ioRec(plugin);
+  if (io->set_file_type == nullptr || io->file_type_list == nullptr) return ZV_FALSE;
+  void* instance = pluginInstance(plugin);
+  if (instance == nullptr) return ZV_FALSE;
+  zvDebug(80, "zvSetPluginFileType", "type = %s\n", traceText(type));
+  return io->set_file_type(instance, zvFindPluginRecFileTypeIndex(plugin->rec, type));
+}
+
+char* xzvGetPluginFileType(zvPlugin* plugin) {
+  return xcurrentTypeText(plugin, TypeText::kName, true);
+}
+
+char* xzvGetPluginFileDescription(zvPlugin* plugin) {
+  return xcurrentTypeText(plugin, TypeText::kDescription, true);
+}
+
+char* xgetPluginFileDescriptionQuietly(zvPlugin* plugin) {
+  return xcurrentTypeText(plugin, TypeText::kDescription, false);
+}
+
+// The filter list may be shorter than the type list; a type past its end,
+// or at a NULL entry, matches every file.
+char* xzvGetPluginFileFilter(zvPlugin* plugin) {
+  if (zvIsIoPlugin(plugin) != ZV_TRUE) return nullptr;
+  const zvIoPluginRec* io = ioRec(plugin);
+  if (io->get_file_type_index == nullptr || io->file_filter_list == nullptr) return nullptr;
+  void* instance = pluginInstance(plugin);
+  if (instance == nullptr) return nullptr;
+  const char* filter = listEntry(io->file_filter_list, io->get_file_type_index(instance));
+  return xzvStrClone(filter != nullptr ? filter : "*");
+}
+
+// --- Format ---
+
+int callGetSampBit(zvPlugin* plugin, int* samp_bit) {
+  if (samp_bit == nullptr) return ZV_FALSE;
+  auto* entry = ioRec(plugin)->get_samp_bit;
+  if (entry == nullptr) return ZV_FALSE;
+  void* instance = pluginInstance(plugin);
+  if (instance == nullptr) return ZV_FALSE;
+  return entry(instance, samp_bit);
+}
+
+int zvGetPluginSampleBit(zvPlugin* plugin, int* samp_bit) {
+  if (zvIsIoPlugin(plugin) != ZV_TRUE) return ZV_FALSE;
+  return callGetSampBit(plugin, samp_bit);
+}
+
+int zvGetPluginDataSampleByte(zvPlugin* plugin, int* bytes) {
+  if (zvIsIoPlugin(plugin) != ZV_TRUE || bytes == nullptr) return ZV_FALSE;
+  int samp_bit = 0;
+  if (callGetSampBit(plugin, &samp_bit) != ZV_TRUE) return ZV_FALSE;
+  zvDebug(80, "zvGetPluginDataSampleByte", "samp_bit = %d\n", samp_bit);
+  *bytes = samp_bit <= 16 ? 2 : samp_bit <= 32 ? 4 : 8;
+  return ZV_TRUE;
+}
+
+int zvGetPluginDataSampleBit(zvPlugin* plugin, int* bits) {
+  if (bits == nullptr) return ZV_FALSE;
+  int bytes = 0;
+  const int result = zvGetPluginDataSampleByte(plugin, &bytes);
+  *bits = result == ZV_TRUE ? 8 * bytes : 16;
+  return result;
+}
+
+// --- Position and transfer ---
+
+namespace {
+
+// The entry of an input or read-write plugin: the read-write kind keeps
+// its reader's slots after the writer's.
+template <typename Entry>
+Entry readerEntry(zvPlugin* plugin, Entry zvRwPluginSlots::*rw_slot,
+                  Entry zvInputPluginSlots::*input_slot) {
+  if (plugin == nullptr) return nullptr;
+  if (zvIsRwPlugin(plugin) == ZV_TRUE) return ioRec(plugin)->rw.*rw_slot;
+  if (zvIsInputPlugin(plugin) == ZV_TRUE) return ioRec(plugin)->input.*input_slot;
+  return nullptr;
+}
+
+}  // namespace
+
+int64_t zvGetPluginTotalLength(zvPlugin* plugin) {
+  auto entry = readerEntry(plugin, &zvRwPluginSlots::get_total_length,
+                           &zvInputPluginSlots::get_total_length);
+  if (entry == nullptr) return -1;
+  void* instance = pluginInstance(plugin);
+  return instance != nullptr ? entry(instance) : -1;
+}
+
+int zvSeekPlugin(zvPlugin* plugin, int64_t position) {
+  auto entry = readerEntry(plugin, &zvRwPluginSlots::seek, &zvInputPluginSlots::seek);
+  if (entry == nullptr) return ZV_FALSE;
+  void* instance = pluginInstance(plugin);
+  return instance != nullptr ? entry(instance, position) : ZV_FALSE;
+}
+
+int64_t zvGetPluginCurrentPosition(zvPlugin* plugin) {
+  if (zvIsIoPlugin(plugin) != ZV_TRUE) return -1;
+  auto* entry = ioRec(plugin)->get_current_position;
+  if (entry == nullptr) return -1;
+  void* instance = pluginInstance(plugin);
+  return instance != nullptr ? entry(instance) : -1;
+}
+
+// Output and read-write records share the slots from 376 to 400, so the
+// output view serves both.
+int zvWritePlugin(zvPlugin* plugin, const void* data, int length) {
+  if (plugin == nullptr || zvIsOutputPlugin(plugin) != ZV_TRUE) return -1;
+  if (length <= 0) return 0;
+  if (data == nullptr) return -1;  // the plugin would read from nowhere
+  auto* entry = ioRec(plugin)->output.write;
+  if (entry == nullptr) return -1;
+  void* instance = pluginInstance(plugin);
+  return instance != nullptr ? entry(instance, data, length) : -1;
+}
+
+int zvInitWaveInfo(zvWaveInfo* wave_info) {
+  if (wave_info == nullptr) return ZV_FALSE;
+  *wave_info = zvWaveInfo{};
+  wave_info->samp_bit = 16;
+  wave_info->num_channel = 1;
+  wave_info->samp_freq = 8000.0;
+  return ZV_TRUE;
+}

@@ -1,0 +1,111 @@
+// Moving samples between programs, which hold them as doubles on a full
+// scale of -1.0 to 1.0, and plugins, which take their own data format.
+#include <climits>
+#include <cstdint>
+
+#include "pluginio/iorec.h"
+#include "pluginio/sampleconvert.h"
+#include "runtime/diagnostics.h"
+#include "runtime/text.h"
+
+// --- Reading ---
+
+namespace {
+
+using ReadEntry = int (*)(void*, void*, int);
+
+// The read entry of a read-write or input plugin; nullptr for any other.
+ReadEntry readEntry(zvPlugin* plugin) {
+  if (plugin == nullptr) return nullptr;
+  if (zvIsRwPlugin(plugin) == ZV_TRUE) return ioRec(plugin)->rw.read;
+  if (zvIsInputPlugin(plugin) == ZV_TRUE) return ioRec(plugin)->input.read;
+  return nullptr;
+}
+
+}  // namespace
+
+int zvReadPluginDouble(zvPlugin* plugin, double* data, int length) {
+  constexpr const char* kLabel = "readPluginShift";
+  zvDebug(80, kLabel, "prev_length = %ld, shift_length = %ld, length = %ld, double_flag = %d\n",
+          0L, 0L, static_cast<long>(length), 1);
+  if (length < 0 || data == nullptr) return -1;
+  const ReadEntry read = readEntry(plugin);
+  if (read == nullptr) return -1;
+  void* instance = pluginInstance(plugin);
+  if (instance == nullptr) return -1;
+  int file_samp_bit = 0;
+  int input_samp_bit = 0;
+  if (zvGetPluginSampleBit(plugin, &file_samp_bit) == ZV_FALSE ||
+      zvGetPluginDataSampleBit(plugin, &input_samp_bit) == ZV_FALSE) {
+    return -1;
+  }
+  const double factor = zvGetDoubleNormalizeFactor(file_samp_bit);
+  zvDebug(50, kLabel, "factor = %f, original weight = %f\n", factor, 1.0);
+  const double weight = 1.0 / factor;
+  zvDebug(80, kLabel, "file_samp_bit = %d, input_samp_bit = %d, weight = %f\n", file_samp_bit,
+          input_samp_bit, weight);
+
+  int read_length = length > 0 ? read(instance, data, length) : 0;
+  // A plugin claiming more than it was asked for must not make the
+  // widening run past the caller's array.
+  if (read_length > length) read_length = length;
+  if (read_length > 0) {
+    zvDebug(80, kLabel, "read_length = %ld\n", static_cast<long>(read_length));
+    if (input_samp_bit == 16) {
+      widen16InPlace(data, read_length, weight);
+    } else if (input_samp_bit == 32) {
+      widen32InPlace(data, read_length, weight);
+    }  // doubles stay as read
+  }
+  zvDebug(80, kLabel, "offset_length = %ld, read_length = %ld\n", 0L,
+          static_cast<long>(read_length));
+  return read_length;
+}
+
+// --- Writing ---
+
+int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length,
+                                double weight) {
+  constexpr const char* kLabel = "writePluginDoubleWeighted";
+  if (plugin == nullptr) return -1;
+  if (length <= 0) return 0;
+  if (data == nullptr) return -1;  // nothing to convert from
+  zvDebug(50, kLabel, "plugin->host->buffer_size = %ld\n",
+          static_cast<long>(plugin->host != nullptr ? plugin->host->buffer_size : 0));
+  if (zvIsIoPlugin(plugin) != ZV_TRUE) return -1;
+  int samp_bit = 0;
+  if (callGetSampBit(plugin, &samp_bit) == ZV_FALSE) return -1;
+  if (zvAllocPluginBuffer(plugin, 0) != ZV_TRUE) return -1;
+  if (samp_bit == 33 && zvIsPluginFlagSet(plugin, ZV_PLUGIN_FLOAT_DATA) != ZV_TRUE) samp_bit = 64;
+  zvDebug(50, kLabel, "weight = %f, samp_bit = %d\n", weight, samp_bit);
+  const double factor = zvGetDoubleNormalizeFactor(samp_bit);
+  weight *= factor;
+  zvDebug(50, kLabel, "factor = %f, weight = %f\n", factor, weight);
+
+  // A buffer made smaller than one sample by an earlier caller would give
+  // blocks of no samples and a loop that never ends.
+  const int sample_bytes = zvSampBitToByte(samp_bit, nullptr);
+  if (plugin->host->buffer_size < sample_bytes &&
+      zvAllocPluginBuffer(plugin, sample_bytes) != ZV_TRUE) {
+    return -1;
+  }
+  const int block = plugin->host->buffer_size / sample_bytes;
+  int64_t total = 0;
+  for (int offset = 0; offset < length;) {
+    const int n = block < length - offset ? block : length - offset;
+    zvDebug(100, kLabel, "offset = %ld, length = %ld, buffer_length = %ld\n",
+            static_cast<long>(offset), static_cast<long>(length), static_cast<long>(n));
+    zvDoubleToSampleData(data + offset, n, plugin->host->buffer, samp_bit, weight);
+    const int written = zvWritePlugin(plugin, plugin->host->buffer, n);
+    if (written <= 0) {
+      if (total <= 0) total = written;
+      break;
+    }
+    total += written;
+    offset += n;
+  }
+  // Only a plugin reporting more than it was given could pass INT_MAX.
+  if (total > INT_MAX) total = INT_MAX;
+  zvDebug(50, kLabel, "total_write = %ld\n", static_cast<long>(total));
+  return static_cast<int>(total);
+}
