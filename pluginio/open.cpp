@@ -7,7 +7,7 @@
 #include "options/options.h"
 #include "pluginio/iorec.h"
 #include "runtime/diagnostics.h"
-#include "runtime/exitcallbacks.h"
+#include "runtime/exit.h"
 #include "runtime/memory.h"
 #include "runtime/text.h"
 
