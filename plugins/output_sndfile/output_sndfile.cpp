@@ -39,21 +39,21 @@ bool mp3Rate(int rate) {
 
 constexpr std::array<WriterType, 8> kTypes = {{
     {"aiff", "AIFF (Apple/SGI)", "*.aiff", {"aiff", "aif"}, SF_FORMAT_AIFF,
-     zvsnd::pcmSubtypeSigned8, kMaxChannels, nullptr, false},
+     zvsnd::pcmSubtypeSigned8, kMaxChannels, nullptr, false, false},
     {"flac", "FLAC (Free Lossless Audio Codec)", "*.flac", {"flac", nullptr}, SF_FORMAT_FLAC,
-     flacSubtype, kCodecChannels, nullptr, false},
+     flacSubtype, kCodecChannels, nullptr, false, false},
     {"ogg", "Ogg Vorbis", "*.ogg", {"ogg", "oga"}, SF_FORMAT_OGG, vorbisSubtype, kCodecChannels,
-     nullptr, false},
+     nullptr, false, false},
     {"opus", "Ogg Opus", "*.opus", {"opus", nullptr}, SF_FORMAT_OGG, opusSubtype, kCodecChannels,
-     opusRate, false},
+     opusRate, false, false},
     {"mp3", "MPEG-1 Audio Layer III", "*.mp3", {"mp3", nullptr}, SF_FORMAT_MPEG, mp3Subtype,
-     kMp3Channels, mp3Rate, false},
+     kMp3Channels, mp3Rate, false, true},
     {"caf", "CAF (Apple Core Audio File)", "*.caf", {"caf", nullptr}, SF_FORMAT_CAF,
-     zvsnd::pcmSubtypeSigned8, kMaxChannels, nullptr, false},
+     zvsnd::pcmSubtypeSigned8, kMaxChannels, nullptr, false, false},
     {"au", "AU (Sun/NeXT)", "*.au", {"au", "snd"}, SF_FORMAT_AU, zvsnd::pcmSubtypeSigned8,
-     kMaxChannels, nullptr, false},
+     kMaxChannels, nullptr, false, false},
     {"w64", "W64 (SoundFoundry WAVE 64)", "*.w64", {"w64", nullptr}, SF_FORMAT_W64,
-     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false},
+     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false, false},
 }};
 constexpr auto kNames = zvplug::listOf(kTypes, &WriterType::name);
 constexpr auto kDescriptions = zvplug::listOf(kTypes, &WriterType::description);

@@ -16,11 +16,11 @@ constexpr int kMaxChannels = 1024;
 
 constexpr std::array<WriterType, 3> kTypes = {{
     {"wav", "WAV (Microsoft), RF64 past 4 GiB", "*.wav", {"wav", nullptr}, SF_FORMAT_RF64,
-     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, true},
+     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, true, false},
     {"wavex", "WAV with WAVE_FORMAT_EXTENSIBLE", "*.wav", {nullptr, nullptr}, SF_FORMAT_WAVEX,
-     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false},
+     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false, false},
     {"rf64", "RF64 (EBU)", "*.rf64", {"rf64", nullptr}, SF_FORMAT_RF64,
-     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false},
+     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false, false},
 }};
 constexpr auto kNames = zvplug::listOf(kTypes, &WriterType::name);
 constexpr auto kDescriptions = zvplug::listOf(kTypes, &WriterType::description);

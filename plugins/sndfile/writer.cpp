@@ -80,22 +80,22 @@ int checkFormat(const WriterType& type, const Writer& writer) {
   return 1;
 }
 
-// Widens 8-bit values in int16_t, or 24-bit values in int32_t, to the full
-// container that libsndfile scales from, a stack block at a time.
-template <typename Sample>
-sf_count_t writeWidened(SNDFILE* file, const Sample* data, sf_count_t count, int samp_bit) {
+// Moves values of samp_bit bits (clipped to that width) to the top of
+// Target, which libsndfile scales from, a stack block at a time.
+template <typename Target, typename Source>
+sf_count_t writeWidened(SNDFILE* file, const Source* data, sf_count_t count, int samp_bit) {
   constexpr sf_count_t kBlock = 4096;
-  const int shift = zvplug::widenShift(samp_bit);
-  const auto high = static_cast<Sample>((1 << (samp_bit - 1)) - 1);
-  const auto low = static_cast<Sample>(-high - 1);
-  Sample block[kBlock];
+  const int shift = static_cast<int>(8 * sizeof(Target)) - samp_bit;
+  const auto high = static_cast<Source>((std::int64_t{1} << (samp_bit - 1)) - 1);
+  const auto low = static_cast<Source>(-high - 1);
+  Target block[kBlock];
   sf_count_t written = 0;
   while (written < count) {
     const sf_count_t n = std::min(kBlock, count - written);
     for (sf_count_t i = 0; i < n; ++i)
-      block[i] = static_cast<Sample>(std::clamp(data[written + i], low, high) << shift);
+      block[i] = static_cast<Target>(static_cast<Target>(std::clamp(data[written + i], low, high)) << shift);
     sf_count_t done = 0;
-    if constexpr (sizeof(Sample) == 2) done = sf_write_short(file, block, n);
+    if constexpr (sizeof(Target) == 2) done = sf_write_short(file, block, n);
     else done = sf_write_int(file, block, n);
     written += done;
     if (done < n) break;
@@ -103,18 +103,19 @@ sf_count_t writeWidened(SNDFILE* file, const Sample* data, sf_count_t count, int
   return written;
 }
 
-sf_count_t writeSamples(const Writer& writer, const void* data, sf_count_t count) {
-  switch (zvplug::writerData(writer.samp_bit)) {
+sf_count_t writeSamples(const Writer& writer, const WriterType& type, const void* data,
+                        sf_count_t count) {
+  const int samp_bit = writer.samp_bit;
+  switch (zvplug::writerData(samp_bit)) {
     case zvplug::SampleData::Int16: {
       const auto* samples = static_cast<const short*>(data);
-      if (zvplug::widenShift(writer.samp_bit) != 0)
-        return writeWidened(writer.file, samples, count, writer.samp_bit);
+      if (type.shorts_as_ints) return writeWidened<int>(writer.file, samples, count, samp_bit);
+      if (samp_bit == 8) return writeWidened<short>(writer.file, samples, count, samp_bit);
       return sf_write_short(writer.file, samples, count);
     }
     case zvplug::SampleData::Int32: {
       const auto* samples = static_cast<const int*>(data);
-      if (zvplug::widenShift(writer.samp_bit) != 0)
-        return writeWidened(writer.file, samples, count, writer.samp_bit);
+      if (samp_bit == 24) return writeWidened<int>(writer.file, samples, count, samp_bit);
       return sf_write_int(writer.file, samples, count);
     }
     case zvplug::SampleData::Float:
@@ -244,7 +245,8 @@ int writerWrite(void* instance, const void* data, int length) noexcept {
   Writer& writer = self<Writer>(instance);
   if (writer.file == nullptr || data == nullptr || length <= 0) return 0;
   const sf_count_t count = length - length % writer.num_channel;
-  const sf_count_t written = writeSamples(writer, data, count);
+  const WriterType& type = writer.family.types[writer.open_type];
+  const sf_count_t written = writeSamples(writer, type, data, count);
   writer.frames_written += written / writer.num_channel;
   return static_cast<int>(written);
 }

@@ -25,8 +25,11 @@ struct WriterType {
   int max_channels;
   // Whether the type takes a sampling rate; NULL takes every rate.
   bool (*rate_ok)(int samp_freq);
-  // An RF64 file that libsndfile writes as plain WAV while it fits.
+  // An RF64 file that libsndfile writes as a RIFF WAV file while it fits.
   bool auto_downgrade;
+  // 16-bit data go to libsndfile as 32-bit: its MP3 encoder (1.2.0) copies
+  // only half of each block of stereo shorts and fills the rest with noise.
+  bool shorts_as_ints;
 };
 
 // A plugin's file types and what it does with a file name that names none
