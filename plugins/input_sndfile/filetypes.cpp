@@ -1,0 +1,131 @@
+#include "plugins/input_sndfile/filetypes.h"
+
+#include <array>
+#include <cstddef>
+
+#include "plugins/common/samplewidth.h"
+
+namespace zvsndin {
+
+namespace {
+
+struct ReaderType {
+  const char* name;
+  const char* description;
+  const char* filter;
+  int major;
+  // 0 for every subtype of the major format.
+  int subtype;
+};
+
+// Headerless RAW is left out: libsndfile cannot recognise it by content.
+constexpr std::array<ReaderType, 26> kKnownTypes = {{
+    {"wav", "WAV (Microsoft)", "*.wav", SF_FORMAT_WAV, 0},
+    {"wavex", "WAV with WAVE_FORMAT_EXTENSIBLE", "*.wav", SF_FORMAT_WAVEX, 0},
+    {"rf64", "RF64 (EBU)", "*.rf64", SF_FORMAT_RF64, 0},
+    {"w64", "W64 (SoundFoundry WAVE 64)", "*.w64", SF_FORMAT_W64, 0},
+    {"aiff", "AIFF (Apple/SGI)", "*.aiff", SF_FORMAT_AIFF, 0},
+    {"au", "AU (Sun/NeXT)", "*.au", SF_FORMAT_AU, 0},
+    {"caf", "CAF (Apple Core Audio File)", "*.caf", SF_FORMAT_CAF, 0},
+    {"flac", "FLAC (Free Lossless Audio Codec)", "*.flac", SF_FORMAT_FLAC, 0},
+    {"ogg", "Ogg Vorbis", "*.ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+    {"opus", "Ogg Opus", "*.opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},
+    {"mp3", "MPEG Audio (MP1, MP2, MP3)", "*.mp3", SF_FORMAT_MPEG, 0},
+    {"paf", "PAF (Ensoniq PARIS)", "*.paf", SF_FORMAT_PAF, 0},
+    {"svx", "IFF (Amiga IFF/SVX8/SV16)", "*.iff", SF_FORMAT_SVX, 0},
+    {"nist", "NIST Sphere", "*.wav", SF_FORMAT_NIST, 0},
+    {"voc", "VOC (Creative Labs)", "*.voc", SF_FORMAT_VOC, 0},
+    {"ircam", "SF (Berkeley/IRCAM/CARL)", "*.sf", SF_FORMAT_IRCAM, 0},
+    {"mat4", "MAT4 (GNU Octave 2.0 / Matlab 4.2)", "*.mat", SF_FORMAT_MAT4, 0},
+    {"mat5", "MAT5 (GNU Octave 2.1 / Matlab 5.0)", "*.mat", SF_FORMAT_MAT5, 0},
+    {"pvf", "PVF (Portable Voice Format)", "*.pvf", SF_FORMAT_PVF, 0},
+    {"xi", "XI (FastTracker 2)", "*.xi", SF_FORMAT_XI, 0},
+    {"htk", "HTK (HMM Tool Kit)", "*.htk", SF_FORMAT_HTK, 0},
+    {"sds", "SDS (Midi Sample Dump Standard)", "*.sds", SF_FORMAT_SDS, 0},
+    {"avr", "AVR (Audio Visual Research)", "*.avr", SF_FORMAT_AVR, 0},
+    {"sd2", "SD2 (Sound Designer II)", "*.sd2", SF_FORMAT_SD2, 0},
+    {"wve", "WVE (Psion Series 3)", "*.wve", SF_FORMAT_WVE, 0},
+    {"mpc2k", "MPC (Akai MPC 2k)", "*.mpc", SF_FORMAT_MPC2K, 0},
+}};
+
+constexpr std::size_t kMaxTypes = kKnownTypes.size();
+
+// Whether libsndfile lists format under the count and item commands given.
+bool libraryLists(int count_command, int item_command, int format) {
+  int count = 0;
+  sf_command(nullptr, count_command, &count, sizeof count);
+  for (int i = 0; i < count; ++i) {
+    SF_FORMAT_INFO info{};
+    info.format = i;
+    if (sf_command(nullptr, item_command, &info, sizeof info) == 0 && info.format == format)
+      return true;
+  }
+  return false;
+}
+
+bool libraryReads(const ReaderType& type) {
+  return libraryLists(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR, type.major) &&
+         (type.subtype == 0 ||
+          libraryLists(SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE, type.subtype));
+}
+
+struct Lists {
+  std::array<const ReaderType*, kMaxTypes> types{};
+  std::size_t count = 0;
+  std::array<const char*, kMaxTypes + 1> names{};
+  std::array<const char*, kMaxTypes + 1> descriptions{};
+  std::array<const char*, kMaxTypes + 1> filters{};
+  TypeLists view{names.data(), descriptions.data(), filters.data()};
+
+  Lists() {
+    for (const ReaderType& type : kKnownTypes) {
+      if (!libraryReads(type)) continue;
+      types[count] = &type;
+      names[count] = type.name;
+      descriptions[count] = type.description;
+      filters[count] = type.filter;
+      ++count;
+    }
+  }
+};
+
+const Lists& lists() noexcept {
+  static const Lists made;
+  return made;
+}
+
+}  // namespace
+
+const TypeLists& typeLists() noexcept { return lists().view; }
+
+int typeIndexOf(int sf_format) noexcept {
+  const int major = sf_format & SF_FORMAT_TYPEMASK;
+  const int subtype = sf_format & SF_FORMAT_SUBMASK;
+  const Lists& made = lists();
+  int major_match = -1;
+  for (std::size_t i = 0; i < made.count; ++i) {
+    if (made.types[i]->major != major) continue;
+    if (made.types[i]->subtype == subtype) return static_cast<int>(i);
+    if (major_match < 0) major_match = static_cast<int>(i);
+  }
+  return major_match >= 0 ? major_match : 0;
+}
+
+int sampleBitsOf(int sf_format) noexcept {
+  switch (sf_format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: case SF_FORMAT_DPCM_8:
+      return 8;
+    case SF_FORMAT_PCM_24: case SF_FORMAT_DWVW_24: case SF_FORMAT_ALAC_20: case SF_FORMAT_ALAC_24:
+      return 24;
+    case SF_FORMAT_PCM_32: case SF_FORMAT_ALAC_32:
+      return 32;
+    case SF_FORMAT_FLOAT:
+      return zvplug::kFloatBits;
+    case SF_FORMAT_DOUBLE:
+      return zvplug::kDoubleBits;
+    default:
+      return 16;
+  }
+}
+
+}  // namespace zvsndin

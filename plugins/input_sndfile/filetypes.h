@@ -1,0 +1,28 @@
+// The file types input_sndfile lists: every format libsndfile recognises by
+// content, as far as the linked libsndfile was built with it.
+#pragma once
+
+#include <sndfile.h>
+
+namespace zvsndin {
+
+// NULL-terminated lists for the record, one entry per type.
+struct TypeLists {
+  const char* const* names;
+  const char* const* descriptions;
+  const char* const* filters;
+};
+
+// The lists, made on the first call from what libsndfile reports.
+const TypeLists& typeLists() noexcept;
+
+// The index in the lists of a file's libsndfile format: the entry of its
+// major format and subtype, else the first of its major format, else 0.
+int typeIndexOf(int sf_format) noexcept;
+
+// Bits per sample a reader reports for a libsndfile format: the width of
+// PCM and floating-point data (33 and 64 for floats), the width coded
+// formats decode to, and 16 for lossy and companded formats.
+int sampleBitsOf(int sf_format) noexcept;
+
+}  // namespace zvsndin

@@ -1,0 +1,205 @@
+// input_sndfile: reads every format libsndfile recognises by content and
+// hands the host its samples in the data format of the file's width.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "plugins/common/entry.h"
+#include "plugins/common/record.h"
+#include "plugins/common/samplewidth.h"
+#include "plugins/input_sndfile/filetypes.h"
+#include "plugins/sndfile/songtags.h"
+
+namespace {
+
+using zvplug::self;
+
+struct Reader {
+  Reader() = default;
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader() {
+    if (file != nullptr) sf_close(file);
+  }
+
+  SNDFILE* file = nullptr;
+  SF_INFO info{};
+  int samp_bit = 16;
+  int type_index = 0;
+
+  // libsndfile gives SF_COUNT_MAX for a stream whose length it cannot know.
+  bool lengthKnown() const { return info.frames > 0 && info.frames != SF_COUNT_MAX; }
+};
+
+// Shifts count values from the top of their container down to their own
+// scale (8-bit in int16_t, 24-bit in int32_t).
+template <typename Sample>
+void narrowInPlace(Sample* samples, sf_count_t count, int samp_bit) {
+  const int shift = zvplug::widenShift(samp_bit);
+  if (shift == 0) return;
+  for (sf_count_t i = 0; i < count; ++i) samples[i] = static_cast<Sample>(samples[i] >> shift);
+}
+
+// --- File ----------------------------------------------------------------------
+
+int isSupported(const char* file_name) noexcept {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(file_name, SFM_READ, &info);
+  if (file == nullptr) return ZV_FALSE;
+  sf_close(file);
+  return ZV_TRUE;
+}
+
+// The type always follows the file's content.
+int setFileType(void* /*instance*/, int index) noexcept { return index >= 0 ? ZV_TRUE : ZV_FALSE; }
+int getFileTypeIndex(void* instance) noexcept { return self<Reader>(instance).type_index; }
+
+int open(void* instance, const char* file_name, const char* mode) noexcept {
+  Reader& reader = self<Reader>(instance);
+  if (file_name == nullptr || mode == nullptr || mode[0] != 'r' || reader.file != nullptr)
+    return ZV_PLUGIN_ERROR;
+  reader.info = SF_INFO{};
+  reader.file = sf_open(file_name, SFM_READ, &reader.info);
+  if (reader.file == nullptr) return 0;
+  if (reader.info.channels < 1 || reader.info.samplerate < 1) {
+    sf_close(reader.file);
+    reader.file = nullptr;
+    return 0;
+  }
+  // Decoders that produce floats must not wrap round when a value
+  // overshoots full scale on its way to an integer.
+  sf_command(reader.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  reader.samp_bit = zvsndin::sampleBitsOf(reader.info.format);
+  reader.type_index = zvsndin::typeIndexOf(reader.info.format);
+  return 1;
+}
+
+int close(void* instance) noexcept {
+  Reader& reader = self<Reader>(instance);
+  if (reader.file == nullptr) return ZV_FALSE;
+  const int status = sf_close(reader.file);
+  reader.file = nullptr;
+  return status == 0 ? ZV_TRUE : ZV_FALSE;
+}
+
+int getSongInfo(void* instance, zvSongInfo* song_info) noexcept {
+  Reader& reader = self<Reader>(instance);
+  if (reader.file == nullptr || song_info == nullptr) return ZV_FALSE;
+  zvsnd::readTags(reader.file, *song_info);
+  return ZV_TRUE;
+}
+
+// --- Format --------------------------------------------------------------------
+
+int getSampBit(void* instance, int* samp_bit) noexcept {
+  *samp_bit = self<Reader>(instance).samp_bit;
+  return ZV_TRUE;
+}
+
+int getNumChannel(void* instance, int* num_channel) noexcept {
+  const Reader& reader = self<Reader>(instance);
+  if (reader.file == nullptr) return ZV_FALSE;
+  *num_channel = reader.info.channels;
+  return ZV_TRUE;
+}
+
+int getSampFreq(void* instance, double* samp_freq) noexcept {
+  const Reader& reader = self<Reader>(instance);
+  if (reader.file == nullptr) return ZV_FALSE;
+  *samp_freq = reader.info.samplerate;
+  return ZV_TRUE;
+}
+
+// --- Samples -------------------------------------------------------------------
+
+// libsndfile reads whole frames only; a trailing part of a frame is left.
+int read(void* instance, void* data, int length) noexcept {
+  Reader& reader = self<Reader>(instance);
+  if (reader.file == nullptr || data == nullptr || length <= 0) return 0;
+  const sf_count_t count = length - length % reader.info.channels;
+  sf_count_t got = 0;
+  switch (zvplug::readerData(reader.samp_bit)) {
+    case zvplug::SampleData::Int16:
+      got = sf_read_short(reader.file, static_cast<short*>(data), count);
+      narrowInPlace(static_cast<short*>(data), got, reader.samp_bit);
+      break;
+    case zvplug::SampleData::Int32:
+      got = sf_read_int(reader.file, static_cast<int*>(data), count);
+      narrowInPlace(static_cast<int*>(data), got, reader.samp_bit);
+      break;
+    default:
+      got = sf_read_double(reader.file, static_cast<double*>(data), count);
+      break;
+  }
+  return static_cast<int>(got);
+}
+
+int seek(void* instance, std::int64_t position) noexcept {
+  Reader& reader = self<Reader>(instance);
+  if (reader.file == nullptr) return ZV_FALSE;
+  sf_count_t frame = std::max<sf_count_t>(position, 0);
+  if (reader.lengthKnown()) frame = std::min<sf_count_t>(frame, reader.info.frames);
+  return sf_seek(reader.file, frame, SEEK_SET) >= 0 ? ZV_TRUE : ZV_FALSE;
+}
+
+std::int64_t getTotalLength(void* instance) noexcept {
+  const Reader& reader = self<Reader>(instance);
+  return reader.file != nullptr && reader.lengthKnown() ? reader.info.frames : 0;
+}
+
+std::int64_t getCurrentPosition(void* instance) noexcept {
+  Reader& reader = self<Reader>(instance);
+  return reader.file != nullptr ? sf_seek(reader.file, 0, SEEK_CUR) : -1;
+}
+
+// --- Record --------------------------------------------------------------------
+
+constexpr const char* kInformation =
+    "input_sndfile: reads sound files through libsndfile, recognised by content.\n"
+    "File types: WAV, WAVEX, RF64, W64, AIFF, AU, CAF, FLAC, Ogg Vorbis, Ogg Opus,\n"
+    "MPEG audio (MP3), PAF, IFF/SVX, NIST, VOC, IRCAM, MAT4, MAT5, PVF, XI, HTK,\n"
+    "SDS, AVR, SD2, WVE and MPC 2k, as far as libsndfile was built with them.\n"
+    "Bits/sample: the file's own for PCM (8, 16, 24, 32) and floating point\n"
+    "(33, 64); 16 for lossy and companded formats.\n"
+    "Song information: title, artist, album, genre, date, track number,\n"
+    "comment, copyright and software.\n"
+    "No options of its own.\n";
+
+constexpr zvIoPluginRec makeRecord() {
+  zvIoPluginRec rec = zvplug::ioRecord(ZV_PLUGIN_TYPE_INPUT, ZV_PLUGIN_DEVICE_FILE,
+                                       ZV_PLUGIN_THREAD_SAFE, 2,
+                                       "Sound file reader for every format of libsndfile",
+                                       kInformation);
+  rec.head.init_instance = zvplug::newInstance<Reader>;
+  rec.head.free_instance = zvplug::deleteInstance<Reader>;
+  rec.is_supported = isSupported;
+  rec.set_file_type = setFileType;
+  rec.get_file_type_index = getFileTypeIndex;
+  rec.get_song_info = getSongInfo;
+  rec.get_samp_bit = getSampBit;
+  rec.get_num_channel = getNumChannel;
+  rec.get_samp_freq = getSampFreq;
+  rec.open = open;
+  rec.close = close;
+  rec.get_current_position = getCurrentPosition;
+  rec.input.read = read;
+  rec.input.seek = seek;
+  rec.input.get_total_length = getTotalLength;
+  return rec;
+}
+
+constinit zvIoPluginRec record = makeRecord();
+
+// The lists depend on the libsndfile this library was loaded with.
+zvIoPluginRec& recordWithTypes() noexcept {
+  const zvsndin::TypeLists& lists = zvsndin::typeLists();
+  record.file_type_list = lists.names;
+  record.file_desc_list = lists.descriptions;
+  record.file_filter_list = lists.filters;
+  return record;
+}
+
+}  // namespace
+
+ZVPLUG_EXPORT_RECORD(recordWithTypes())

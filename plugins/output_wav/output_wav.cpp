@@ -1,0 +1,61 @@
+// output_wav: writes WAV files through libsndfile. Its "wav" type is RF64
+// that libsndfile downgrades to plain WAV on close while the file fits, so
+// a long recording never breaks at 4 GiB.
+#include <sndfile.h>
+
+#include <array>
+
+#include "plugins/common/record.h"
+#include "plugins/sndfile/writer.h"
+
+namespace {
+
+using zvsnd::WriterType;
+
+constexpr int kMaxChannels = 1024;
+
+constexpr std::array<WriterType, 3> kTypes = {{
+    {"wav", "WAV (Microsoft), RF64 past 4 GiB", "*.wav", {"wav", nullptr}, SF_FORMAT_RF64,
+     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, true, false},
+    {"wavex", "WAV with WAVE_FORMAT_EXTENSIBLE", "*.wav", {nullptr, nullptr}, SF_FORMAT_WAVEX,
+     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false, false},
+    {"rf64", "RF64 (EBU)", "*.rf64", {"rf64", nullptr}, SF_FORMAT_RF64,
+     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false, false},
+}};
+constexpr auto kNames = zvplug::listOf(kTypes, &WriterType::name);
+constexpr auto kDescriptions = zvplug::listOf(kTypes, &WriterType::description);
+constexpr auto kFilters = zvplug::listOf(kTypes, &WriterType::filter);
+
+// A file whose name ends in neither .wav nor .rf64 is still written as WAV.
+constexpr zvsnd::WriterFamily kFamily{kTypes, 0};
+
+constexpr const char* kInformation =
+    "output_wav: writes WAV files through libsndfile.\n"
+    "File types (-OF):\n"
+    "  wav     WAV (*.wav), the default; written as RF64 once it passes 4 GiB\n"
+    "  wavex   WAV with WAVE_FORMAT_EXTENSIBLE (*.wav)\n"
+    "  rf64    RF64 (*.rf64)\n"
+    "Bits/sample: 8 (unsigned), 16, 24, 32, 33 (32-bit float), 64 (64-bit float).\n"
+    "Song information is written as INFO chunks.\n"
+    "No options of its own.\n";
+
+constexpr zvIoPluginRec makeRecord() {
+  zvIoPluginRec rec = zvplug::ioRecord(ZV_PLUGIN_TYPE_OUTPUT, ZV_PLUGIN_DEVICE_FILE,
+                                       ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA, 0,
+                                       "WAV, WAVEX and RF64 writer (libsndfile)", kInformation);
+  zvsnd::fillWriterRecord(rec);
+  rec.head.init_instance = [](const char*) noexcept { return zvsnd::newWriter(kFamily); };
+  rec.file_type_list = kNames.data();
+  rec.file_desc_list = kDescriptions.data();
+  rec.file_filter_list = kFilters.data();
+  rec.is_supported = [](const char* file_name) noexcept {
+    return zvsnd::writerSupports(kFamily, file_name);
+  };
+  return rec;
+}
+
+constinit zvIoPluginRec record = makeRecord();
+
+}  // namespace
+
+ZVPLUG_EXPORT_RECORD(record)

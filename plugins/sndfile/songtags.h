@@ -1,0 +1,20 @@
+// Song information kept in a sound file through libsndfile's string
+// fields: title, artist, album, genre, date, track number, comment,
+// copyright and software.
+#pragma once
+
+#include <sndfile.h>
+
+#include "zv/songinfo.h"
+
+namespace zvsnd {
+
+// Fills song_info with the tags of an open file, setting the mask bit of
+// each tag that is present and not empty.
+void readTags(SNDFILE* file, zvSongInfo& song_info) noexcept;
+
+// Hands libsndfile the items of song_info whose mask bit is set. Formats
+// that cannot keep an item refuse it quietly.
+void writeTags(SNDFILE* file, const zvSongInfo& song_info) noexcept;
+
+}  // namespace zvsnd

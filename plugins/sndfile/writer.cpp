@@ -1,0 +1,270 @@
+#include "plugins/sndfile/writer.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "plugins/common/entry.h"
+#include "plugins/common/samplewidth.h"
+#include "plugins/common/text.h"
+#include "plugins/sndfile/songtags.h"
+
+namespace zvsnd {
+
+namespace {
+
+using zvplug::self;
+
+struct Writer {
+  explicit Writer(const WriterFamily& f) : family(f) {}
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer() {
+    if (file != nullptr) sf_close(file);
+  }
+
+  const WriterFamily& family;
+  // The type asked for with set_file_type, or -1.
+  int asked_type = -1;
+  // The type of the open file.
+  int open_type = -1;
+  int samp_bit = 16;
+  int num_channel = 1;
+  int samp_freq = 8000;
+  zvSongInfo tags{};
+  SNDFILE* file = nullptr;
+  std::int64_t frames_written = 0;
+};
+
+bool takesWidth(const WriterType& type, int samp_bit) { return type.subtype(samp_bit) != 0; }
+bool takesChannels(const WriterType& type, int num_channel) {
+  return num_channel >= 1 && num_channel <= type.max_channels;
+}
+bool takesRate(const WriterType& type, int samp_freq) {
+  return type.rate_ok == nullptr || type.rate_ok(samp_freq);
+}
+
+// Before open, a value is refused only when the asked-for type cannot take
+// it, or, when no type was asked for, when none of them can; open checks
+// the type the file name chose.
+template <typename Test>
+bool someTypeTakes(const Writer& writer, Test test) {
+  if (writer.asked_type >= 0) return test(writer.family.types[writer.asked_type]);
+  return std::ranges::any_of(writer.family.types, test);
+}
+
+int typeForName(const WriterFamily& family, const char* file_name) {
+  for (std::size_t i = 0; i < family.types.size(); ++i) {
+    for (const char* extension : family.types[i].extensions) {
+      if (extension != nullptr && zvplug::hasExtension(file_name, extension))
+        return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+int chooseType(const Writer& writer, const char* file_name) {
+  if (writer.asked_type >= 0) return writer.asked_type;
+  const int by_name = typeForName(writer.family, file_name);
+  return by_name >= 0 ? by_name : writer.family.fallback_type;
+}
+
+// 1 when the format can be written, else the host's code for what is not.
+int checkFormat(const WriterType& type, const Writer& writer) {
+  if (!takesChannels(type, writer.num_channel)) return ZV_PLUGIN_ERROR_NUM_CHANNEL;
+  if (!takesWidth(type, writer.samp_bit)) return ZV_PLUGIN_ERROR_SAMP_BIT;
+  if (!takesRate(type, writer.samp_freq)) return ZV_PLUGIN_ERROR_SAMP_FREQ;
+  return 1;
+}
+
+// Moves values of samp_bit bits (clipped to that width) to the top of
+// Target, which libsndfile scales from, a stack block at a time.
+template <typename Target, typename Source>
+sf_count_t writeWidened(SNDFILE* file, const Source* data, sf_count_t count, int samp_bit) {
+  constexpr sf_count_t kBlock = 4096;
+  const int shift = static_cast<int>(8 * sizeof(Target)) - samp_bit;
+  const auto high = static_cast<Source>((std::int64_t{1} << (samp_bit - 1)) - 1);
+  const auto low = static_cast<Source>(-high - 1);
+  Target block[kBlock];
+  sf_count_t written = 0;
+  while (written < count) {
+    const sf_count_t n = std::min(kBlock, count - written);
+    for (sf_count_t i = 0; i < n; ++i)
+      block[i] = static_cast<Target>(static_cast<Target>(std::clamp(data[written + i], low, high)) << shift);
+    sf_count_t done = 0;
+    if constexpr (sizeof(Target) == 2) done = sf_write_short(file, block, n);
+    else done = sf_write_int(file, block, n);
+    written += done;
+    if (done < n) break;
+  }
+  return written;
+}
+
+sf_count_t writeSamples(const Writer& writer, const WriterType& type, const void* data,
+                        sf_count_t count) {
+  const int samp_bit = writer.samp_bit;
+  switch (zvplug::writerData(samp_bit)) {
+    case zvplug::SampleData::Int16: {
+      const auto* samples = static_cast<const short*>(data);
+      if (type.shorts_as_ints) return writeWidened<int>(writer.file, samples, count, samp_bit);
+      if (samp_bit == 8) return writeWidened<short>(writer.file, samples, count, samp_bit);
+      return sf_write_short(writer.file, samples, count);
+    }
+    case zvplug::SampleData::Int32: {
+      const auto* samples = static_cast<const int*>(data);
+      if (samp_bit == 24) return writeWidened<int>(writer.file, samples, count, samp_bit);
+      return sf_write_int(writer.file, samples, count);
+    }
+    case zvplug::SampleData::Float:
+      return sf_write_float(writer.file, static_cast<const float*>(data), count);
+    case zvplug::SampleData::Double:
+      return sf_write_double(writer.file, static_cast<const double*>(data), count);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// --- Instances and types -------------------------------------------------------
+
+void* newWriter(const WriterFamily& family) noexcept { return new (std::nothrow) Writer(family); }
+
+int writerFreeInstance(void* instance) noexcept { return zvplug::deleteInstance<Writer>(instance); }
+
+int writerSupports(const WriterFamily& family, const char* file_name) noexcept {
+  return typeForName(family, file_name) >= 0 ? ZV_TRUE : ZV_FALSE;
+}
+
+int writerSetFileType(void* instance, int index) noexcept {
+  Writer& writer = self<Writer>(instance);
+  if (index < 0 || index >= static_cast<int>(writer.family.types.size())) return ZV_FALSE;
+  writer.asked_type = index;
+  return ZV_TRUE;
+}
+
+int writerGetFileTypeIndex(void* instance) noexcept {
+  const Writer& writer = self<Writer>(instance);
+  if (writer.open_type >= 0) return writer.open_type;
+  if (writer.asked_type >= 0) return writer.asked_type;
+  return std::max(writer.family.fallback_type, 0);
+}
+
+int writerSetSongInfo(void* instance, const zvSongInfo* song_info) noexcept {
+  if (song_info == nullptr) return ZV_FALSE;
+  self<Writer>(instance).tags = *song_info;
+  return ZV_TRUE;
+}
+
+// --- Format --------------------------------------------------------------------
+
+int writerSetSampBit(void* instance, int samp_bit) noexcept {
+  Writer& writer = self<Writer>(instance);
+  if (!zvplug::isShippedWidth(samp_bit) ||
+      !someTypeTakes(writer, [&](const WriterType& t) { return takesWidth(t, samp_bit); }))
+    return ZV_FALSE;
+  writer.samp_bit = samp_bit;
+  return ZV_TRUE;
+}
+
+int writerGetSampBit(void* instance, int* samp_bit) noexcept {
+  *samp_bit = self<Writer>(instance).samp_bit;
+  return ZV_TRUE;
+}
+
+int writerSetNumChannel(void* instance, int num_channel) noexcept {
+  Writer& writer = self<Writer>(instance);
+  if (!someTypeTakes(writer, [&](const WriterType& t) { return takesChannels(t, num_channel); }))
+    return ZV_FALSE;
+  writer.num_channel = num_channel;
+  return ZV_TRUE;
+}
+
+int writerGetNumChannel(void* instance, int* num_channel) noexcept {
+  *num_channel = self<Writer>(instance).num_channel;
+  return ZV_TRUE;
+}
+
+// Sound files store whole rates.
+int writerSetSampFreq(void* instance, double samp_freq) noexcept {
+  Writer& writer = self<Writer>(instance);
+  if (!std::isfinite(samp_freq) || samp_freq < 1.0 || samp_freq > 2147483647.0) return ZV_FALSE;
+  const int rate = static_cast<int>(std::lround(samp_freq));
+  if (!someTypeTakes(writer, [&](const WriterType& t) { return takesRate(t, rate); }))
+    return ZV_FALSE;
+  writer.samp_freq = rate;
+  return ZV_TRUE;
+}
+
+int writerGetSampFreq(void* instance, double* samp_freq) noexcept {
+  *samp_freq = self<Writer>(instance).samp_freq;
+  return ZV_TRUE;
+}
+
+// --- File ----------------------------------------------------------------------
+
+int writerOpen(void* instance, const char* file_name, const char* mode) noexcept {
+  Writer& writer = self<Writer>(instance);
+  if (file_name == nullptr || mode == nullptr || mode[0] != 'w' || writer.file != nullptr)
+    return ZV_PLUGIN_ERROR;
+  const int index = chooseType(writer, file_name);
+  if (index < 0) return ZV_PLUGIN_ERROR_FILE_TYPE;
+  const WriterType& type = writer.family.types[index];
+  if (const int checked = checkFormat(type, writer); checked != 1) return checked;
+  SF_INFO info{};
+  info.samplerate = writer.samp_freq;
+  info.channels = writer.num_channel;
+  info.format = type.major | type.subtype(writer.samp_bit);
+  if (!sf_format_check(&info)) return ZV_PLUGIN_ERROR_SAMP_BIT;
+  writer.file = sf_open(file_name, SFM_WRITE, &info);
+  if (writer.file == nullptr) return 0;
+  if (type.auto_downgrade) sf_command(writer.file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+  writeTags(writer.file, writer.tags);
+  writer.open_type = index;
+  writer.frames_written = 0;
+  return 1;
+}
+
+int writerClose(void* instance) noexcept {
+  Writer& writer = self<Writer>(instance);
+  if (writer.file == nullptr) return ZV_FALSE;
+  const int status = sf_close(writer.file);
+  writer.file = nullptr;
+  return status == 0 ? ZV_TRUE : ZV_FALSE;
+}
+
+std::int64_t writerGetCurrentPosition(void* instance) noexcept {
+  const Writer& writer = self<Writer>(instance);
+  return writer.file != nullptr ? writer.frames_written : -1;
+}
+
+// libsndfile takes whole frames only; a trailing part of a frame is left.
+int writerWrite(void* instance, const void* data, int length) noexcept {
+  Writer& writer = self<Writer>(instance);
+  if (writer.file == nullptr || data == nullptr || length <= 0) return 0;
+  const sf_count_t count = length - length % writer.num_channel;
+  const WriterType& type = writer.family.types[writer.open_type];
+  const sf_count_t written = writeSamples(writer, type, data, count);
+  writer.frames_written += written / writer.num_channel;
+  return static_cast<int>(written);
+}
+
+int pcmSubtypeUnsigned8(int samp_bit) {
+  return samp_bit == 8 ? SF_FORMAT_PCM_U8 : pcmSubtypeSigned8(samp_bit);
+}
+
+int pcmSubtypeSigned8(int samp_bit) {
+  switch (samp_bit) {
+    case 8: return SF_FORMAT_PCM_S8;
+    case 16: return SF_FORMAT_PCM_16;
+    case 24: return SF_FORMAT_PCM_24;
+    case 32: return SF_FORMAT_PCM_32;
+    case zvplug::kFloatBits: return SF_FORMAT_FLOAT;
+    case zvplug::kDoubleBits: return SF_FORMAT_DOUBLE;
+    default: return 0;
+  }
+}
+
+}  // namespace zvsnd

@@ -1,0 +1,88 @@
+// The sound-file writer that output_wav and output_sndfile share: one
+// instance type and one set of entry points over libsndfile, driven by
+// each plugin's table of file types.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "zv/pluginio.h"
+
+namespace zvsnd {
+
+// One file type a writer offers.
+struct WriterType {
+  const char* name;
+  const char* description;
+  const char* filter;
+  // File-name extensions that choose the type when no type was asked for.
+  std::array<const char*, 2> extensions;
+  // libsndfile's major format.
+  int major;
+  // The subtype that stores samp_bit, or 0 when the type cannot.
+  int (*subtype)(int samp_bit);
+  int max_channels;
+  // Whether the type takes a sampling rate; NULL takes every rate.
+  bool (*rate_ok)(int samp_freq);
+  // An RF64 file that libsndfile writes as a RIFF WAV file while it fits.
+  bool auto_downgrade;
+  // 16-bit data go to libsndfile as 32-bit: its MP3 encoder (1.2.0) copies
+  // only half of each block of stereo shorts and fills the rest with noise.
+  bool shorts_as_ints;
+};
+
+// A plugin's file types and what it does with a file name that names none
+// of them: write the type at fallback_type, or refuse when it is -1.
+struct WriterFamily {
+  std::span<const WriterType> types;
+  int fallback_type;
+};
+
+// A new writer over family, for init_instance; NULL when memory runs out.
+void* newWriter(const WriterFamily& family) noexcept;
+
+// is_supported: whether file_name's extension names one of the types.
+int writerSupports(const WriterFamily& family, const char* file_name) noexcept;
+
+// The entry points, the same for every family.
+int writerFreeInstance(void* instance) noexcept;
+int writerSetFileType(void* instance, int index) noexcept;
+int writerGetFileTypeIndex(void* instance) noexcept;
+int writerSetSongInfo(void* instance, const zvSongInfo* song_info) noexcept;
+int writerSetSampBit(void* instance, int samp_bit) noexcept;
+int writerGetSampBit(void* instance, int* samp_bit) noexcept;
+int writerSetNumChannel(void* instance, int num_channel) noexcept;
+int writerGetNumChannel(void* instance, int* num_channel) noexcept;
+int writerSetSampFreq(void* instance, double samp_freq) noexcept;
+int writerGetSampFreq(void* instance, double* samp_freq) noexcept;
+int writerOpen(void* instance, const char* file_name, const char* mode) noexcept;
+int writerClose(void* instance) noexcept;
+std::int64_t writerGetCurrentPosition(void* instance) noexcept;
+int writerWrite(void* instance, const void* data, int length) noexcept;
+
+// Puts the shared entry points into a writer's record; the plugin adds its
+// texts, lists, init_instance and is_supported.
+constexpr void fillWriterRecord(zvIoPluginRec& rec) {
+  rec.head.free_instance = writerFreeInstance;
+  rec.set_file_type = writerSetFileType;
+  rec.get_file_type_index = writerGetFileTypeIndex;
+  rec.set_song_info = writerSetSongInfo;
+  rec.set_samp_bit = writerSetSampBit;
+  rec.get_samp_bit = writerGetSampBit;
+  rec.set_num_channel = writerSetNumChannel;
+  rec.get_num_channel = writerGetNumChannel;
+  rec.set_samp_freq = writerSetSampFreq;
+  rec.get_samp_freq = writerGetSampFreq;
+  rec.open = writerOpen;
+  rec.close = writerClose;
+  rec.get_current_position = writerGetCurrentPosition;
+  rec.output.write = writerWrite;
+}
+
+// The PCM and floating-point subtypes of the shipped widths, with 8-bit
+// data unsigned (as the WAV family stores it) or signed.
+int pcmSubtypeUnsigned8(int samp_bit);
+int pcmSubtypeSigned8(int samp_bit);
+
+}  // namespace zvsnd
