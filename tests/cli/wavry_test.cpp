@@ -1,0 +1,475 @@
+// wavry as a user runs it: from the build tree, with a private home,
+// configuration and plugin path, over the shipped plugins, with sound files
+// made and judged by libsndfile.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/cli/soundfiles.h"
+#include "tests/options/playertable.h"
+#include "tests/support/fsfixtures.h"
+#include "tests/support/runprogram.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using fsfixtures::readFile;
+using fsfixtures::writeFile;
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++found;
+  return found;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// What output_wav writes by default: a RIFF WAVE file, its header
+// libsndfile's own choice (with an RF64 reserve), in the given subtype.
+bool isWave(const SoundFile& sound, int subtype) {
+  const int major = sound.format & SF_FORMAT_TYPEMASK;
+  return (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64) &&
+         (sound.format & SF_FORMAT_SUBMASK) == subtype;
+}
+
+class WavryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(home());
+    fs::create_directories(dir_ / "plugins");
+    runner_ = std::make_unique<ProgramRunner>(dir_ / "io");
+    runner_->set("HOME", home());
+    runner_->set("XDG_CONFIG_HOME", config());
+    runner_->set("ZV_PLUGIN_PATH", (dir_ / "plugins").string());
+    // A saved setup, so that only the first-run test sees the warning of
+    // a missing one.
+    writeFile(setupFile(), "");
+  }
+
+  std::string home() const { return (dir_ / "home").string(); }
+  std::string config() const { return (dir_ / "config").string(); }
+  std::string setupFile() const { return config() + "/wavry/.wavry"; }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  ProgramResult wavry(const std::vector<std::string>& args) {
+    return runner_->run(WAVRY_PATH, args, dir_);
+  }
+
+  // Writes sound as name in the test's directory and returns its path.
+  std::string make(const std::string& name, const SoundFile& sound) {
+    EXPECT_TRUE(writeSound(path(name), sound)) << name;
+    return path(name);
+  }
+
+  // An ALSA configuration of the test's own: the default device writes
+  // what it plays to played.raw and discards it.
+  void useAlsaFile() {
+    writeFile(path("alsa.conf"), "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"" +
+                                     path("played.raw") + "\"\n  format \"raw\"\n}\n");
+    runner_->set("ALSA_CONFIG_PATH", path("alsa.conf"));
+  }
+
+  fsfixtures::TempDir temp_;
+  const fs::path dir_ = temp_.path();
+  std::unique_ptr<ProgramRunner> runner_;
+};
+
+// --- Start-up and help ------------------------------------------------------
+
+TEST_F(WavryTest, NoArgumentsIsNotEnoughFilesAfterTheFirstRunWarning) {
+  fs::remove(setupFile());
+  ProgramResult result = wavry({});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "Can't open file: " + setupFile() + " (error code = 2)\nNot enough files.\n");
+  EXPECT_FALSE(fs::exists(setupFile()));
+}
+
+TEST_F(WavryTest, HelpAloneShowsTheRawReadersOptionsThenThePlayers) {
+  ProgramResult result = wavry({"-h"});
+  EXPECT_EQ(result.status, 1);
+  const std::string head =
+      "wavry (1)               - play sound file\n"
+      "usage: wavry [options...] <input file...>\n"
+      "options:\n";
+  const std::string tail = optionstest::playerOptionLines("1.0") + "\n";
+  ASSERT_GT(result.out.size(), head.size() + tail.size());
+  EXPECT_EQ(result.out.substr(0, head.size()), head);
+  EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail);
+  const std::string raw = result.out.substr(head.size(), result.out.size() - head.size() - tail.size());
+  for (const char* flag : {"-f -freq", "-c -channel", "-b -bit", "-H -head", "-F -format"})
+    EXPECT_TRUE(contains(raw, flag)) << flag;
+}
+
+TEST_F(WavryTest, HelpWithAFileAlsoShowsTheOutputPluginsOptions) {
+  const std::string in = make("in.wav", ramp16(1, 8000, 100));
+  ProgramResult result = wavry({"-h", "-O", path("out.wav"), in});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out.rfind("wavry (1)               - play sound file\n", 0), 0u);
+  // The output file made output_wav the output plugin.
+  std::string lines = optionstest::playerOptionLines("1.0");
+  const std::string audio = "output_plugin[output_audio]", wav = "output_plugin[output_wav]";
+  lines.replace(lines.find(audio), audio.size(), wav);
+  EXPECT_TRUE(contains(result.out, lines + "\n")) << result.out;
+}
+
+// --- Output choice ------------------------------------------------------------
+
+TEST_F(WavryTest, WithoutAnOutputFileEachInputReopensTheAudioOutput) {
+  useAlsaFile();
+  const std::string a = make("a.wav", ramp16(2, 8000, 1000));
+  const std::string b = make("b.wav", ramp16(1, 11025, 500));
+  ProgramResult result = wavry({"-q", "-debug", "10", a, b});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(count(result.err, "zvMain: output plugin: "), 2u);
+  EXPECT_TRUE(contains(result.err, "output: samp_bit = 16, num_channel = 2, samp_freq = 8000.0"));
+  EXPECT_TRUE(contains(result.err, "output: samp_bit = 16, num_channel = 1, samp_freq = 11025.0"));
+  EXPECT_FALSE(contains(result.out, "Output Filename"));
+  // The device file starts anew at every open: the second input, mono.
+  std::string mono;
+  for (std::int32_t sample : readSound(b).samples) {
+    mono += static_cast<char>(sample & 0xFF);
+    mono += static_cast<char>((sample >> 8) & 0xFF);
+  }
+  EXPECT_EQ(readFile(path("played.raw")), mono);
+}
+
+TEST_F(WavryTest, InputsGoIntoOneFileEachFollowedByTheInterval) {
+  const SoundFile a = ramp16(2, 8000, 1000), b = ramp16(2, 8000, 500);
+  ProgramResult result =
+      wavry({"-q", "-i", "0.1", "-O", path("out.wav"), make("a.wav", a), make("b.wav", b)});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(count(result.out, "\nOutput Filename: " + path("out.wav") + "\n"), 2u);
+  const SoundFile out = readSound(path("out.wav"));
+  ASSERT_EQ(out.frames(), 1000 + 800 + 500 + 800);
+  std::vector<std::int32_t> expected = a.samples;
+  expected.resize(expected.size() + 1600, 0);
+  expected.insert(expected.end(), b.samples.begin(), b.samples.end());
+  expected.resize(expected.size() + 1600, 0);
+  EXPECT_EQ(out.samples, expected);
+}
+
+TEST_F(WavryTest, LaterInputOfAnotherRateIsWrittenWithAWarning) {
+  const std::string a = make("a.wav", ramp16(1, 8000, 300));
+  const std::string b = make("b.wav", ramp16(1, 11025, 200));
+  ProgramResult result = wavry({"-q", "-O", path("out.wav"), a, b});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "Sampling rate (11025.000000) is different from target file's one "
+                        "(8000.000000)\n");
+  const SoundFile out = readSound(path("out.wav"));
+  EXPECT_EQ(out.rate, 8000);
+  EXPECT_EQ(out.frames(), 500);
+}
+
+TEST_F(WavryTest, OutputFileChoosesOutputWavAndTheSavedSetupKeepsIt) {
+  ProgramResult result = wavry({"-q", "-O", path("out.wav"), make("in.wav", ramp16(1, 8000, 10))});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(isWave(readSound(path("out.wav")), SF_FORMAT_PCM_16));
+  EXPECT_TRUE(contains(readFile(setupFile()), "output_plugin output_wav\n"));
+}
+
+TEST_F(WavryTest, EmptyOutputPluginChoosesTheWriterByTheFileName) {
+  const std::string in = make("in.wav", ramp16(1, 8000, 10));
+  ProgramResult result = wavry({"-q", "-op", "", "-O", path("out.flac"), in});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readSound(path("out.flac")).format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC);
+}
+
+TEST_F(WavryTest, PluginsInTheUsersHomeAreFound) {
+  fs::create_directories(home() + "/.zv_plugins");
+  fs::copy_file(fs::path(WAVRY_PATH).parent_path() / "plugins" / "output_wav.so",
+                home() + "/.zv_plugins/home_writer.so");
+  runner_->set("ZV_PLUGIN_PATH", "~/.zv_plugins");
+  ProgramResult result = wavry(
+      {"-q", "-op", "home_writer", "-O", path("out.wav"), make("in.wav", ramp16(1, 8000, 10))});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readSound(path("out.wav")).frames(), 10);
+}
+
+// --- Blocks, lengths, offsets and time ------------------------------------------
+
+TEST_F(WavryTest, LengthLimitWritesExactlyThatMuch) {
+  const std::string in = make("in.wav", ramp16(2, 8000, 24000));
+  ProgramResult result = wavry({"-q", "-l", "2", "-buf", "1024", "-O", path("out.wav"), in});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(readSound(path("out.wav")).samples.size(), 32000u);
+}
+
+TEST_F(WavryTest, BlocksHoldWholeFrames) {
+  const SoundFile sound = ramp16(2, 8000, 3001);
+  const std::string in = make("in.wav", sound);
+  EXPECT_EQ(wavry({"-q", "-buf", "1023", "-O", path("odd.wav"), in}).status, 0);
+  EXPECT_EQ(readSound(path("odd.wav")).samples, sound.samples);
+  // One sample holds no stereo frame: nothing is read.
+  EXPECT_EQ(wavry({"-q", "-buf", "1", "-O", path("one.wav"), in}).status, 0);
+  EXPECT_EQ(readSound(path("one.wav")).frames(), 0);
+}
+
+TEST_F(WavryTest, OffsetSeeksAndTheTimeStartsThere) {
+  const SoundFile sound = ramp16(1, 8000, 16000);
+  ProgramResult result = wavry({"-s", "-o", "1.5", "-O", path("out.wav"), make("in.wav", sound)});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err.rfind("Time:  1.50 [s] \r", 0), 0u) << result.err.substr(0, 40);
+  const SoundFile out = readSound(path("out.wav"));
+  ASSERT_EQ(out.frames(), 4000);
+  EXPECT_EQ(out.samples[0], sound.samples[12000]);
+}
+
+TEST_F(WavryTest, TimeIsShownInHoursMinutesAndSecondsOrInSeconds) {
+  // Ten frames a second make long times from small files.
+  writeFile(path("long.raw"), std::string(2 * 37300, '\0'));
+  const struct {
+    std::vector<std::string> options;
+    std::string first;
+  } cases[] = {
+      {{"-o", "3725.9"}, "Time: 01:02:05 \r"},
+      {{"-s", "-o", "3.5"}, "Time:  3.50 [s] \r"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-f", "10", "-O", path("out.wav"), path("long.raw")});
+    ProgramResult result = wavry(args);
+    EXPECT_EQ(result.status, 0) << c.first;
+    EXPECT_EQ(result.err.substr(0, c.first.size()), c.first);
+  }
+}
+
+// --- Unsupported files, quiet runs and pass-over flags --------------------------
+
+TEST_F(WavryTest, SupportedOnlySkipsWhatNoReaderRecognises) {
+  writeFile(path("x.dat"), std::string(100, '\1'));
+  ProgramResult loud = wavry({"-so", "-O", path("out.wav"), path("x.dat")});
+  EXPECT_EQ(loud.status, 0);
+  EXPECT_EQ(loud.err, "This file is not supported: " + path("x.dat") + "\n");
+  EXPECT_EQ(loud.out, "");
+  ProgramResult quiet = wavry({"-so", "-q", "-O", path("out.wav"), path("x.dat")});
+  EXPECT_EQ(quiet.out + quiet.err, "");
+  EXPECT_FALSE(fs::exists(path("out.wav")));
+}
+
+TEST_F(WavryTest, QuietShowsOnlyTheOutputBlock) {
+  ProgramResult result = wavry({"-q", "-O", path("out.wav"), make("in.wav", ramp16(1, 8000, 10))});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "\nOutput Filename: " + path("out.wav") +
+                            "\nFile Type: wav\nSampling Rate: 8000.000000\n"
+                            "Number of Channels: 1\nBits/Sample: 16\n");
+}
+
+TEST_F(WavryTest, RawReaderOptionsPassOverThePlayer) {
+  writeFile(path("x.raw"), std::string(2 * 441, '\0'));
+  ProgramResult result = wavry({"-f", "44100", "-O", path("out.wav"), path("x.raw")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(count(result.out, "Input Filename: "), 1u);
+  EXPECT_TRUE(contains(result.out, "Sampling Rate: 44100.000000\n"));
+  EXPECT_EQ(readSound(path("out.wav")).rate, 44100);
+}
+
+TEST_F(WavryTest, UnknownOptionIsSkippedAndItsValueTakenAsAFile) {
+  const std::string in = make("x.wav", ramp16(1, 8000, 10));
+  ProgramResult result = wavry({"-zz", "5", "-O", path("out.wav"), in});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(count(result.out, "Input Filename: "), 1u);  // "5" does not exist
+  EXPECT_TRUE(contains(result.out, "Input Filename: " + in + "\n"));
+}
+
+// --- Output failures --------------------------------------------------------------
+
+TEST_F(WavryTest, OutputThatCannotBeOpenedEndsWithItsReason) {
+  const std::string wav = make("in.wav", ramp16(1, 8000, 10));
+  SoundFile wide = ramp16(1, 8000, 10);
+  wide.format = SF_FORMAT_WAV | SF_FORMAT_PCM_32;
+  const std::string wav32 = make("in32.wav", wide);
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-OF", "nosuch", "-O", path("a.wav"), wav}, "The file type is not supported.\n"},
+      {{"-op", "output_sndfile", "-O", path("b.flac"), wav32}, "The bits/sample is not supported.\n"},
+      {{"-op", "nosuch", "-O", path("c.wav"), wav}, "Can't open output plugin.\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = wavry(c.args);
+    EXPECT_EQ(result.status, 1) << c.message;
+    EXPECT_EQ(result.err, c.message);
+  }
+}
+
+TEST_F(WavryTest, OutputFormatHelpListsTheWritersTypes) {
+  ProgramResult result =
+      wavry({"-OF", "help", "-O", path("out.wav"), make("in.wav", ramp16(1, 8000, 10))});
+  EXPECT_EQ(result.status, 1);
+  for (const char* type : {"wav", "wavex", "rf64"}) EXPECT_TRUE(contains(result.out, type)) << type;
+  EXPECT_FALSE(fs::exists(path("out.wav")));
+}
+
+TEST_F(WavryTest, OutputFileThatCannotTakeTheSamplesIsAFailure) {
+  const std::string in = make("in.wav", ramp16(2, 8000, 48000));
+  // A full device refuses even the header.
+  ProgramResult full = wavry({"-q", "-O", "/dev/full", in});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "Can't open output plugin.\n");
+  // A file size limit lets the header and the first blocks through, then
+  // refuses the rest: what was written stays readable.
+  ProgramResult limited = runner_->run(
+      "/bin/sh",
+      {"-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\"", WAVRY_PATH, "-q", "-O",
+       path("out.wav"), in},
+      dir_);
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_EQ(limited.err, "Can't write output file: " + path("out.wav") + "\n");
+  const SoundFile partial = readSound(path("out.wav"));
+  EXPECT_TRUE(isWave(partial, SF_FORMAT_PCM_16));
+  EXPECT_GT(partial.frames(), 0);
+  EXPECT_LT(partial.frames(), 48000);
+}
+
+// --- Settings ---------------------------------------------------------------------
+
+TEST_F(WavryTest, SettingsPersistAndTheCommandLineWins) {
+  const std::string in = make("in.wav", ramp16(1, 8000, 10));
+  ASSERT_EQ(wavry({"-q", "-g", "0.5", "-O", path("one.wav"), in}).status, 0);
+  EXPECT_TRUE(contains(readFile(setupFile()), "output_gain 0.500000\n"));
+  ASSERT_EQ(wavry({"-q", "-O", path("two.wav"), in}).status, 0);
+  const SoundFile source = readSound(in), halved = readSound(path("two.wav"));
+  ASSERT_EQ(halved.samples.size(), source.samples.size());
+  for (std::size_t i = 0; i < source.samples.size(); ++i)
+    EXPECT_EQ(halved.samples[i], static_cast<std::int32_t>(std::floor(source.samples[i] * 0.5 + 0.5)));
+  ASSERT_EQ(wavry({"-q", "-g", "0.25", "-O", path("three.wav"), in}).status, 0);
+  EXPECT_TRUE(contains(readFile(setupFile()), "output_gain 0.250000\n"));
+}
+
+TEST_F(WavryTest, ParameterFilesAreReadFirstAndWrittenInsteadOfTheSetup) {
+  const std::string in = make("in.wav", ramp16(1, 8000, 10));
+  writeFile(path("in.txt"), "output_gain 0.5\n");
+  ProgramResult result =
+      wavry({"-q", "-iparam", path("in.txt"), "-oparam", path("out.txt"), "-O", path("o.wav"), in});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "Input Parameter File: " + path("in.txt") + "\nOutput Parameter File: " +
+                            path("out.txt") + "\n");
+  EXPECT_TRUE(contains(readFile(path("out.txt")), "output_gain 0.500000\n"));
+  EXPECT_EQ(readFile(setupFile()), "");
+  ProgramResult to_stdout = wavry({"-q", "-oparam", "-", "-O", path("o.wav"), in});
+  EXPECT_TRUE(contains(to_stdout.out, "output_plugin output_wav\n"));
+  // "-" reads the standard input.
+  writeFile(path("gain.txt"), "output_gain 0.25\n");
+  ProgramResult from_stdin = runner_->run(
+      "/bin/sh",
+      {"-c", "exec \"$0\" \"$@\" < gain.txt", WAVRY_PATH, "-q", "-iparam", "-", "-oparam",
+       "-", "-O", path("o.wav"), in},
+      dir_);
+  EXPECT_TRUE(contains(from_stdin.out, "output_gain 0.250000\n")) << from_stdin.out;
+}
+
+TEST_F(WavryTest, BufferTooLargeToAllocateIsRefused) {
+  ProgramResult result = wavry({"-buf", "300000000", make("in.wav", ramp16(1, 8000, 10))});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "The buffer length is too large: 300000000\n");
+}
+
+// --- Samples ------------------------------------------------------------------------
+
+TEST_F(WavryTest, HalfGainRoundsHalfUpAndDoubleGainClips) {
+  SoundFile sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000,
+                  {-32768, -32767, -3, -2, -1, 0, 1, 2, 3, 16383, 16384, 32766, 32767}};
+  const std::string in = make("in.wav", sound);
+  ASSERT_EQ(wavry({"-q", "-g", "0.5", "-O", path("half.wav"), in}).status, 0);
+  ASSERT_EQ(wavry({"-q", "-g", "2.0", "-O", path("double.wav"), in}).status, 0);
+  const SoundFile half = readSound(path("half.wav")), twice = readSound(path("double.wav"));
+  ASSERT_EQ(half.samples.size(), sound.samples.size());
+  ASSERT_EQ(twice.samples.size(), sound.samples.size());
+  for (std::size_t i = 0; i < sound.samples.size(); ++i) {
+    const double x = sound.samples[i];
+    EXPECT_EQ(half.samples[i], static_cast<std::int32_t>(std::floor(x * 0.5 + 0.5))) << x;
+    EXPECT_EQ(twice.samples[i], static_cast<std::int32_t>(std::clamp(x * 2.0, -32768.0, 32767.0)))
+        << x;
+  }
+}
+
+TEST_F(WavryTest, UnitGainReproducesEveryPcmWidthBitForBit) {
+  for (int subtype : {SF_FORMAT_PCM_U8, SF_FORMAT_PCM_16, SF_FORMAT_PCM_24, SF_FORMAT_PCM_32}) {
+    const int bits = subtypeBits(subtype);
+    SoundFile sound{SF_FORMAT_WAV | subtype, 2, 8000, {}};
+    const std::int64_t top = (std::int64_t{1} << (bits - 1)) - 1, bottom = -top - 1;
+    for (std::int64_t v : {bottom, bottom + 1, std::int64_t{-1}, std::int64_t{0}, std::int64_t{1},
+                           top - 1, top})
+      sound.samples.push_back(static_cast<std::int32_t>(v));
+    for (std::uint32_t i = 0; i < 1000; ++i)
+      sound.samples.push_back(
+          static_cast<std::int32_t>(static_cast<std::int64_t>((i * 2654435761u) >> (32 - bits)) + bottom));
+    if (sound.samples.size() % 2 != 0) sound.samples.push_back(0);
+    const std::string in = make("in" + std::to_string(bits) + ".wav", sound);
+    const std::string out = path("out" + std::to_string(bits) + ".wav");
+    ASSERT_EQ(wavry({"-q", "-O", out, in}).status, 0) << bits;
+    const SoundFile copy = readSound(out);
+    EXPECT_TRUE(isWave(copy, subtype)) << bits;
+    EXPECT_EQ(copy.samples, sound.samples) << bits;
+  }
+}
+
+// --- Stopping -------------------------------------------------------------------------
+
+// Starts wavry with the runner's environment set by hand, stops it with
+// SIGINT once the output has grown, and returns its exit status.
+int interruptedStatus(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                      const std::string& output) {
+  std::vector<char*> argv{const_cast<char*>(WAVRY_PATH)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& assignment : env) envp.push_back(const_cast<char*>(assignment.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  if (posix_spawn(&child, WAVRY_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) return -1;
+  posix_spawn_file_actions_destroy(&actions);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto grown = [&] {
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(output, missing);
+    return !missing && size >= 200000;
+  };
+  while (!grown() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(WavryTest, InterruptedConversionLeavesAReadableFileAndNoSavedSettings) {
+  const SoundFile sound = ramp16(2, 44100, 44100 * 60);
+  const std::string in = make("long.wav", sound);
+  const std::string out = path("out.wav");
+  const int status = interruptedStatus(
+      {"-q", "-buf", "2", "-g", "0.5", "-O", out, in},
+      {"HOME=" + home(), "XDG_CONFIG_HOME=" + config(), "ZV_PLUGIN_PATH=" + path("plugins")}, out);
+  EXPECT_EQ(status, 130);
+  const SoundFile partial = readSound(out);
+  EXPECT_TRUE(isWave(partial, SF_FORMAT_PCM_16));
+  EXPECT_GT(partial.frames(), 0);
+  EXPECT_LT(partial.frames(), sound.frames());
+  EXPECT_EQ(readFile(setupFile()), "");
+}
+
+}  // namespace
