@@ -41,8 +41,10 @@ struct OpenResult {
 // A command line as the player hands it on: program name first.
 class CommandLine {
  public:
-  CommandLine(std::initializer_list<std::string> args = {}) : args_{"wavry"} {
-    args_.insert(args_.end(), args.begin(), args.end());
+  CommandLine(std::initializer_list<std::string> args = {}) : CommandLine(args.begin(), args.end()) {}
+  template <typename Iterator>
+  CommandLine(Iterator begin, Iterator end) : args_{"wavry"} {
+    args_.insert(args_.end(), begin, end);
     for (std::string& arg : args_) pointers_.push_back(arg.data());
     pointers_.push_back(nullptr);
   }
