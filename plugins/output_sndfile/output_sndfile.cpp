@@ -73,7 +73,7 @@ constexpr const char* kInformation =
     "  mp3     MPEG-1 Audio Layer III (*.mp3): mono or stereo, MPEG rates\n"
     "  caf     CAF (*.caf)\n"
     "  au      AU (*.au, *.snd)\n"
-    "  w64     Sony Wave64 (*.w64)\n"
+    "  w64     W64 (*.w64)\n"
     "Bits/sample: 8, 16, 24, 32, 33 (32-bit float), 64 (64-bit float) where the\n"
     "format keeps them; the lossy formats take every width.\n"
     "Song information is written as far as the format keeps it.\n"

@@ -82,7 +82,8 @@ TEST_P(AudioWidths, DeviceGetsTheSamplesWritten) {
   EXPECT_EQ(playedSamples(fsfixtures::readFile(played_), samp_bit), sound.samples);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, AudioWidths, ::testing::Values(8, 16, 24, 32, 33, 64));
+INSTANTIATE_TEST_SUITE_P(Formats, AudioWidths, ::testing::Values(8, 16, 24, 32, 33, 64),
+                         [](const auto& info) { return std::to_string(info.param) + "bits"; });
 
 TEST_F(AudioTest, BufferSizeBecomesTheDeviceBuffer) {
   for (const int bytes : {4096, 65536}) {

@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ForeignCase{"little32.caf",
                                   SF_FORMAT_CAF | SF_FORMAT_PCM_32 | SF_ENDIAN_LITTLE, 32, "caf"},
                       ForeignCase{"s24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 24, "flac"},
-                      ForeignCase{"alac.caf", SF_FORMAT_CAF | SF_FORMAT_ALAC_16, 16, "caf"}));
+                      ForeignCase{"alac.caf", SF_FORMAT_CAF | SF_FORMAT_ALAC_16, 16, "caf"}),
+    [](const auto& info) { return testName(info.param.file_name); });
 
 TEST_F(ShippedTest, PlainWavTitleIsRead) {
   const std::string file = path("titled.wav");
@@ -147,7 +148,11 @@ TEST_P(FlacToolMade, ReadWithTheRightValuesAndTags) {
 
 INSTANTIATE_TEST_SUITE_P(Encoder, FlacToolMade,
                          ::testing::Values(FlacToolCase{16, 2, 44100}, FlacToolCase{24, 1, 96000},
-                                           FlacToolCase{8, 1, 8000}));
+                                           FlacToolCase{8, 1, 8000}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.samp_bit) + "bits" +
+                                  std::to_string(info.param.num_channel) + "channels";
+                         });
 
 // Files that are not sound, or are cut short, are refused or read as far
 // as they go; nothing is read past them.

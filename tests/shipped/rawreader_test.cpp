@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-c", "2"},
                 {0x00, 0x40, 0x00, 0xc0, 0x00, 0x20},
                 16, 2, 8000.0, {0.5, -0.5}},
-        RawCase{"HeaderLongerThanTheFile", {"-H", "100"}, {0x00, 0x40}, 16, 1, 8000.0, {}}));
+        RawCase{"HeaderLongerThanTheFile", {"-H", "100"}, {0x00, 0x40}, 16, 1, 8000.0, {}}),
+    [](const auto& info) { return info.param.name; });
 
 // Values no layout has: open refuses rather than guessing.
 TEST_F(ShippedTest, RawReaderRefusesLayoutsItCannotRead) {

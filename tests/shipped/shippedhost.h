@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -132,6 +133,14 @@ inline ReadBack readSound(const std::string& file, const std::string& plugin = "
     back.sound.samples.insert(back.sound.samples.end(), block.begin(), block.begin() + n);
   EXPECT_EQ(zvCloseFilePlugin(opened.plugin), ZV_TRUE);
   return back;
+}
+
+// A test name from a file name: "w16.wav" gives "w16_wav".
+inline std::string testName(std::string text) {
+  for (char& c : text) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return text;
 }
 
 // Every test runs in a directory of its own, with the shipped plugins as

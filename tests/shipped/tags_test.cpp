@@ -89,7 +89,8 @@ TEST_P(TagsRoundTrip, TextFillingItsFieldStopsAtTheField) {
   EXPECT_EQ(std::string(back.title), std::string(sizeof back.title - 1, 'T'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, TagsRoundTrip, ::testing::Values("tags.wav", "tags.flac"));
+INSTANTIATE_TEST_SUITE_P(Formats, TagsRoundTrip, ::testing::Values("tags.wav", "tags.flac"),
+                         [](const auto& info) { return testName(info.param); });
 
 TEST_F(ShippedTest, FileWithoutTagsGivesAnEmptyMask) {
   const std::string file = path("plain.wav");
