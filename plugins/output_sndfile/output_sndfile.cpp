@@ -40,7 +40,7 @@ bool mp3Rate(int rate) {
 constexpr std::array<WriterType, 8> kTypes = {{
     {"aiff", "AIFF (Apple/SGI)", "*.aiff", {"aiff", "aif"}, SF_FORMAT_AIFF,
      zvsnd::pcmSubtypeSigned8, kMaxChannels, nullptr, false, false},
-    {"flac", "FLAC (Free Lossless Audio Codec)", "*.flac", {"flac", nullptr}, SF_FORMAT_FLAC,
+    {"flac", "FLAC (lossless)", "*.flac", {"flac", nullptr}, SF_FORMAT_FLAC,
      flacSubtype, kCodecChannels, nullptr, false, false},
     {"ogg", "Ogg Vorbis", "*.ogg", {"ogg", "oga"}, SF_FORMAT_OGG, vorbisSubtype, kCodecChannels,
      nullptr, false, false},

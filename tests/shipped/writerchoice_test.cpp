@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "plugin/plugin.h"
+
 #include "tests/shipped/shippedhost.h"
 #include "tests/shipped/signals.h"
 
@@ -105,6 +107,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"WavWhateverTheName", "output_wav", "a.out", "", "wav", "RIFF"},
                       ChoiceCase{"WavexAskedFor", "output_wav", "a.wav", "WAVEX", "wavex", "RIFF"}),
     [](const auto& info) { return info.param.name; });
+
+// "-OF" reaches a writer in the 32 bytes of file_type: every type can be
+// asked for by its name and by its description.
+TEST_F(ShippedTest, EveryWriterTypeCanBeAskedForByNameAndDescription) {
+  for (const std::string plugin : {"output_wav", "output_sndfile"}) {
+    zvPlugin* writer = zvLoadPlugin(plugin.c_str());
+    ASSERT_NE(writer, nullptr);
+    for (int i = 0; const char* name = zvGetPluginFileTypeByIndex(writer, i); ++i) {
+      const char* description = zvGetPluginFileDescriptionByIndex(writer, i);
+      ASSERT_NE(description, nullptr);
+      for (const std::string& asked : {std::string(name), std::string(description)}) {
+        // Opus takes only its own rates; every type takes 48000 Hz.
+        const Sound sound{16, 1, 48000.0, {}};
+        OpenResult opened = openThroughHost(plugin, path("asked"), "w", ZV_PLUGIN_DEVICE_FILE,
+                                            formatOf(sound, asked));
+        EXPECT_EQ(opened.error, 1) << plugin << ": " << asked;
+        EXPECT_STREQ(opened.wave.file_type, name) << plugin << ": " << asked;
+        if (opened.plugin != nullptr) zvCloseFilePlugin(opened.plugin);
+      }
+    }
+    zvFreePlugin(writer);
+  }
+}
 
 TEST_F(ShippedTest, NoWriterTakesANameOfNoType) {
   const Sound sound = exactSound(16, 1, 8000.0, 10);
