@@ -133,11 +133,13 @@ typedef struct zvIoPluginRec {
   /* 120. Names of the file types the plugin handles, NULL after the last.
      Index 0 is taken when a program asks for no particular type. */
   const char* const* file_type_list;
-  /* 128. Optional. A description of each type, at the same index; an entry
-     may be NULL. Programs may select a type by its description. */
+  /* 128. Optional. A description of each type, at the same index: as many
+     entries as file_type_list, each may be NULL. Programs may select a
+     type by its description. */
   const char* const* file_desc_list;
   /* 136. Optional. A file-name filter ("*.wav") of each type, at the same
-     index; an entry may be NULL. */
+     index, NULL after the last; it may be shorter than file_type_list.
+     The types from its end on have the filter "*". */
   const char* const* file_filter_list;
   /* 144. Optional. [main thread, no instance] Whether the plugin can handle
      the named file (never NULL); 1 for yes. Asked when no plugin is named,
