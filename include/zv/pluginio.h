@@ -108,13 +108,20 @@ typedef struct zvOutputPluginSlots {
 
 /* Slots 376 to 424 of a read-write record: an output's, then an input's. */
 typedef struct zvRwPluginSlots {
-  /* 376 to 400, as zvOutputPluginSlots. */
+  /* 376. [instance thread, instance, after open] As zvOutputPluginSlots. */
   int (*write)(void* instance, const void* data, int length);
+  /* 384. Reserved; set to NULL. */
   void* reserved384;
+  /* 392. Optional. [instance thread, instance, before open] As
+     zvOutputPluginSlots. */
   int (*set_total_length)(void* instance, int64_t length);
-  /* 400 to 424, as zvInputPluginSlots. */
+  /* 400. [instance thread, instance, after open] As zvInputPluginSlots. */
   int (*read)(void* instance, void* data, int length);
+  /* 408. Optional. [instance thread, instance, after open] As
+     zvInputPluginSlots. */
   int (*seek)(void* instance, int64_t position);
+  /* 416. Optional. [instance thread, instance, after open] As
+     zvInputPluginSlots. */
   int64_t (*get_total_length)(void* instance);
 } zvRwPluginSlots;
 
