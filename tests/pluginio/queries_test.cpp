@@ -3,6 +3,7 @@
 // format, the read-write slots, and the lazy instance.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -83,6 +84,25 @@ TEST(KindTraceTest, IoCheckTracesNullHandlesAndOtherKinds) {
   EXPECT_FALSE(zvIsInputPlugin(nullptr));
   EXPECT_FALSE(zvIsOutputPlugin(nullptr));
   EXPECT_FALSE(zvIsRwPlugin(nullptr));
+}
+
+// The kind follows the text, also when a record's text changes in place
+// between calls.
+TEST(KindTraceTest, KindFollowsTheTextNotThePointer) {
+  char type[16] = "input 1.3";
+  zvPluginRec rec{};
+  rec.plugin_type = type;
+  zvPlugin plugin{nullptr, &rec, nullptr, nullptr};
+  EXPECT_TRUE(zvIsInputPlugin(&plugin));
+  std::strcpy(type, "output 1.3");
+  EXPECT_FALSE(zvIsInputPlugin(&plugin));
+  EXPECT_TRUE(zvIsOutputPlugin(&plugin));
+  std::strcpy(type, "input 1.2");
+  EXPECT_FALSE(zvIsIoPlugin(&plugin));
+  std::strcpy(type, "rw 1.1");
+  EXPECT_TRUE(zvIsRwPlugin(&plugin));
+  EXPECT_TRUE(zvIsOutputPlugin(&plugin));
+  EXPECT_FALSE(zvIsInputPlugin(&plugin));
 }
 
 // --- Record fields and file types ---

@@ -12,12 +12,25 @@
 
 #include "memoryplugin.h"
 #include "pluginio/pluginio.h"
+#include "pluginio/sampleconvert.h"
 #include "tests/support/fsfixtures.h"
 #include "tests/support/pluginfixtures.h"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Runs check once with every set of conversion kernels this processor
+// can run, then goes back to the best one.
+template <typename Check>
+void withEachKernelSet(Check check) {
+  for (ConversionKernels kernels : {ConversionKernels::kBaseline, ConversionKernels::kAvx2}) {
+    if (!useConversionKernels(kernels)) continue;
+    SCOPED_TRACE(kernels == ConversionKernels::kBaseline ? "baseline kernels" : "AVX2 kernels");
+    check();
+  }
+  useConversionKernels(ConversionKernels::kBest);
+}
 
 // --- Reading ---
 
@@ -196,12 +209,13 @@ int bytesOf(Format format) {
   return format == Format::kInt16 ? 2 : format == Format::kDouble ? 8 : 4;
 }
 
-double firstWritten(const MemoryPlugin& plugin, Format format) {
+double writtenAt(const MemoryPlugin& plugin, Format format, int i) {
+  const auto at = static_cast<std::size_t>(i);
   switch (format) {
-    case Format::kInt16: return plugin.written<int16_t>().at(0);
-    case Format::kInt32: return plugin.written<int32_t>().at(0);
-    case Format::kFloat: return plugin.written<float>().at(0);
-    case Format::kDouble: return plugin.written<double>().at(0);
+    case Format::kInt16: return plugin.written<int16_t>().at(at);
+    case Format::kInt32: return plugin.written<int32_t>().at(at);
+    case Format::kFloat: return plugin.written<float>().at(at);
+    case Format::kDouble: return plugin.written<double>().at(at);
   }
   return kNaN;
 }
@@ -210,19 +224,24 @@ class WriteBoundaryTest : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(WriteBoundaryTest, ScalesClipsAndRoundsHalfUp) {
   const WriteCase& c = GetParam();
-  MemoryPlugin plugin("output 1.3");
-  plugin.samp_bit = c.samp_bit;
-  plugin.rec.head.plugin_flags = c.flags;
-  const Format format = formatOf(c.samp_bit, c.flags);
-  plugin.write_sample_bytes = bytesOf(format);
-  const double data[1] = {c.value};
-  EXPECT_EQ(zvWritePluginDoubleWeighted(plugin.handle(), data, 1, c.weight), 1);
-  const double written = firstWritten(plugin, format);
-  if (std::isnan(c.expected)) {
-    EXPECT_TRUE(std::isnan(written)) << written;
-  } else {
-    EXPECT_EQ(written, c.expected);
-  }
+  withEachKernelSet([&] {
+    MemoryPlugin plugin("output 1.3");
+    plugin.samp_bit = c.samp_bit;
+    plugin.rec.head.plugin_flags = c.flags;
+    const Format format = formatOf(c.samp_bit, c.flags);
+    plugin.write_sample_bytes = bytesOf(format);
+    // Enough copies of the value to fill the vector lanes and the tail.
+    const std::vector<double> data(19, c.value);
+    EXPECT_EQ(zvWritePluginDoubleWeighted(plugin.handle(), data.data(), 19, c.weight), 19);
+    for (int i = 0; i < 19; ++i) {
+      const double written = writtenAt(plugin, format, i);
+      if (std::isnan(c.expected)) {
+        EXPECT_TRUE(std::isnan(written)) << written;
+      } else {
+        EXPECT_EQ(written, c.expected) << "sample " << i;
+      }
+    }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,17 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{64, 0, 0.5, 3.0, 1.0}, WriteCase{64, 0, 0.5, -3.0, -1.0},
         WriteCase{64, 0, 0.5, 1.0, 0.5}, WriteCase{64, 0, 0.5, kNaN, 1.0}));
 
-// Rounding is exactly floor(v + 0.5) of the scaled value, in every lane of
-// the vectorised loops: compared with the formula itself over values that
-// sit on and beside every half.
-TEST(RoundingTest, ExactlyFloorOfValuePlusHalf) {
-  std::vector<double> values = {0.49999999999999994, -0.49999999999999994, 0.5, -0.5, 1.5, -1.5,
-                                32766.5, -32767.5, 2147483646.5, -2147483647.5};
-  for (int i = -3000; i <= 3000; ++i) {
-    const double half = i + 0.5;
-    values.insert(values.end(), {half, std::nextafter(half, 0.0), std::nextafter(half, 1e9),
-                                 std::nextafter(half, -1e9)});
-  }
+void checkRounding(const std::vector<double>& values) {
   for (int samp_bit : {16, 24, 32}) {
     const double low = samp_bit == 16 ? -32768.0 : samp_bit == 24 ? -8388608.0 : -2147483648.0;
     const double high = -low - 1.0;
@@ -282,12 +291,30 @@ TEST(RoundingTest, ExactlyFloorOfValuePlusHalf) {
                                    1.0),
               static_cast<int>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i) {
-      const double clipped = std::fmax(std::fmin(values[i], high), low);
+      // The upper limit first, so NaN ends there.
+      const double clipped = std::isnan(values[i]) ? high : std::fmax(std::fmin(values[i], high), low);
       const double expected = std::floor(clipped + 0.5);
       const double got = samp_bit == 16 ? out16[i] : out32[i];
       ASSERT_EQ(got, expected) << samp_bit << " bits, value " << values[i];
     }
   }
+}
+
+// Rounding is exactly floor(v + 0.5) of the scaled value, in every lane of
+// the vectorised loops: compared with the formula itself over values that
+// sit on and beside every half.
+TEST(RoundingTest, ExactlyFloorOfValuePlusHalf) {
+  std::vector<double> values = {0.49999999999999994, -0.49999999999999994, 0.5, -0.5, 1.5, -1.5,
+                                32766.5, -32767.5, 8388606.5, -8388607.5, 2147483646.5,
+                                -2147483647.5, 1e300, -1e300, kNaN};
+  for (int i = -3000; i <= 3000; ++i) {
+    for (double scale : {1.0, 715.0, 2800000.0}) {
+      const double half = i * scale + 0.5;
+      values.insert(values.end(), {half, std::nextafter(half, 0.0), std::nextafter(half, 1e12),
+                                   std::nextafter(half, -1e12)});
+    }
+  }
+  withEachKernelSet([&] { checkRounding(values); });
 }
 
 TEST(ConvertTest, NothingToConvert) {
