@@ -100,9 +100,26 @@ void zvIgnoreUnknownOption(zvOptions* options, int flag) {
   if (options != nullptr) options->ignore_unknown = flag;
 }
 
+namespace {
+
+// The object whose file arguments are kept as typed. The layout of
+// zvOptions is shared with plugins, so the mark cannot live in it.
+const zvOptions* typed_names_options = nullptr;
+
+}  // namespace
+
+void zvKeepTypedFileNames(zvOptions* options, int flag) {
+  if (flag == 1) {
+    typed_names_options = options;
+  } else if (typed_names_options == options) {
+    typed_names_options = nullptr;
+  }
+}
+
 void freeOptions(zvOptions* options, int free_values) {
   if (options == nullptr) return;
   if (options == zv_current_options) zv_current_options = nullptr;
+  if (options == typed_names_options) typed_names_options = nullptr;
   if (free_values == 1) releaseStringValues(options);
   if (options->table_owned == 1) xzvFree(options->table);
   xzvFree(options->program_name);
@@ -267,7 +284,8 @@ int getArgFile(zvOptions* options, const char* argument) {
     zvUsageError("Unknown option %s", argument);
   }
   // "-" names the standard input and stays as it is.
-  storeFile(options, argument[0] == '-' ? xzvStrClone(argument) : xzvGetExactName(argument));
+  const bool as_typed = argument[0] == '-' || options == typed_names_options;
+  storeFile(options, as_typed ? xzvStrClone(argument) : xzvGetExactName(argument));
   return 0;
 }
 

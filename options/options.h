@@ -33,6 +33,10 @@ zvOptions* _zvGetOptions(int argc, char* const* argv, int num_option, zvOption* 
 int zvGetOptionsValue(int argc, char* const* argv, zvOptions* options);
 /* 1: an unknown argument beginning with '-' is skipped instead of an error. */
 void zvIgnoreUnknownOption(zvOptions* options, int flag);
+/* 1: options' file arguments are kept as typed instead of as their exact
+   names, for a program whose file arguments are names rather than paths.
+   One object of a process at a time keeps them so. */
+void zvKeepTypedFileNames(zvOptions* options, int flag);
 /* Applies every argument, from argv[0] on, that names an entry of options'
    table (normally a plugin's). Never ends the program and stores no files.
    Returns 1, or 0 when nothing could be applied. */
@@ -57,7 +61,8 @@ ZV_END_DECLS
 
 #ifdef __cplusplus
 // An argument that names no entry: "-" and every argument not beginning
-// with '-' are stored as files (others as their exact names); an unknown
+// with '-' are stored as files (others as their exact names, unless the
+// object keeps typed names); an unknown
 // option is skipped with ignore_unknown, else it ends the program with the
 // usage. Returns the arguments consumed after it: 0.
 int getArgFile(zvOptions* options, const char* argument);

@@ -1,6 +1,7 @@
 // The kind tests and the small operations that reach one field or entry of
 // an I/O plugin's record each.
 #include <cstring>
+#include <initializer_list>
 
 #include "pluginio/iorec.h"
 #include "runtime/diagnostics.h"
@@ -46,22 +47,79 @@ char* xcurrentTypeText(zvPlugin* plugin, TypeText which, bool traced) {
 
 // --- Kinds ---
 
+namespace {
+
+enum KindBit : unsigned { kInput = 1, kRw = 2, kOutput = 4 };
+
+// The kind test of one type: zvEqPluginType, whose traces at level 100
+// come in the order the tests ask.
+bool eqType(zvPlugin* plugin, const char* type) { return zvEqPluginType(plugin, type) == ZV_TRUE; }
+
+// The kinds of a plugin_type text, remembered for the last text seen. The
+// comparison parses both texts every time, and the sample path asks for
+// the kind several times per block; the result depends on the text alone.
+// Used only while level 100 is off, so that the comparison's own traces
+// stay exactly as they are.
+class KindCache {
+ public:
+  unsigned kinds(zvPlugin* plugin) {
+    const char* type = plugin->rec->plugin_type;
+    if (type == nullptr) return 0;
+    if (valid_ && std::strcmp(type, text_) == 0) return kinds_;
+    const unsigned kinds = (eqType(plugin, ZV_PLUGIN_TYPE_INPUT) ? kInput : 0u) |
+                           (eqType(plugin, ZV_PLUGIN_TYPE_RW) ? kRw : 0u) |
+                           (eqType(plugin, ZV_PLUGIN_TYPE_OUTPUT) ? kOutput : 0u);
+    valid_ = std::strlen(type) < sizeof text_;
+    if (valid_) {
+      std::strcpy(text_, type);
+      kinds_ = kinds;
+    }
+    return kinds;
+  }
+
+ private:
+  bool valid_ = false;
+  char text_[64] = {};
+  unsigned kinds_ = 0;
+};
+
+thread_local KindCache kind_cache;
+
+// Whether the plugin is of one of the kinds in wanted, tried in the order
+// of the list when the comparison traces.
+bool isKind(zvPlugin* plugin, std::initializer_list<KindBit> wanted) {
+  if (plugin == nullptr) return false;
+  if (100 > zv_debug_level) {
+    const unsigned kinds = kind_cache.kinds(plugin);
+    for (KindBit kind : wanted) {
+      if ((kinds & kind) != 0) return true;
+    }
+    return false;
+  }
+  for (KindBit kind : wanted) {
+    const char* type = kind == kInput ? ZV_PLUGIN_TYPE_INPUT
+                       : kind == kRw  ? ZV_PLUGIN_TYPE_RW
+                                      : ZV_PLUGIN_TYPE_OUTPUT;
+    if (eqType(plugin, type)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int zvIsInputPlugin(zvPlugin* plugin) {
-  if (zvEqPluginType(plugin, ZV_PLUGIN_TYPE_INPUT) != ZV_TRUE) return ZV_FALSE;
+  if (!isKind(plugin, {kInput})) return ZV_FALSE;
   zvDebug(80, "zvIsInputPlugin", "ZV_TRUE\n");
   return ZV_TRUE;
 }
 
 int zvIsOutputPlugin(zvPlugin* plugin) {
-  if (zvEqPluginType(plugin, ZV_PLUGIN_TYPE_RW) != ZV_TRUE &&
-      zvEqPluginType(plugin, ZV_PLUGIN_TYPE_OUTPUT) != ZV_TRUE) {
-    return ZV_FALSE;
-  }
+  if (!isKind(plugin, {kRw, kOutput})) return ZV_FALSE;
   zvDebug(100, "zvIsOutputPlugin", "ZV_TRUE\n");
   return ZV_TRUE;
 }
 
-int zvIsRwPlugin(zvPlugin* plugin) { return zvEqPluginType(plugin, ZV_PLUGIN_TYPE_RW); }
+int zvIsRwPlugin(zvPlugin* plugin) { return isKind(plugin, {kRw}) ? ZV_TRUE : ZV_FALSE; }
 
 int zvIsIoPlugin(zvPlugin* plugin) {
   constexpr const char* kLabel = "zvIsIoPlugin";
@@ -69,11 +127,7 @@ int zvIsIoPlugin(zvPlugin* plugin) {
     zvDebug(100, kLabel, "plugin == NULL\n");
     return ZV_FALSE;
   }
-  if (zvEqPluginType(plugin, ZV_PLUGIN_TYPE_INPUT) == ZV_TRUE ||
-      zvEqPluginType(plugin, ZV_PLUGIN_TYPE_RW) == ZV_TRUE ||
-      zvEqPluginType(plugin, ZV_PLUGIN_TYPE_OUTPUT) == ZV_TRUE) {
-    return ZV_TRUE;
-  }
+  if (isKind(plugin, {kInput, kRw, kOutput})) return ZV_TRUE;
   zvDebug(80, kLabel, "not I/O plugin\n");
   return ZV_FALSE;
 }

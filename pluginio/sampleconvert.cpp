@@ -4,51 +4,155 @@
 // into selects: they vectorise, and rounding stays exactly floor(v + 0.5).
 #include "pluginio/sampleconvert.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #include "pluginio/pluginio.h"
 #include "runtime/diagnostics.h"
 
+// The kernels are written once, as templates that are always inlined, and
+// compiled twice: for the baseline instruction set and for AVX2, which has
+// a floor instruction and twice the lanes. The first conversion picks the
+// set the processor runs.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define ZV_CONVERT_AVX2 1
+#define ZV_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define ZV_CONVERT_AVX2 0
+#endif
+#define ZV_KERNEL inline __attribute__((always_inline))
+
 namespace {
 
 // --- Doubles to samples ---
 
+// The value, hidden from the optimiser. Without it GCC folds the constant
+// limits through the clipping selects into a cascade of blends several
+// times slower than the min and max it should be.
+template <typename Value>
+ZV_KERNEL Value opaque(Value value) {
+#if ZV_CONVERT_AVX2
+  asm("" : "+x"(value));
+#endif
+  return value;
+}
+
 // Limits v to [low, high], the upper limit first. A NaN fails v < high and
 // so ends at the upper limit. Both tests map onto min/max instructions.
 template <typename Value>
-inline Value clip(Value v, Value low, Value high) {
+ZV_KERNEL Value clip(Value v, Value low, Value high) {
   v = v < high ? v : high;
   return v > low ? v : low;
 }
 
-// floor(v + 0.5) for a clipped v: truncation and a one-step correction
-// give floor exactly over the 32-bit range, without the library call that
-// would stop vectorisation. Kept in doubles until the one conversion at the
-// end, so that every step maps onto a vector instruction.
-inline double roundHalfUp(double v) {
+// floor(v + 0.5) for a clipped v. Without a floor instruction, truncation
+// and a one-step correction give floor exactly over the 32-bit range,
+// without the library call that would stop vectorisation; kept in doubles
+// until the one conversion at the end, so that every step is a vector
+// instruction.
+template <bool kFloorInstruction>
+ZV_KERNEL double roundHalfUp(double v) {
   const double t = v + 0.5;
-  const auto truncated = static_cast<double>(static_cast<int32_t>(t));
-  return truncated - (truncated > t ? 1.0 : 0.0);
-}
-
-template <typename Sample>
-void toIntegers(const double* source, int count, Sample* output, double weight, double low,
-                double high) {
-  for (int i = 0; i < count; ++i) {
-    output[i] = static_cast<Sample>(
-        static_cast<int32_t>(roundHalfUp(clip(source[i] * weight, low, high))));
+  if constexpr (kFloorInstruction) {
+    return __builtin_floor(t);
+  } else {
+    const auto truncated = static_cast<double>(static_cast<int32_t>(t));
+    return truncated - (truncated > t ? 1.0 : 0.0);
   }
 }
 
-void toFloats(const double* source, int count, float* output, double weight) {
+template <bool kFloorInstruction, typename Sample>
+ZV_KERNEL void toIntegers(const double* source, int count, Sample* output, double weight,
+                          double low, double high) {
+  low = opaque(low);
+  high = opaque(high);
   for (int i = 0; i < count; ++i) {
-    output[i] = clip(static_cast<float>(source[i] * weight), -1.0f, 1.0f);
+    output[i] = static_cast<Sample>(static_cast<int32_t>(
+        roundHalfUp<kFloorInstruction>(clip(source[i] * weight, low, high))));
   }
 }
 
-void toDoubles(const double* source, int count, double* output, double weight) {
-  for (int i = 0; i < count; ++i) output[i] = clip(source[i] * weight, -1.0, 1.0);
+ZV_KERNEL void toFloats(const double* source, int count, float* output, double weight) {
+  const float low = opaque(-1.0f);
+  const float high = opaque(1.0f);
+  for (int i = 0; i < count; ++i) {
+    output[i] = clip(static_cast<float>(source[i] * weight), low, high);
+  }
+}
+
+ZV_KERNEL void toDoubles(const double* source, int count, double* output, double weight) {
+  const double low = opaque(-1.0);
+  const double high = opaque(1.0);
+  for (int i = 0; i < count; ++i) output[i] = clip(source[i] * weight, low, high);
+}
+
+// One instruction set's conversions.
+struct Converters {
+  void (*to_int16)(const double*, int, int16_t*, double, double, double);
+  void (*to_int32)(const double*, int, int32_t*, double, double, double);
+  void (*to_floats)(const double*, int, float*, double);
+  void (*to_doubles)(const double*, int, double*, double);
+};
+
+void baselineToInt16(const double* source, int count, int16_t* output, double weight,
+                     double low, double high) {
+  toIntegers<false>(source, count, output, weight, low, high);
+}
+void baselineToInt32(const double* source, int count, int32_t* output, double weight,
+                     double low, double high) {
+  toIntegers<false>(source, count, output, weight, low, high);
+}
+void baselineToFloats(const double* source, int count, float* output, double weight) {
+  toFloats(source, count, output, weight);
+}
+void baselineToDoubles(const double* source, int count, double* output, double weight) {
+  toDoubles(source, count, output, weight);
+}
+constexpr Converters kBaseline{baselineToInt16, baselineToInt32, baselineToFloats,
+                               baselineToDoubles};
+
+#if ZV_CONVERT_AVX2
+ZV_TARGET_AVX2 void avx2ToInt16(const double* source, int count, int16_t* output, double weight,
+                                double low, double high) {
+  toIntegers<true>(source, count, output, weight, low, high);
+}
+ZV_TARGET_AVX2 void avx2ToInt32(const double* source, int count, int32_t* output, double weight,
+                                double low, double high) {
+  toIntegers<true>(source, count, output, weight, low, high);
+}
+ZV_TARGET_AVX2 void avx2ToFloats(const double* source, int count, float* output, double weight) {
+  toFloats(source, count, output, weight);
+}
+ZV_TARGET_AVX2 void avx2ToDoubles(const double* source, int count, double* output,
+                                  double weight) {
+  toDoubles(source, count, output, weight);
+}
+constexpr Converters kAvx2{avx2ToInt16, avx2ToInt32, avx2ToFloats, avx2ToDoubles};
+#endif
+
+bool processorHasAvx2() {
+#if ZV_CONVERT_AVX2
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
+// Null until the first conversion chooses.
+std::atomic<const Converters*> chosen_converters{nullptr};
+
+const Converters& converters() {
+  const Converters* chosen = chosen_converters.load(std::memory_order_relaxed);
+  if (ZV_UNLIKELY(chosen == nullptr)) {
+#if ZV_CONVERT_AVX2
+    chosen = processorHasAvx2() ? &kAvx2 : &kBaseline;
+#else
+    chosen = &kBaseline;
+#endif
+    chosen_converters.store(chosen, std::memory_order_relaxed);
+  }
+  return *chosen;
 }
 
 // --- Samples to doubles ---
@@ -108,21 +212,43 @@ double zvGetDoubleNormalizeFactor(int samp_bit) {
 int zvDoubleToSampleData(const double* source, int count, void* output, int samp_bit,
                          double weight) {
   if (source == nullptr || output == nullptr || count <= 0) return 0;
+  const Converters& convert = converters();
   if (samp_bit >= 64) {
     if (weight == 1.0) {
       std::memmove(output, source, sizeof(double) * static_cast<std::size_t>(count));
     } else {
-      toDoubles(source, count, static_cast<double*>(output), weight);
+      convert.to_doubles(source, count, static_cast<double*>(output), weight);
     }
   } else if (samp_bit >= 33) {
-    toFloats(source, count, static_cast<float*>(output), weight);
+    convert.to_floats(source, count, static_cast<float*>(output), weight);
   } else if (samp_bit == 32) {
-    toIntegers(source, count, static_cast<int32_t*>(output), weight, -2147483648.0,
-               2147483647.0);
+    convert.to_int32(source, count, static_cast<int32_t*>(output), weight, -2147483648.0,
+                     2147483647.0);
   } else if (samp_bit >= 24) {
-    toIntegers(source, count, static_cast<int32_t*>(output), weight, -8388608.0, 8388607.0);
+    convert.to_int32(source, count, static_cast<int32_t*>(output), weight, -8388608.0,
+                     8388607.0);
   } else {
-    toIntegers(source, count, static_cast<int16_t*>(output), weight, -32768.0, 32767.0);
+    convert.to_int16(source, count, static_cast<int16_t*>(output), weight, -32768.0, 32767.0);
   }
   return count;
+}
+
+bool useConversionKernels(ConversionKernels kernels) {
+  switch (kernels) {
+    case ConversionKernels::kBest:
+      chosen_converters.store(nullptr, std::memory_order_relaxed);
+      return true;
+    case ConversionKernels::kBaseline:
+      chosen_converters.store(&kBaseline, std::memory_order_relaxed);
+      return true;
+    case ConversionKernels::kAvx2:
+#if ZV_CONVERT_AVX2
+      if (processorHasAvx2()) {
+        chosen_converters.store(&kAvx2, std::memory_order_relaxed);
+        return true;
+      }
+#endif
+      return false;
+  }
+  return false;
 }

@@ -8,3 +8,10 @@
 // before it is read. The 32-bit form traces each value at level 100.
 void widen16InPlace(double* data, int count, double weight);
 void widen32InPlace(double* data, int count, double weight);
+
+// The instruction sets the conversions into writer formats are built for.
+// The best one the processor runs is taken unless a test asks for another.
+enum class ConversionKernels { kBest, kBaseline, kAvx2 };
+// Makes the conversions use kernels; false (and nothing changed) when the
+// processor cannot run them.
+bool useConversionKernels(ConversionKernels kernels);

@@ -1,11 +1,13 @@
 // plugvet: loads each plugin named on the command line and reports its
 // name, version and description, its long information, or its version id.
 #include <cstdio>
+#include <cstring>
 
 #include "options/options.h"
 #include "plugin/plugin.h"
 #include "runtime/diagnostics.h"
 #include "runtime/exit.h"
+#include "runtime/memory.h"
 #include "runtime/paths.h"
 
 namespace {
@@ -48,8 +50,18 @@ void reportPlugin(zvPlugin* plugin) {
     std::fprintf(out, "Description: %s\n", textOrEmpty(zvGetPluginDescription(plugin)));
 }
 
+// A bare name is a plugin name, looked for on the plugin search path only;
+// a name with a separator is a path from the current directory.
+zvPlugin* loadAsTyped(const char* name) {
+  if (std::strpbrk(name, "/\\") == nullptr) return zvLoadPlugin(name);
+  char* path = xzvGetExactName(name);
+  zvPlugin* plugin = zvLoadPlugin(path);
+  xzvFree(path);
+  return plugin;
+}
+
 void checkPlugin(const char* name) {
-  zvPlugin* plugin = zvLoadPlugin(name);
+  zvPlugin* plugin = loadAsTyped(name);
   if (plugin == nullptr) {
     std::fprintf(zvGetStderr(), "can't load plugin: %s\n", name);
     zvExit(1);
@@ -68,6 +80,8 @@ int main(int argc, char** argv) {
   zvSetStdStreams(stdin, stdout, stderr);
   zvSetHelpMessage(&help_requested, "Check information of zvPlugin");
   zvOptions* options = _zvGetOptions(argc, argv, kNumOption, option_table, 1, file_labels);
+  // Plugin names reach the loader and the failure message as typed.
+  zvKeepTypedFileNames(options, 1);
   zvGetOptionsValue(argc, argv, options);
   zvSetDebugLevel(debug_level);
 

@@ -108,13 +108,20 @@ typedef struct zvOutputPluginSlots {
 
 /* Slots 376 to 424 of a read-write record: an output's, then an input's. */
 typedef struct zvRwPluginSlots {
-  /* 376 to 400, as zvOutputPluginSlots. */
+  /* 376. [instance thread, instance, after open] As zvOutputPluginSlots. */
   int (*write)(void* instance, const void* data, int length);
+  /* 384. Reserved; set to NULL. */
   void* reserved384;
+  /* 392. Optional. [instance thread, instance, before open] As
+     zvOutputPluginSlots. */
   int (*set_total_length)(void* instance, int64_t length);
-  /* 400 to 424, as zvInputPluginSlots. */
+  /* 400. [instance thread, instance, after open] As zvInputPluginSlots. */
   int (*read)(void* instance, void* data, int length);
+  /* 408. Optional. [instance thread, instance, after open] As
+     zvInputPluginSlots. */
   int (*seek)(void* instance, int64_t position);
+  /* 416. Optional. [instance thread, instance, after open] As
+     zvInputPluginSlots. */
   int64_t (*get_total_length)(void* instance);
 } zvRwPluginSlots;
 
@@ -133,11 +140,13 @@ typedef struct zvIoPluginRec {
   /* 120. Names of the file types the plugin handles, NULL after the last.
      Index 0 is taken when a program asks for no particular type. */
   const char* const* file_type_list;
-  /* 128. Optional. A description of each type, at the same index; an entry
-     may be NULL. Programs may select a type by its description. */
+  /* 128. Optional. A description of each type, at the same index: as many
+     entries as file_type_list, each may be NULL. Programs may select a
+     type by its description. */
   const char* const* file_desc_list;
   /* 136. Optional. A file-name filter ("*.wav") of each type, at the same
-     index; an entry may be NULL. */
+     index, NULL after the last; it may be shorter than file_type_list.
+     The types from its end on have the filter "*". */
   const char* const* file_filter_list;
   /* 144. Optional. [main thread, no instance] Whether the plugin can handle
      the named file (never NULL); 1 for yes. Asked when no plugin is named,

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "plugins/common/entry.h"
@@ -26,14 +28,17 @@ struct FileCloser {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
 
-// The option variables start at values no flag gives, so that set_options
-// can tell which flags the command line named; the others leave the format
-// the host set, or the defaults.
+// The option variables start at values no flag gives (the host reads
+// numbers in decimal only, so never a NaN), so that set_options can tell
+// which flags the command line named; the others leave the format the host
+// set, or the defaults.
+constexpr int kUnset = std::numeric_limits<int>::min();
+
 struct RawOptions {
-  double samp_freq = 0.0;
-  int num_channel = 0;
-  int samp_bit = 0;
-  std::int32_t header_bytes = -1;
+  double samp_freq = std::numeric_limits<double>::quiet_NaN();
+  int num_channel = kUnset;
+  int samp_bit = kUnset;
+  std::int32_t header_bytes = kUnset;
   char format[ZV_OPTION_VALUE_SIZE] = "";
 };
 
@@ -123,19 +128,19 @@ int setOptions(void* instance, zvOptions* options) noexcept {
   const RawOptions& given = reader.values;
   RawFormat& format = reader.format;
   bool valid = true;
-  if (given.samp_freq != 0.0) {
+  if (!std::isnan(given.samp_freq)) {
     valid = valid && validRate(given.samp_freq);
     format.samp_freq = given.samp_freq;
   }
-  if (given.num_channel != 0) {
+  if (given.num_channel != kUnset) {
     valid = valid && validChannels(given.num_channel);
     format.num_channel = given.num_channel;
   }
-  if (given.samp_bit != 0) {
+  if (given.samp_bit != kUnset) {
     valid = valid && zvplug::isShippedWidth(given.samp_bit);
     format.samp_bit = given.samp_bit;
   }
-  if (given.header_bytes != -1) {
+  if (given.header_bytes != kUnset) {
     valid = valid && given.header_bytes >= 0;
     format.header_bytes = given.header_bytes;
   }
@@ -171,6 +176,8 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
   RawReader& reader = self<RawReader>(instance);
   if (file_name == nullptr || mode == nullptr || mode[0] != 'r') return ZV_PLUGIN_ERROR;
   if (!reader.format_valid) return ZV_PLUGIN_ERROR_FILE_TYPE;
+  std::error_code not_there;
+  if (!std::filesystem::is_regular_file(file_name, not_there)) return 0;
   reader.file.reset(std::fopen(file_name, "rb"));
   if (!reader.file) return 0;
   const std::int64_t size = fileSize(reader.file.get());

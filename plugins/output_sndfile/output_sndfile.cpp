@@ -40,7 +40,7 @@ bool mp3Rate(int rate) {
 constexpr std::array<WriterType, 8> kTypes = {{
     {"aiff", "AIFF (Apple/SGI)", "*.aiff", {"aiff", "aif"}, SF_FORMAT_AIFF,
      zvsnd::pcmSubtypeSigned8, kMaxChannels, nullptr, false, false},
-    {"flac", "FLAC (Free Lossless Audio Codec)", "*.flac", {"flac", nullptr}, SF_FORMAT_FLAC,
+    {"flac", "FLAC (lossless)", "*.flac", {"flac", nullptr}, SF_FORMAT_FLAC,
      flacSubtype, kCodecChannels, nullptr, false, false},
     {"ogg", "Ogg Vorbis", "*.ogg", {"ogg", "oga"}, SF_FORMAT_OGG, vorbisSubtype, kCodecChannels,
      nullptr, false, false},
@@ -73,7 +73,7 @@ constexpr const char* kInformation =
     "  mp3     MPEG-1 Audio Layer III (*.mp3): mono or stereo, MPEG rates\n"
     "  caf     CAF (*.caf)\n"
     "  au      AU (*.au, *.snd)\n"
-    "  w64     Sony Wave64 (*.w64)\n"
+    "  w64     W64 (*.w64)\n"
     "Bits/sample: 8, 16, 24, 32, 33 (32-bit float), 64 (64-bit float) where the\n"
     "format keeps them; the lossy formats take every width.\n"
     "Song information is written as far as the format keeps it.\n"

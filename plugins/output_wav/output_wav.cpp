@@ -15,7 +15,7 @@ using zvsnd::WriterType;
 constexpr int kMaxChannels = 1024;
 
 constexpr std::array<WriterType, 3> kTypes = {{
-    {"wav", "WAV (Microsoft), RF64 past 4 GiB", "*.wav", {"wav", nullptr}, SF_FORMAT_RF64,
+    {"wav", "WAV, RF64 past 4 GiB", "*.wav", {"wav", nullptr}, SF_FORMAT_RF64,
      zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, true, false},
     {"wavex", "WAV with WAVE_FORMAT_EXTENSIBLE", "*.wav", {nullptr, nullptr}, SF_FORMAT_WAVEX,
      zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false, false},

@@ -11,7 +11,9 @@
 
 namespace zvsnd {
 
-// One file type a writer offers.
+// One file type a writer offers. The player asks for a type by its name or
+// description in the 32 bytes of zvWaveInfo's file_type, so both are kept
+// shorter than that.
 struct WriterType {
   const char* name;
   const char* description;

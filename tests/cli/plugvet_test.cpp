@@ -96,14 +96,14 @@ TEST_F(PlugvetTest, FailingNameStopsTheRunAfterEarlierReports) {
   usePluginPath({"good_single", "version1010"});
   ProgramResult result = plugvet({"good_single", "nothere", "version1010"});
   EXPECT_EQ(result.out, goodReport("good_single"));
-  EXPECT_EQ(result.err, "can't load plugin: " + (scratch_ / "nothere").string() + "\n");
+  EXPECT_EQ(result.err, "can't load plugin: nothere\n");
   EXPECT_EQ(result.status, 1);
 }
 
 // With both streams on one file, as "2>&1" gives, every report comes before
 // what the loads after it print: their traces and the failure message.
 TEST_F(PlugvetTest, ReportsPrecedeLaterTracesAndTheFailureOnOneStream) {
-  const std::string refusal = "can't load plugin: " + (scratch_ / "sysver1002").string() + "\n";
+  const std::string refusal = "can't load plugin: sysver1002\n";
   const struct {
     std::vector<std::string> args;
     std::string merged;
@@ -163,7 +163,7 @@ TEST_F(PlugvetTest, DebugTracesNameTheReasonForARefusal) {
     usePluginPath({c.plugin});
     ProgramResult result = plugvet({"-debug", "10", c.plugin});
     EXPECT_NE(result.err.find(c.reason), std::string::npos) << c.plugin << ":\n" << result.err;
-    EXPECT_TRUE(result.err.ends_with("can't load plugin: " + (scratch_ / c.plugin).string() + "\n"))
+    EXPECT_TRUE(result.err.ends_with("can't load plugin: " + c.plugin + "\n"))
         << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.status, 1);
@@ -173,8 +173,54 @@ TEST_F(PlugvetTest, DebugTracesNameTheReasonForARefusal) {
 TEST_F(PlugvetTest, RefusalIsSilentWithoutDebug) {
   usePluginPath({"sysver1002"});
   ProgramResult result = plugvet({"sysver1002"});
-  EXPECT_EQ(result.err, "can't load plugin: " + (scratch_ / "sysver1002").string() + "\n");
+  EXPECT_EQ(result.err, "can't load plugin: sysver1002\n");
   EXPECT_EQ(result.status, 1);
+}
+
+// A bare name is a plugin name: the search path decides, never a library
+// of that name in the current directory. twin_a and twin_b both hold a
+// plugin named twin.
+TEST_F(PlugvetTest, BareNameIsLookedForOnTheSearchPathOnly) {
+  usePluginPath({"twin_a"});
+  ProgramResult found = runner_->run(PLUGVET_PATH, {"twin"}, fixtureDir("twin_b"));
+  EXPECT_EQ(found.out, "Name: twin.so\nVersion: 1.3\nDescription: twin in twin_a\n\n");
+  EXPECT_EQ(found.status, 0);
+
+  runner_->set("ZV_PLUGIN_PATH", "");
+  ProgramResult missing = runner_->run(PLUGVET_PATH, {"twin"}, fixtureDir("twin_b"));
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "can't load plugin: twin\n");
+  EXPECT_EQ(missing.status, 1);
+}
+
+// A name with a separator is a path from the current directory, and a
+// failure names it as typed.
+TEST_F(PlugvetTest, NameWithASeparatorIsAPath) {
+  usePluginPath({"twin_a"});
+  ProgramResult found = runner_->run(PLUGVET_PATH, {"twin_b/twin.so"}, kFixtures);
+  EXPECT_EQ(found.out, "Name: twin.so\nVersion: 1.3\nDescription: twin in twin_b\n\n");
+  EXPECT_EQ(found.status, 0);
+
+  ProgramResult missing = runner_->run(PLUGVET_PATH, {"./nothere/gone"}, kFixtures);
+  EXPECT_EQ(missing.err, "can't load plugin: ./nothere/gone\n");
+  EXPECT_EQ(missing.status, 1);
+}
+
+// The plugins we ship are found beside the program and identify themselves.
+TEST_F(PlugvetTest, ReportsEveryShippedPlugin) {
+  for (const std::string name :
+       {"input_raw", "input_sndfile", "output_wav", "output_sndfile", "output_audio"}) {
+    ProgramResult report = plugvet({name});
+    EXPECT_TRUE(report.out.starts_with("Name: " + name + ".so\nVersion: 1.0\nDescription: "))
+        << report.out;
+    EXPECT_FALSE(report.out.ends_with("Description: \n\n")) << report.out;
+    EXPECT_EQ(report.status, 0) << name << ": " << report.err;
+
+    ProgramResult information = plugvet({"-info", name});
+    EXPECT_NE(information.out.find("Information:\n" + name + ": "), std::string::npos)
+        << information.out;
+    EXPECT_EQ(information.status, 0);
+  }
 }
 
 }  // namespace

@@ -127,6 +127,24 @@ TEST_F(CommandLineTest, FilesAreStoredAsExactNamesInOrder) {
   EXPECT_EQ(zvGetFile(nullptr), nullptr);
 }
 
+// Only the object that keeps typed names gets them, and only while it does.
+TEST_F(CommandLineTest, TypedFileNamesAreKeptForTheMarkedObjectOnly) {
+  Args args{"plugvet", "input_wav", "sub/x.so", "~/y"};
+  OwnedOptions typed = make(args, p_.table, "<plugin name...>");
+  OwnedOptions exact = make(args, p_.table, "<plugin name...>");
+  zvKeepTypedFileNames(typed, 1);
+  zvGetOptionsValue(args.argc(), args.argv(), typed);
+  zvGetOptionsValue(args.argc(), args.argv(), exact);
+  EXPECT_EQ(allFiles(typed), (std::vector<std::string>{"input_wav", "sub/x.so", "~/y"}));
+  EXPECT_EQ(allFiles(exact)[0], cwdJoin("input_wav"));
+
+  OwnedOptions unmarked = make(args, p_.table, "<plugin name...>");
+  zvKeepTypedFileNames(unmarked, 1);
+  zvKeepTypedFileNames(unmarked, 0);
+  zvGetOptionsValue(args.argc(), args.argv(), unmarked);
+  EXPECT_EQ(allFiles(unmarked)[1], cwdJoin("sub/x.so"));
+}
+
 TEST_F(CommandLineTest, NoFileArgumentsGiveNoneAtOnce) {
   Args args{"wavry"};
   OwnedOptions options = player(args);

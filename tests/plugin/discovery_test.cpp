@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pluginfixtures.h"
+#include "tests/support/pluginfixtures.h"
 #include "runtime/memory.h"
 
 namespace {

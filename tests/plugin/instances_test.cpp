@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "pluginfixtures.h"
+#include "tests/support/pluginfixtures.h"
 
 namespace {
 

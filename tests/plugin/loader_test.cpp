@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "plugin/library.h"
-#include "pluginfixtures.h"
+#include "tests/support/pluginfixtures.h"
 #include "runtime/exit.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "plugin/library.h"
 #include "plugin/load.h"
-#include "pluginfixtures.h"
+#include "tests/support/pluginfixtures.h"
 
 namespace {
 

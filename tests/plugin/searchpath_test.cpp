@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pluginfixtures.h"
+#include "tests/support/pluginfixtures.h"
 #include "runtime/directories.h"
 #include "runtime/memory.h"
 

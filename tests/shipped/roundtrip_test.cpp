@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LosslessCase{"output_sndfile", "", "a24.aiff", 24, "aiff", "FORM"},
                       LosslessCase{"output_sndfile", "", "c33.caf", 33, "caf", "caff"},
                       LosslessCase{"output_sndfile", "", "u8.au", 8, "au", ".snd"},
-                      LosslessCase{"output_sndfile", "", "w32.w64", 32, "w64", "riff"}));
+                      LosslessCase{"output_sndfile", "", "w32.w64", 32, "w64", "riff"}),
+    [](const auto& info) { return testName(info.param.file_name); });
 
 struct LossyCase {
   std::string file_name;
@@ -100,7 +101,8 @@ TEST_P(LossyRoundTrip, ToneComesBackClose) {
 INSTANTIATE_TEST_SUITE_P(Codecs, LossyRoundTrip,
                          ::testing::Values(LossyCase{"tone.ogg", 2, 44100.0, 20.0, 0, "ogg"},
                                            LossyCase{"tone.opus", 2, 48000.0, 20.0, 0, "opus"},
-                                           LossyCase{"tone.mp3", 2, 44100.0, 20.0, 0, "mp3"}));
+                                           LossyCase{"tone.mp3", 2, 44100.0, 20.0, 0, "mp3"}),
+                         [](const auto& info) { return testName(info.param.file_name); });
 
 }  // namespace
 }  // namespace shipped

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -41,8 +42,10 @@ struct OpenResult {
 // A command line as the player hands it on: program name first.
 class CommandLine {
  public:
-  CommandLine(std::initializer_list<std::string> args = {}) : args_{"wavry"} {
-    args_.insert(args_.end(), args.begin(), args.end());
+  CommandLine(std::initializer_list<std::string> args = {}) : CommandLine(args.begin(), args.end()) {}
+  template <typename Iterator>
+  CommandLine(Iterator begin, Iterator end) : args_{"wavry"} {
+    args_.insert(args_.end(), begin, end);
     for (std::string& arg : args_) pointers_.push_back(arg.data());
     pointers_.push_back(nullptr);
   }
@@ -130,6 +133,14 @@ inline ReadBack readSound(const std::string& file, const std::string& plugin = "
     back.sound.samples.insert(back.sound.samples.end(), block.begin(), block.begin() + n);
   EXPECT_EQ(zvCloseFilePlugin(opened.plugin), ZV_TRUE);
   return back;
+}
+
+// A test name from a file name: "w16.wav" gives "w16_wav".
+inline std::string testName(std::string text) {
+  for (char& c : text) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return text;
 }
 
 // Every test runs in a directory of its own, with the shipped plugins as

@@ -1,0 +1,121 @@
+// output_audio against an ALSA configuration of the test's own: the
+// default device records what it is given into a file and plays it on a
+// null device, so no sound card is needed and the machine's configuration
+// is never read.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "tests/shipped/shippedhost.h"
+#include "tests/shipped/signals.h"
+
+namespace shipped {
+namespace {
+
+class AudioTest : public ShippedTest {
+ protected:
+  void SetUp() override {
+    fsfixtures::writeFile(config_, "pcm.!default {\n"
+                                   "  type file\n"
+                                   "  slave.pcm \"sink\"\n"
+                                   "  file \"" + played_ + "\"\n"
+                                   "  format \"raw\"\n"
+                                   "}\n"
+                                   "pcm.sink { type null }\n"
+                                   "pcm.nocard { type hw card 99 }\n");
+  }
+
+  OpenResult openDevice(int samp_bit, int num_channel, int buffer_bytes = 0) {
+    Sound format{samp_bit, num_channel, 48000.0, {}};
+    zvWaveInfo wave = formatOf(format);
+    wave.buffer_size = buffer_bytes;
+    return openThroughHost("output_audio", "", "w", ZV_PLUGIN_DEVICE_AUDIO, wave);
+  }
+
+  const std::string config_ = path("asound.conf");
+  const std::string played_ = path("played.raw");
+  fsfixtures::ScopedEnv config_path_{"ALSA_CONFIG_PATH", config_};
+  fsfixtures::ScopedEnv device_{"AUDIODEV", std::nullopt};
+};
+
+// What the device was given, back on the full scale, read as the ALSA
+// format output_audio plays samp_bit in.
+std::vector<double> playedSamples(const std::string& bytes, int samp_bit) {
+  std::vector<double> samples;
+  auto take = [&](auto sample, double scale) {
+    for (std::size_t at = 0; at + sizeof sample <= bytes.size(); at += sizeof sample) {
+      std::memcpy(&sample, bytes.data() + at, sizeof sample);
+      samples.push_back(static_cast<double>(sample) / scale);
+    }
+  };
+  switch (samp_bit) {
+    case 8: case 16: take(std::int16_t{}, scaleOf(16)); break;
+    case 24: take(std::int32_t{}, scaleOf(24)); break;
+    case 32: take(std::int32_t{}, scaleOf(32)); break;
+    case 33: take(float{}, 1.0); break;
+    default: take(double{}, 1.0); break;
+  }
+  return samples;
+}
+
+class AudioWidths : public AudioTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AudioWidths, DeviceGetsTheSamplesWritten) {
+  const int samp_bit = GetParam();
+  const Sound sound = exactSound(samp_bit, 2, 48000.0, 3000);
+  OpenResult opened = openDevice(samp_bit, 2);
+  ASSERT_EQ(opened.error, 1);
+  EXPECT_EQ(zvGetPluginCurrentPosition(opened.plugin), 0);
+
+  const int half = static_cast<int>(sound.samples.size() / 2);
+  ASSERT_EQ(zvWritePluginDoubleWeighted(opened.plugin, sound.samples.data(), half, 1.0), half);
+  const std::int64_t first = zvGetPluginCurrentPosition(opened.plugin);
+  ASSERT_EQ(zvWritePluginDoubleWeighted(opened.plugin, sound.samples.data() + half, half, 1.0), half);
+  const std::int64_t second = zvGetPluginCurrentPosition(opened.plugin);
+  EXPECT_GE(first, 0);
+  EXPECT_GT(second, first);
+  EXPECT_LE(second, sound.frames());
+
+  ASSERT_EQ(zvCloseFilePlugin(opened.plugin), ZV_TRUE);
+  EXPECT_EQ(playedSamples(fsfixtures::readFile(played_), samp_bit), sound.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AudioWidths, ::testing::Values(8, 16, 24, 32, 33, 64),
+                         [](const auto& info) { return std::to_string(info.param) + "bits"; });
+
+TEST_F(AudioTest, BufferSizeBecomesTheDeviceBuffer) {
+  for (const int bytes : {4096, 65536}) {
+    OpenResult opened = openDevice(16, 2, bytes);
+    ASSERT_EQ(opened.error, 1);
+    EXPECT_GE(opened.wave.buffer_size, bytes / 2) << bytes;
+    EXPECT_LE(opened.wave.buffer_size, bytes * 2) << bytes;
+    EXPECT_EQ(zvCloseFilePlugin(opened.plugin), ZV_TRUE);
+  }
+}
+
+// A device that is not there is refused at open, at once.
+TEST_F(AudioTest, MissingDeviceIsRefusedAtOnce) {
+  for (const std::string device : {"nocard", "undefined_device"}) {
+    fsfixtures::ScopedEnv named("AUDIODEV", device);
+    const auto start = std::chrono::steady_clock::now();
+    OpenResult opened = openDevice(16, 2);
+    EXPECT_EQ(opened.plugin, nullptr) << device;
+    EXPECT_EQ(opened.error, 0) << device;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << device;
+  }
+}
+
+TEST_F(AudioTest, AudiodevNamesTheDevice) {
+  fsfixtures::ScopedEnv named("AUDIODEV", "sink");
+  OpenResult opened = openDevice(16, 1);
+  ASSERT_EQ(opened.error, 1);
+  const Sound sound = exactSound(16, 1, 48000.0, 100);
+  EXPECT_EQ(zvWritePluginDoubleWeighted(opened.plugin, sound.samples.data(), 100, 1.0), 100);
+  EXPECT_EQ(zvCloseFilePlugin(opened.plugin), ZV_TRUE);
+  EXPECT_FALSE(fs::exists(played_));  // the null device, not the recording default
+}
+
+}  // namespace
+}  // namespace shipped

@@ -1,0 +1,102 @@
+// Song information written through set_song_info comes back through
+// get_song_info with the same texts and mask bits.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/shipped/shippedhost.h"
+#include "tests/shipped/signals.h"
+
+namespace shipped {
+namespace {
+
+template <std::size_t N>
+void setText(char (&field)[N], const std::string& text) {
+  std::snprintf(field, N, "%s", text.c_str());
+}
+
+// Every item the libsndfile plugins carry.
+zvSongInfo fullTags() {
+  zvSongInfo song{};
+  setText(song.title, "A Title");
+  setText(song.artist, "The Artist");
+  setText(song.album, "An Album");
+  setText(song.genre, "Ambient");
+  setText(song.release, "2024-05-01");
+  setText(song.comment, "made by the tests");
+  setText(song.copyright, "(c) nobody");
+  setText(song.software, "wavry tests");
+  song.track = 3;
+  song.track_total = 12;
+  song.info_mask = ZV_SONG_INFO_TITLE | ZV_SONG_INFO_ARTIST | ZV_SONG_INFO_ALBUM |
+                   ZV_SONG_INFO_GENRE | ZV_SONG_INFO_RELEASE | ZV_SONG_INFO_COMMENT |
+                   ZV_SONG_INFO_COPYRIGHT | ZV_SONG_INFO_SOFTWARE | ZV_SONG_INFO_TRACK |
+                   ZV_SONG_INFO_TRACK_TOTAL;
+  return song;
+}
+
+void expectSameTags(const zvSongInfo& back, const zvSongInfo& sent) {
+  EXPECT_EQ(back.info_mask, sent.info_mask);
+  EXPECT_STREQ(back.title, sent.title);
+  EXPECT_STREQ(back.artist, sent.artist);
+  EXPECT_STREQ(back.album, sent.album);
+  EXPECT_STREQ(back.genre, sent.genre);
+  EXPECT_STREQ(back.release, sent.release);
+  EXPECT_STREQ(back.comment, sent.comment);
+  EXPECT_STREQ(back.copyright, sent.copyright);
+  // libsndfile signs the software item it writes with its own name.
+  const std::string signed_software =
+      std::string(sent.software) + " (" + sf_version_string() + ")";
+  if ((sent.info_mask & ZV_SONG_INFO_SOFTWARE) != 0) {
+    EXPECT_EQ(back.software, signed_software);
+  }
+  EXPECT_EQ(back.track, sent.track);
+  EXPECT_EQ(back.track_total, sent.track_total);
+}
+
+class TagsRoundTrip : public ShippedTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(TagsRoundTrip, EveryItemComesBack) {
+  const std::string file = path(GetParam());
+  const zvSongInfo sent = fullTags();
+  ASSERT_EQ(writeSound("", file, exactSound(16, 1, 8000.0, 100), "", &sent), 1);
+  expectSameTags(readSound(file).song, sent);
+}
+
+TEST_P(TagsRoundTrip, TrackWithoutTotalAndASingleText) {
+  const std::string file = path(GetParam());
+  zvSongInfo sent{};
+  setText(sent.title, "Only a title");
+  sent.track = 7;
+  sent.info_mask = ZV_SONG_INFO_TITLE | ZV_SONG_INFO_TRACK;
+  ASSERT_EQ(writeSound("", file, exactSound(16, 1, 8000.0, 100), "", &sent), 1);
+  expectSameTags(readSound(file).song, sent);
+}
+
+// A text that fills its field without ending in it is taken as far as the
+// field goes, and no further.
+TEST_P(TagsRoundTrip, TextFillingItsFieldStopsAtTheField) {
+  const std::string file = path(GetParam());
+  zvSongInfo sent{};
+  std::memset(sent.title, 'T', sizeof sent.title);
+  setText(sent.artist, "next field");
+  sent.info_mask = ZV_SONG_INFO_TITLE;
+  ASSERT_EQ(writeSound("", file, exactSound(16, 1, 8000.0, 100), "", &sent), 1);
+  const zvSongInfo back = readSound(file).song;
+  EXPECT_EQ(back.info_mask, ZV_SONG_INFO_TITLE);
+  EXPECT_EQ(std::string(back.title), std::string(sizeof back.title - 1, 'T'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TagsRoundTrip, ::testing::Values("tags.wav", "tags.flac"),
+                         [](const auto& info) { return testName(info.param); });
+
+TEST_F(ShippedTest, FileWithoutTagsGivesAnEmptyMask) {
+  const std::string file = path("plain.wav");
+  ASSERT_EQ(writeSound("output_wav", file, exactSound(16, 1, 8000.0, 100)), 1);
+  EXPECT_EQ(readSound(file).song.info_mask, 0u);
+}
+
+}  // namespace
+}  // namespace shipped
