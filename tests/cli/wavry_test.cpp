@@ -266,6 +266,19 @@ TEST_F(WavryTest, SupportedOnlySkipsWhatNoReaderRecognises) {
   EXPECT_FALSE(fs::exists(path("out.wav")));
 }
 
+// The host tests' reader reports whatever its file's header line says.
+TEST_F(WavryTest, InputWithoutChannelsOrRateIsSkippedWithAWarning) {
+  runner_->set("ZV_PLUGIN_PATH", std::string(ZV_FIXTURE_PLUGIN_DIR) + "/io_input");
+  writeFile(path("mute.zvf"), "zvf 16 0 8000\n");
+  writeFile(path("still.zvf"), "zvf 16 1 0\n");
+  ProgramResult result = wavry({"-q", "-O", path("out.wav"), path("mute.zvf"), path("still.zvf")});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "This file has no channels or no sampling rate: " + path("mute.zvf") +
+                            "\nThis file has no channels or no sampling rate: " + path("still.zvf") +
+                            "\n");
+  EXPECT_FALSE(fs::exists(path("out.wav")));
+}
+
 TEST_F(WavryTest, QuietShowsOnlyTheOutputBlock) {
   ProgramResult result = wavry({"-q", "-O", path("out.wav"), make("in.wav", ramp16(1, 8000, 10))});
   EXPECT_EQ(result.err, "");
@@ -298,11 +311,18 @@ TEST_F(WavryTest, OutputThatCannotBeOpenedEndsWithItsReason) {
   SoundFile wide = ramp16(1, 8000, 10);
   wide.format = SF_FORMAT_WAV | SF_FORMAT_PCM_32;
   const std::string wav32 = make("in32.wav", wide);
+  // Writers of the plugin host's tests that refuse every rate or every
+  // channel count.
+  const std::string fixtures = ZV_FIXTURE_PLUGIN_DIR;
+  runner_->set("ZV_PLUGIN_PATH", fixtures + "/io_refuse_rate;" + fixtures + "/io_refuse_channels");
   const struct {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
       {{"-OF", "nosuch", "-O", path("a.wav"), wav}, "The file type is not supported.\n"},
+      {{"-op", "io_refuse_rate", "-O", path("d.fix"), wav}, "The sampling rate is not supported.\n"},
+      {{"-op", "io_refuse_channels", "-O", path("e.fix"), wav},
+       "The number of channels is not supported.\n"},
       {{"-op", "output_sndfile", "-O", path("b.flac"), wav32}, "The bits/sample is not supported.\n"},
       {{"-op", "nosuch", "-O", path("c.wav"), wav}, "Can't open output plugin.\n"},
   };

@@ -339,6 +339,7 @@ SLOT_ENTRY static int64_t getTotalLength(void* opaque) {
   Instance* instance = opaque;
   logEntry("get_total_length");
   if (instance->file == NULL) return 0;
+  if (instance->num_channel <= 0) return -1; /* a header without channels */
   const long here = ftell(instance->file);
   fseek(instance->file, 0, SEEK_END);
   const long end = ftell(instance->file);
