@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/pluginfixtures.h"
+#include "pluginfixtures.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "plugin/library.h"
-#include "tests/support/pluginfixtures.h"
+#include "pluginfixtures.h"
 #include "runtime/exitcallbacks.h"
 
 namespace {

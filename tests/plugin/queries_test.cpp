@@ -5,7 +5,7 @@
 
 #include "plugin/handle.h"
 #include "plugin/library.h"
-#include "tests/support/pluginfixtures.h"
+#include "pluginfixtures.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "plugin/ownedtext.h"
-#include "tests/support/pluginfixtures.h"
+#include "pluginfixtures.h"
 #include "runtime/directories.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "pluginio/pluginio.h"
 #include "tests/support/fsfixtures.h"
-#include "tests/support/pluginfixtures.h"
+#include "tests/plugin/pluginfixtures.h"
 
 namespace {
 

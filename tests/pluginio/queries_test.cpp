@@ -12,7 +12,7 @@
 #include "memoryplugin.h"
 #include "pluginio/pluginio.h"
 #include "tests/support/fsfixtures.h"
-#include "tests/support/pluginfixtures.h"
+#include "tests/plugin/pluginfixtures.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "pluginio/pluginio.h"
 #include "pluginio/sampleconvert.h"
 #include "tests/support/fsfixtures.h"
-#include "tests/support/pluginfixtures.h"
+#include "tests/plugin/pluginfixtures.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "pluginio/pluginio.h"
 #include "tests/support/capturedstream.h"
-#include "tests/support/pluginfixtures.h"
+#include "tests/plugin/pluginfixtures.h"
 
 namespace {
 
