@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pluginfixtures.h"
 #include "runtime/memory.h"
+#include "tests/support/pluginfixtures.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "plugin/library.h"
-#include "tests/support/pluginfixtures.h"
 #include "runtime/exit.h"
+#include "tests/support/pluginfixtures.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pluginfixtures.h"
 #include "runtime/directories.h"
 #include "runtime/memory.h"
+#include "tests/support/pluginfixtures.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
-// Shared set-up of the plugin host and plugin I/O tests: where the fixture
-// plugins are, a private environment per test, captured traces and the
-// fixtures' log.
+// Shared set-up of the plugin host tests: where the fixture plugins are,
+// a private environment per test, captured traces and the fixtures' log.
 #pragma once
 
 #include <gtest/gtest.h>
