@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/harness.h"
 #include "options/options.h"
 #include "options/setup.h"
 #include "options/usage.h"
@@ -49,28 +50,11 @@ std::vector<zvOption> tableFor(Variables& v) {
   };
 }
 
-std::vector<std::string> argumentsOf(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> arguments{"fuzz"};
-  std::string current;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == '\n') {
-      arguments.push_back(current);
-      current.clear();
-    } else if (data[i] != '\0') {
-      current += static_cast<char>(data[i]);
-    }
-  }
-  arguments.push_back(current);
-  return arguments;
-}
-
 void exercise(std::FILE* setup, const std::vector<std::string>& arguments, std::FILE* sink) {
   Variables v;
   std::vector<zvOption> table = tableFor(v);
   std::vector<std::string> texts = arguments;
-  std::vector<char*> argv;
-  for (std::string& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = fuzz::argvOf(texts);
   const int argc = static_cast<int>(texts.size());
 
   zvSetStdStreams(setup, sink, nullptr);
@@ -101,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* sink = std::fopen("/dev/null", "w");
   if (setup != nullptr && sink != nullptr) {
     const std::size_t rest = setup_size < size ? setup_size + 1 : size;
-    exercise(setup, argumentsOf(data + rest, size - rest), sink);
+    exercise(setup, fuzz::argumentsOf(data + rest, size - rest), sink);
   }
   if (setup != nullptr) std::fclose(setup);
   if (sink != nullptr) std::fclose(sink);

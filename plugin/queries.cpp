@@ -63,6 +63,14 @@ struct PluginType {
 PluginType readPluginType(const char* text) {
   PluginType type{};
   type.parts = std::sscanf(text, "%191s %d.%d", type.kind, &type.version, &type.revision);
+  // A first word longer than kind holds would be cut there and its rest
+  // read as the version: such a text is taken whole, as one bare word
+  // that no cut kind equals.
+  const std::size_t start = std::strspn(text, " \t\n\v\f\r");
+  if (std::strcspn(text + start, " \t\n\v\f\r") >= sizeof type.kind) {
+    type.kind[0] = '\0';
+    type.parts = 1;
+  }
   return type;
 }
 

@@ -17,6 +17,7 @@ struct zvExitCallbacks {
 constexpr int kGrowth = 16;
 
 zvExitCallbacks* zv_exit_callbacks = nullptr;
+zvExitHandler exit_handler = nullptr;
 
 zvExitCallbacks* exitCallbacks() {
   if (zv_exit_callbacks == nullptr) {
@@ -51,7 +52,14 @@ int zvAddExitCallback(zvExitCallback function, void* data) {
   return 1;
 }
 
+zvExitHandler zvSetExitHandler(zvExitHandler handler) {
+  zvExitHandler previous = exit_handler;
+  exit_handler = handler;
+  return previous;
+}
+
 void zvExit(int status) {
+  if (exit_handler != nullptr) exit_handler(status);
   if (zvExitCallbacks* list = zv_exit_callbacks) {
     // Forget the list first: a callback that ends the process again must
     // not run the callbacks a second time.

@@ -22,6 +22,12 @@ void PrintTo(const TypeCase& c, std::ostream* os) {
 
 class PluginTypeTest : public ::testing::TestWithParam<TypeCase> {};
 
+// Words at and beyond the 191 bytes a kind holds.
+const std::string kFullKind(191, 'k');
+const std::string kFullKindTyped = kFullKind + " 1.3";
+const std::string kLongerKind = kFullKind + "k";
+const std::string kLongWordEndingInDigit = kFullKind + "1x";
+
 TEST_P(PluginTypeTest, ComparesKindVersionAndRevision) {
   zvPluginRec rec{};
   rec.plugin_type = GetParam().plugin_type;
@@ -45,7 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"input 1", "input 1", false},
                       TypeCase{"", "", false},
                       TypeCase{"input 1.3", nullptr, false},
-                      TypeCase{nullptr, "input", false}));
+                      TypeCase{nullptr, "input", false},
+                      TypeCase{kFullKindTyped.c_str(), kFullKind.c_str(), true},
+                      // a longer word is not the kind it would be cut to
+                      TypeCase{kFullKindTyped.c_str(), kLongerKind.c_str(), false},
+                      TypeCase{kLongerKind.c_str(), kLongerKind.c_str(), true},
+                      TypeCase{kLongWordEndingInDigit.c_str(), kLongWordEndingInDigit.c_str(), true},
+                      TypeCase{kLongWordEndingInDigit.c_str(), kFullKind.c_str(), false}));
 
 class QueryTest : public PluginHostTest {
  protected:

@@ -77,4 +77,35 @@ TEST(ExitCallbacksDeathTest, AddingTracesAtLevel20) {
       "zvAddExitCallback: done: index = 0, num_callback = 1\n$");
 }
 
+struct Ended {
+  int status;
+};
+
+[[noreturn]] void throwEnded(int status) { throw Ended{status}; }
+
+int recorded_status = 0;
+void recordStatus(int status) { recorded_status = status; }
+
+TEST(ExitHandler, TakesTheEndBeforeAnyCallbackAndUnwindsToTheCaller) {
+  EXPECT_EQ(zvSetExitHandler(throwEnded), nullptr);
+  int status = 0;
+  try {
+    zvError(6, "ends here\n");
+  } catch (const Ended& ended) {
+    status = ended.status;
+  }
+  EXPECT_EQ(zvSetExitHandler(nullptr), throwEnded);
+  EXPECT_EQ(status, 6);
+}
+
+TEST(ExitHandlerDeathTest, OneThatReturnsLetsTheProcessEndAsUsual) {
+  EXPECT_EXIT(
+      {
+        zvSetExitHandler(recordStatus);
+        zvAddExitCallback(sayData, const_cast<char*>("callback ran"));
+        zvExit(5);
+      },
+      ::testing::ExitedWithCode(5), "^callback ran$");
+}
+
 }  // namespace

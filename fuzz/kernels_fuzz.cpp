@@ -1,0 +1,109 @@
+// Arbitrary doubles (NaN, infinities, denormals, huge values) and weights
+// through every conversion kernel the processor runs, each compared bit for
+// bit with a plain loop that says what the conversion means.
+//
+// Input: byte 0 picks the sample width, then 8 bytes of weight, then the
+// doubles.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/harness.h"
+#include "pluginio/pluginio.h"
+#include "pluginio/sampleconvert.h"
+
+namespace {
+
+constexpr int kWidths[] = {8, 16, 24, 32, 33, 64};
+
+// Limited to [low, high]; NaN counts as the upper limit.
+double clipped(double v, double low, double high) {
+  if (std::isnan(v) || v >= high) return high;
+  return v <= low ? low : v;
+}
+
+template <typename Sample>
+std::vector<Sample> referenceIntegers(const std::vector<double>& in, double weight, double low,
+                                      double high) {
+  std::vector<Sample> out;
+  for (double v : in)
+    out.push_back(static_cast<Sample>(std::floor(clipped(v * weight, low, high) + 0.5)));
+  return out;
+}
+
+std::vector<float> referenceFloats(const std::vector<double>& in, double weight) {
+  std::vector<float> out;
+  for (double v : in) {
+    const float f = static_cast<float>(v * weight);
+    out.push_back(std::isnan(f) || f >= 1.0f ? 1.0f : (f <= -1.0f ? -1.0f : f));
+  }
+  return out;
+}
+
+std::vector<double> referenceDoubles(const std::vector<double>& in, double weight) {
+  if (weight == 1.0) return in;  // copied as they are, NaN included
+  std::vector<double> out;
+  for (double v : in) out.push_back(clipped(v * weight, -1.0, 1.0));
+  return out;
+}
+
+template <typename Sample>
+void compare(const std::vector<double>& in, int width, double weight,
+             const std::vector<Sample>& expected) {
+  std::vector<Sample> out(in.size());
+  fuzz::check(zvDoubleToSampleData(in.data(), static_cast<int>(in.size()), out.data(), width,
+                                   weight) == static_cast<int>(in.size()));
+  fuzz::check(std::memcmp(out.data(), expected.data(), sizeof(Sample) * in.size()) == 0);
+}
+
+void checkNarrowing(const std::vector<double>& in, int width, double weight) {
+  if (width >= 64) return compare(in, width, weight, referenceDoubles(in, weight));
+  if (width >= 33) return compare(in, width, weight, referenceFloats(in, weight));
+  if (width == 32)
+    return compare(in, width, weight,
+                   referenceIntegers<std::int32_t>(in, weight, -2147483648.0, 2147483647.0));
+  if (width >= 24)
+    return compare(in, width, weight,
+                   referenceIntegers<std::int32_t>(in, weight, -8388608.0, 8388607.0));
+  compare(in, width, weight, referenceIntegers<std::int16_t>(in, weight, -32768.0, 32767.0));
+}
+
+// The samples of the input's bytes, widened in place over their own area.
+template <typename Sample>
+void checkWidening(const std::uint8_t* bytes, std::size_t size, double weight,
+                   void (*widen)(double*, int, double)) {
+  const std::size_t count = size / sizeof(Sample);
+  std::vector<Sample> samples(count);
+  std::memcpy(samples.data(), bytes, count * sizeof(Sample));
+  std::vector<double> area(count);
+  std::memcpy(area.data(), samples.data(), count * sizeof(Sample));
+  widen(area.data(), static_cast<int>(count), weight);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double expected = samples[i] * weight;
+    fuzz::check(std::memcmp(&area[i], &expected, sizeof expected) == 0);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  double weight = 0.0;
+  if (size < 1 + 2 * sizeof weight) return 0;  // a weight and a sample at least
+  const int width = kWidths[data[0] % (sizeof kWidths / sizeof kWidths[0])];
+  std::memcpy(&weight, data + 1, sizeof weight);
+  const std::uint8_t* rest = data + 1 + sizeof weight;
+  const std::size_t rest_size = size - 1 - sizeof weight;
+  std::vector<double> samples(rest_size / sizeof(double));
+  std::memcpy(samples.data(), rest, samples.size() * sizeof(double));
+
+  for (ConversionKernels kernels : {ConversionKernels::kBaseline, ConversionKernels::kAvx2}) {
+    if (!useConversionKernels(kernels)) continue;
+    checkNarrowing(samples, width, weight);
+  }
+  useConversionKernels(ConversionKernels::kBest);
+  checkWidening<std::int16_t>(rest, rest_size, weight, widen16InPlace);
+  checkWidening<std::int32_t>(rest, rest_size, weight, widen32InPlace);
+  return 0;
+}
