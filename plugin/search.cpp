@@ -26,6 +26,22 @@ const char* defaultPluginSearchPath() {
   return "~/zv_plugins;~/.zv_plugins;" ZV_PLUGIN_INSTALL_DIR ";/usr/lib/zv/plugins";
 }
 
+namespace {
+
+// list then addition, without making an empty entry of their own: an empty
+// entry stands for the current directory, which only the user may ask
+// for. The one ';' that ends a list, and the one that begins an addition
+// to an empty list, separate nothing and are dropped.
+char* xjoinSearchLists(const char* list, const char* addition) {
+  std::string_view head = list;
+  if (head.ends_with(';')) head.remove_suffix(1);
+  if (head.empty()) return xzvStrClone(addition[0] == ';' ? addition + 1 : addition);
+  OwnedText cut(xjoinText({head}));
+  return xzvAppendPathList(cut.get(), addition);
+}
+
+}  // namespace
+
 const char* zvGetPluginSearchPath(void) {
   if (plugin_search_path == nullptr) {
     const char* variable = platformGetEnv(ZV_PLUGIN_PATH);
@@ -40,7 +56,7 @@ int zvAppendPluginSearchPath(const char* pathlist) {
     return ZV_FALSE;
   }
   zvDebug(80, "zvAppendPluginSearchPath", "pathlist = %s\n", pathlist);
-  char* joined = xzvAppendPathList(zvGetPluginSearchPath(), pathlist);
+  char* joined = xjoinSearchLists(zvGetPluginSearchPath(), pathlist);
   if (joined == nullptr) {
     zvDebug(80, "zvAppendPluginSearchPath", "list not updated\n");
     return ZV_FALSE;

@@ -55,6 +55,9 @@ bool platformReplaceFile(const char* from, const char* to);
 bool platformIsSpecialFile(const char* path);
 // Whether path names a regular file, following symbolic links.
 bool platformIsRegularFile(const char* path);
+// Whether a and b name the same existing file (device and inode), through
+// whatever names or symbolic links.
+bool platformIsSameFile(const char* a, const char* b);
 // How many names the file at path has; 0 when it does not exist.
 std::uint64_t platformLinkCount(const char* path);
 // Whether path is missing or could be opened for writing as it is: false,

@@ -1,5 +1,6 @@
 // POSIX and glibc backend of the platform layer.
 #include "runtime/platform.h"
+#include "runtime/libraryfile.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -187,6 +188,13 @@ bool platformIsRegularFile(const char* path) {
   return isSetAndNotEmpty(path) && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool platformIsSameFile(const char* a, const char* b) {
+  struct stat sa;
+  struct stat sb;
+  return isSetAndNotEmpty(a) && isSetAndNotEmpty(b) && stat(a, &sa) == 0 && stat(b, &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::uint64_t platformLinkCount(const char* path) {
   struct stat st;
   if (!isSetAndNotEmpty(path) || stat(path, &st) != 0) return 0;
@@ -268,6 +276,12 @@ void keepLibraryError(int code) {
 
 void* platformOpenLibrary(const char* path) {
   if (!isSetAndNotEmpty(path)) return nullptr;
+  if (!librarySegmentsInFile(path)) {
+    std::snprintf(last_library_text, sizeof last_library_text,
+                  "%s: file too short for its segments", path);
+    last_library_error = {ENOEXEC, last_library_text};
+    return nullptr;
+  }
   dlerror();
   errno = 0;
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);

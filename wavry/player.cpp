@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"
+#include "runtime/platform.h"
 #include "runtime/text.h"
 #include "wavry/playeroptions.h"
 
@@ -57,6 +59,16 @@ const char* outputOpenMessage(int error) {
     case ZV_PLUGIN_ERROR_SAMP_FREQ: return "The sampling rate is not supported.\n";
     default: return "Can't open output plugin.\n";
   }
+}
+
+// seconds at rate as a count of samples over channels. A time too large
+// for the count saturates and one that is not a number counts nothing:
+// converting either unchecked is undefined.
+int64_t samplesOf(double seconds, double rate, int channels) {
+  constexpr double kLimit = 4611686018427387904.0;  // 2^62
+  const double samples = zvRound(seconds * rate) * channels;
+  if (std::isnan(samples)) return 0;
+  return static_cast<int64_t>(std::clamp(samples, -kLimit, kLimit));
 }
 
 void showTime(int64_t frames, double rate) {
@@ -171,8 +183,11 @@ zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song
     return nullptr;
   }
   zvDebug(10, kLabel, "can't find suitable plugin\n");
-  return zvOpenFilePlugin("input_raw", name, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr, argc_,
-                          argv_, &error);
+  zvPlugin* raw = zvOpenFilePlugin("input_raw", name, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
+                                   argc_, argv_, &error);
+  // Missing, a directory, unreadable: skipped, but never without a word.
+  if (raw == nullptr) zvWarning("Can't open input file: %s\n", name);
+  return raw;
 }
 
 void Player::chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count) {
@@ -246,7 +261,9 @@ bool Player::moveSamples(zvPlugin* input, int64_t offset, int64_t limit, int num
 }
 
 bool Player::writeSilence(int64_t silence, int block_count) {
-  if (silence <= 0) return true;
+  // A block too short for one frame moves nothing, silence included; the
+  // loop below would never reach the silence's end.
+  if (silence <= 0 || block_count <= 0) return true;
   std::fill_n(block_, block_count, 0.0);
   for (int64_t sum = 0;;) {
     sum += block_count;
@@ -297,9 +314,9 @@ bool Player::playFile(const char* name) {
 
   const double rate = wave.samp_freq;
   const int channels = wave.num_channel;
-  const auto offset = static_cast<int64_t>(zvRound(settings.offset * rate));
-  const int64_t limit = channels * static_cast<int64_t>(zvRound(settings.length * rate));
-  const int64_t silence = channels * static_cast<int64_t>(zvRound(settings.interval * rate));
+  const int64_t offset = samplesOf(settings.offset, rate, 1);
+  const int64_t limit = samplesOf(settings.length, rate, channels);
+  const int64_t silence = samplesOf(settings.interval, rate, channels);
   if (offset > 0) zvSeekPlugin(input, offset);
 
   bool go_on = moveSamples(input, offset, limit, channels, rate, block_count);
@@ -324,6 +341,22 @@ void Player::closeOutput() {
 void checkBufferLength(int32_t buffer_length) {
   if (buffer_length > INT_MAX / static_cast<int>(sizeof(double)))
     zvError(1, "The buffer length is too large: %ld\n", static_cast<long>(buffer_length));
+}
+
+// A gain that is not a finite number would turn every sample into full
+// scale.
+void checkGain(double gain) {
+  if (!std::isfinite(gain)) zvError(1, "The gain is not a finite number: %f\n", gain);
+}
+
+// Writing over one of the inputs would destroy it before it is read: the
+// run is refused before the output is opened.
+void checkOutputIsNoInput(const zvOptions* options) {
+  if (!writesFile()) return;
+  for (int i = options->file_index; i < options->file_count; ++i) {
+    if (options->files[i] != nullptr && platformIsSameFile(settings.output, options->files[i]))
+      zvError(1, "The output file is one of the input files: %s\n", settings.output);
+  }
 }
 
 void saveSettings(zvOptions* options) {
@@ -355,6 +388,8 @@ int playerMain(int argc, char** argv) {
     zvAppendPluginSearchPath(settings.plugin_path);
   }
   checkBufferLength(settings.buffer_length);
+  checkGain(settings.gain);
+  checkOutputIsNoInput(options);
   Player player(argc, argv, settings.buffer_length);
 
   const char* name = zvGetFile(options);

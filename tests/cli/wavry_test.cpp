@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/cli/soundfiles.h"
+#include "tests/cli/wavryfixture.h"
 #include "tests/options/playertable.h"
 #include "tests/support/fsfixtures.h"
 #include "tests/support/runprogram.h"
@@ -27,70 +28,7 @@ extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
-using fsfixtures::readFile;
-using fsfixtures::writeFile;
-
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t found = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++found;
-  return found;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// What output_wav writes by default: a RIFF WAVE file, its header
-// libsndfile's own choice (with an RF64 reserve), in the given subtype.
-bool isWave(const SoundFile& sound, int subtype) {
-  const int major = sound.format & SF_FORMAT_TYPEMASK;
-  return (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64) &&
-         (sound.format & SF_FORMAT_SUBMASK) == subtype;
-}
-
-class WavryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directories(home());
-    fs::create_directories(dir_ / "plugins");
-    runner_ = std::make_unique<ProgramRunner>(dir_ / "io");
-    runner_->set("HOME", home());
-    runner_->set("XDG_CONFIG_HOME", config());
-    runner_->set("ZV_PLUGIN_PATH", (dir_ / "plugins").string());
-    // A saved setup, so that only the first-run test sees the warning of
-    // a missing one.
-    writeFile(setupFile(), "");
-  }
-
-  std::string home() const { return (dir_ / "home").string(); }
-  std::string config() const { return (dir_ / "config").string(); }
-  std::string setupFile() const { return config() + "/wavry/.wavry"; }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  ProgramResult wavry(const std::vector<std::string>& args) {
-    return runner_->run(WAVRY_PATH, args, dir_);
-  }
-
-  // Writes sound as name in the test's directory and returns its path.
-  std::string make(const std::string& name, const SoundFile& sound) {
-    EXPECT_TRUE(writeSound(path(name), sound)) << name;
-    return path(name);
-  }
-
-  // An ALSA configuration of the test's own: the default device writes
-  // what it plays to played.raw and discards it.
-  void useAlsaFile() {
-    writeFile(path("alsa.conf"), "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"" +
-                                     path("played.raw") + "\"\n  format \"raw\"\n}\n");
-    runner_->set("ALSA_CONFIG_PATH", path("alsa.conf"));
-  }
-
-  fsfixtures::TempDir temp_;
-  const fs::path dir_ = temp_.path();
-  std::unique_ptr<ProgramRunner> runner_;
-};
+using namespace wavrytest;
 
 // --- Start-up and help ------------------------------------------------------
 

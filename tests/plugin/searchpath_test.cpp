@@ -1,5 +1,6 @@
 // The plugin search list, the numbered plugin directories and the
 // resolution of plugin names to files.
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -73,6 +74,54 @@ TEST_F(SearchPathTest, EmptyListEntriesStandForTheCurrentDirectory) {
   EXPECT_EQ(dir(2), (temp_ / "cwd").string());
   EXPECT_EQ(dir(3), "/q");
   EXPECT_EQ(dir(4), "(none)");
+}
+
+// Appending never makes an empty entry, the current directory, that the
+// user did not write.
+TEST_F(SearchPathTest, AppendingMakesNoEmptyEntryOfItsOwn) {
+  const struct {
+    const char* list;
+    const char* addition;
+    const char* joined;
+  } cases[] = {
+      {"", "/q", "/q"},         {"", ";/q", "/q"},          {"/p;", "/q", "/p;/q"},
+      {"/p;", ";/q", "/p;/q"},  {"/p;;", "/q", "/p;;/q"},  {";/p", "/q", ";/p;/q"},
+      {"/p", "/q;;/r", "/p;/q;;/r"},
+  };
+  for (const auto& c : cases) {
+    usePluginPath(c.list);
+    EXPECT_TRUE(zvAppendPluginSearchPath(c.addition));
+    EXPECT_STREQ(zvGetPluginSearchPath(), c.joined) << c.list << " + " << c.addition;
+  }
+}
+
+TEST_F(SearchPathTest, CurrentDirectoryIsSearchedOnlyWhenTheUserListsIt) {
+  fs::create_directories(temp_ / "cwd");
+  fs::current_path(temp_ / "cwd");
+  const std::string cwd = (temp_ / "cwd").string();
+  const auto searched = [&] {
+    std::vector<std::string> dirs;
+    for (int i = 0;; ++i) {
+      OwnedText text(xgetPluginDir(i));
+      if (!text) return dirs;
+      dirs.push_back(text.get());
+    }
+  };
+  const auto searchesCwd = [&] {
+    const std::vector<std::string> dirs = searched();
+    return std::find(dirs.begin(), dirs.end(), cwd) != dirs.end();
+  };
+  EXPECT_FALSE(searchesCwd());  // the default list
+  for (const char* list : {"", "/p;"}) {
+    usePluginPath(list);
+    zvAppendPluginSearchPath("/q");
+    EXPECT_FALSE(searchesCwd()) << list;
+  }
+  usePluginPath("/p;;/q");
+  EXPECT_TRUE(searchesCwd());
+  usePluginPath("/p");
+  zvAppendPluginSearchPath(".");
+  EXPECT_TRUE(searchesCwd());
 }
 
 // Where files exist and which path a name resolves to. Places: "P0" the

@@ -1,0 +1,364 @@
+// wavry on bad input and in a hostile environment: broken and hand-made
+// sound files, option values at and beyond their limits, outputs that
+// cannot be written or would overwrite an input, broken plugins in the
+// search path, and many runs sharing one setup file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/soundfiles.h"
+#include "tests/cli/wavryfixture.h"
+#include "tests/support/fsfixtures.h"
+#include "tests/support/runprogram.h"
+
+namespace {
+
+using namespace wavrytest;
+
+// A canonical 44-byte WAV header over 16-bit samples, with whatever the
+// header claims.
+std::string waveBytes(std::uint16_t channels, std::uint32_t rate, std::uint32_t data_bytes,
+                      const std::vector<std::int16_t>& samples) {
+  std::string bytes;
+  const auto put = [&bytes](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  bytes += "RIFF";
+  put(36 + data_bytes, 4);
+  bytes += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(channels, 2);
+  put(rate, 4);
+  put(rate * channels * 2, 4);
+  put(channels * 2, 2);
+  put(16, 2);
+  bytes += "data";
+  put(data_bytes, 4);
+  for (std::int16_t sample : samples) put(static_cast<std::uint16_t>(sample), 2);
+  return bytes;
+}
+
+std::vector<std::int16_t> tenSamples() { return {1, -2, 300, -400, 5000, -6000, 7, 8, 9, 10}; }
+
+class WavryFaultTest : public WavryTest {
+ protected:
+  // A one-second 8000 Hz mono ramp.
+  std::string input() { return make("in.wav", ramp16(1, 8000, 8000)); }
+
+  // Frames of the output file, -1 when there is none.
+  sf_count_t outputFrames() {
+    if (!fs::exists(path("out.wav"))) return -1;
+    return readSound(path("out.wav")).frames();
+  }
+
+  static std::string shippedPlugin(const std::string& name) {
+    return (fs::path(WAVRY_PATH).parent_path() / "plugins" / (name + ".so")).string();
+  }
+};
+
+// --- Inputs -------------------------------------------------------------------
+
+TEST_F(WavryFaultTest, BadInputsAreSkippedOrReadForWhatTheyHold) {
+  const auto file = [this](const std::string& name, const std::string& bytes) {
+    writeFile(path(name), bytes);
+    return path(name);
+  };
+  fs::create_directories(path("adir"));
+  const std::string whole = waveBytes(1, 8000, 20, tenSamples());
+  const struct {
+    std::string input;
+    std::string err;          // standard error, exactly
+    sf_count_t output_frames;  // -1: no output file made
+  } cases[] = {
+      {path("missing.wav"), "Can't open input file: " + path("missing.wav") + "\n", -1},
+      {path("adir"), "Can't open input file: " + path("adir") + "\n", -1},
+      // Read as raw 16-bit mono: no samples, or the bytes there are.
+      {file("empty.wav", ""), "", 0},
+      {file("truncated.wav", whole.substr(0, 30)), "", 15},
+      {file("nochannels.wav", waveBytes(0, 8000, 20, tenSamples())), "", 32},
+      {file("norate.wav", waveBytes(1, 0, 20, tenSamples())), "", 32},
+      // A data length far beyond the file: only what is there is read.
+      {file("absurd.wav", waveBytes(1, 8000, 0x7ffffff0u, tenSamples())), "", 10},
+  };
+  for (const auto& c : cases) {
+    fs::remove(path("out.wav"));
+    ProgramResult result = wavry({"-q", "-O", path("out.wav"), c.input});
+    EXPECT_EQ(result.status, 0) << c.input;
+    EXPECT_EQ(result.err, c.err) << c.input;
+    EXPECT_EQ(outputFrames(), c.output_frames) << c.input;
+  }
+}
+
+// --- Option values ------------------------------------------------------------
+
+TEST_F(WavryFaultTest, OptionValuesAtAndBeyondTheirLimitsEndWell) {
+  const std::string in = input();
+  const struct {
+    std::vector<std::string> options;
+    int status;
+    std::string err;
+    sf_count_t output_frames;
+  } cases[] = {
+      // A block too short for a frame moves nothing, the interval included.
+      {{"-buf", "0"}, 0, "", 0},
+      {{"-buf", "-5"}, 0, "", 0},
+      {{"-buf", "0", "-i", "1"}, 0, "", 0},
+      {{"-buf", "2147483647"}, 1, "The buffer length is too large: 2147483647\n", -1},
+      {{"-buf", "99999999999999"}, 1, "The buffer length is too large: 2147483647\n", -1},
+      {{"-o", "-1"}, 0, "", 8000},
+      {{"-o", "0.5"}, 0, "", 4000},
+      {{"-o", "5"}, 0, "", 0},
+      {{"-o", "1e300"}, 0, "", 0},
+      {{"-l", "-1"}, 0, "", 8000},
+      {{"-l", "0.25"}, 0, "", 2000},
+      {{"-l", "5"}, 0, "", 8000},
+      {{"-l", "1e300"}, 0, "", 8000},
+  };
+  for (const auto& c : cases) {
+    fs::remove(path("out.wav"));
+    writeFile(setupFile(), "");  // settings persist: each case from the defaults
+    std::vector<std::string> args = c.options;
+    for (const std::string& arg : {std::string("-q"), std::string("-O"), path("out.wav"), in})
+      args.push_back(arg);
+    ProgramResult result = wavry(args);
+    const std::string label = ::testing::PrintToString(c.options);
+    EXPECT_EQ(result.status, c.status) << label;
+    EXPECT_EQ(result.err, c.err) << label;
+    EXPECT_EQ(outputFrames(), c.output_frames) << label;
+  }
+}
+
+// Only decimal numbers are values: "nan" and "inf" are no number and read
+// as 0, an overflowing one as the largest finite one. A NaN gain would
+// make every sample full scale; none reaches the conversion.
+TEST_F(WavryFaultTest, GainTextsThatAreNoFiniteNumber) {
+  const std::string in = input();
+  const SoundFile original = readSound(in);
+  const struct {
+    const char* gain;
+    bool silent;
+  } cases[] = {{"nan", true}, {"inf", true}, {"-inf", true}, {"1e999", false}};
+  for (const auto& c : cases) {
+    ProgramResult result = wavry({"-q", "-g", c.gain, "-O", path("out.wav"), in});
+    EXPECT_EQ(result.status, 0) << c.gain;
+    const SoundFile out = readSound(path("out.wav"));
+    ASSERT_EQ(out.samples.size(), original.samples.size()) << c.gain;
+    std::size_t zeros = 0;
+    for (std::size_t i = 0; i < out.samples.size(); ++i) {
+      zeros += out.samples[i] == 0 ? 1 : 0;
+      // A huge gain keeps each sample's sign.
+      if (!c.silent && original.samples[i] != 0) {
+        EXPECT_EQ(out.samples[i] > 0, original.samples[i] > 0) << c.gain << " at " << i;
+      }
+    }
+    if (c.silent) {
+      EXPECT_EQ(zeros, out.samples.size()) << c.gain;
+    }
+  }
+}
+
+// --- Outputs ------------------------------------------------------------------
+
+TEST_F(WavryFaultTest, OutputInAMissingDirectoryIsRefused) {
+  ProgramResult result = wavry({"-q", "-O", path("nodir/out.wav"), input()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Can't open output plugin.\n");
+  EXPECT_FALSE(fs::exists(path("nodir")));
+}
+
+TEST_F(WavryFaultTest, OutputInAReadOnlyDirectoryIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  const std::string in = input();
+  fs::create_directories(path("ro"));
+  fs::permissions(path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+  ProgramResult result = wavry({"-q", "-O", path("ro/out.wav"), in});
+  fs::permissions(path("ro"), fs::perms::owner_all);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Can't open output plugin.\n");
+  EXPECT_FALSE(fs::exists(path("ro/out.wav")));
+}
+
+// Writing the output would destroy that input before it is read: refused
+// before anything is opened, whatever name reaches the same file.
+TEST_F(WavryFaultTest, OutputThatIsOneOfTheInputsIsRefused) {
+  const std::string in = input();
+  const std::string other = make("other.wav", ramp16(1, 8000, 100));
+  const std::string bytes = readFile(in);
+  fs::create_symlink(in, path("link.wav"));
+  fs::create_hard_link(in, path("hard.wav"));
+  const struct {
+    std::string output;
+    std::vector<std::string> inputs;
+  } cases[] = {
+      {in, {in}},
+      {"in.wav", {in}},  // relative to the run's directory
+      {path("sub/../in.wav"), {in}},
+      {path("link.wav"), {in}},
+      {in, {path("link.wav")}},
+      {path("hard.wav"), {in}},
+      {in, {other, in}},  // a later input counts as well
+  };
+  fs::create_directories(path("sub"));
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"-q", "-O", c.output};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    ProgramResult result = wavry(args);
+    EXPECT_EQ(result.status, 1) << c.output;
+    EXPECT_EQ(result.err, "The output file is one of the input files: " + c.output + "\n");
+    EXPECT_EQ(readFile(in), bytes) << c.output;
+  }
+}
+
+// The setup cannot be saved, but the conversion is whole and the message
+// names the setup file: its place is taken by a directory, or (where
+// permissions bind) the application directory is read-only.
+TEST_F(WavryFaultTest, UnwritableSetupStillCompletesTheRun) {
+  const std::string in = input();
+  const fs::path app_dir = fs::path(setupFile()).parent_path();
+  const auto expectCompleteRun = [&](const char* label) {
+    fs::remove(path("out.wav"));
+    ProgramResult result = wavry({"-q", "-O", path("out.wav"), in});
+    EXPECT_EQ(result.status, 0) << label;
+    EXPECT_EQ(outputFrames(), 8000) << label;
+    EXPECT_TRUE(result.err.ends_with("Can't open setup file: " + setupFile() + "\n"))
+        << label << ": " << result.err;
+  };
+  fs::remove(setupFile());
+  fs::create_directories(setupFile());
+  expectCompleteRun("setup is a directory");
+  fs::remove(setupFile());
+  if (geteuid() != 0) {
+    fs::permissions(app_dir, fs::perms::owner_read | fs::perms::owner_exec);
+    expectCompleteRun("read-only application directory");
+    fs::permissions(app_dir, fs::perms::owner_all);
+  }
+}
+
+// --- Plugins in the search path -----------------------------------------------
+
+class BrokenPluginsTest : public WavryFaultTest {
+ protected:
+  void SetUp() override {
+    WavryFaultTest::SetUp();
+    fs::create_directories(path("broken"));
+    const std::string library = readFile(shippedPlugin("output_wav"));
+    writeFile(path("broken/truncated.so"), library.substr(0, library.size() / 2));
+    std::string foreign = library;
+    foreign[18] = static_cast<char>(0xb7);  // e_machine: AArch64
+    foreign[19] = 0;
+    writeFile(path("broken/foreign.so"), foreign);
+    fs::copy_file(std::string(ZV_FIXTURE_PLUGIN_DIR) + "/unresolved/unresolved.so",
+                  path("broken/unresolved.so"));
+    fs::create_directories(path("broken/adir.so"));
+    runner_->set("ZV_PLUGIN_PATH", path("broken"));
+  }
+
+  static constexpr const char* kBroken[] = {"truncated", "foreign", "unresolved", "adir"};
+};
+
+TEST_F(BrokenPluginsTest, ConversionPassesThemOver) {
+  ProgramResult result = wavry({"-q", "-O", path("out.wav"), input()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(outputFrames(), 8000);
+}
+
+TEST_F(BrokenPluginsTest, NamingOneAsTheWriterIsRefused) {
+  const std::string in = input();
+  for (const char* name : kBroken) {
+    ProgramResult result = wavry({"-q", "-op", name, "-O", path("out.wav"), in});
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_EQ(result.err, "Can't open output plugin.\n") << name;
+  }
+}
+
+TEST_F(BrokenPluginsTest, PlugvetRefusesEach) {
+  for (const char* name : kBroken) {
+    ProgramResult result = runner_->run(PLUGVET_PATH, {name}, dir_);
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_EQ(result.err, std::string("can't load plugin: ") + name + "\n") << name;
+  }
+}
+
+// Empty entries and entries too long for a plugin path are passed over on
+// the way to the directory that holds the plugin.
+TEST_F(WavryFaultTest, SearchListWithEmptyAndOverlongEntries) {
+  fs::create_directories(path("mine"));
+  fs::copy_file(shippedPlugin("output_wav"), path("mine/mywriter.so"));
+  const std::string overlong = "/" + std::string(299, 'x');
+  const std::string in = input();
+  for (const std::string& list :
+       {";;" + path("mine"), overlong + ";" + overlong + ";;" + path("mine") + ";",
+        path("mine") + ";" + overlong}) {
+    runner_->set("ZV_PLUGIN_PATH", list);
+    fs::remove(path("out.wav"));
+    ProgramResult result = wavry({"-q", "-op", "mywriter", "-O", path("out.wav"), in});
+    EXPECT_EQ(result.status, 0) << list;
+    EXPECT_EQ(result.err, "") << list;
+    EXPECT_EQ(outputFrames(), 8000) << list;
+  }
+}
+
+// A plugin in the directory the program runs in is found only when the
+// user's own list or "-path" names that directory.
+TEST_F(WavryFaultTest, CurrentDirectoryIsSearchedOnlyWhenAskedFor) {
+  fs::copy_file(shippedPlugin("output_wav"), path("cwdwriter.so"));
+  const std::string in = input();
+  const struct {
+    const char* plugin_path;  // nullptr: not set
+    std::vector<std::string> options;
+    bool found;
+  } cases[] = {
+      {nullptr, {}, false},
+      {"", {"-path", "/nonexistent"}, false},
+      {"/nonexistent;", {"-path", "/elsewhere"}, false},
+      {"/nonexistent;;/elsewhere", {}, true},
+      {nullptr, {"-path", "."}, true},
+  };
+  for (const auto& c : cases) {
+    ProgramRunner runner(dir_ / "io");
+    runner.set("HOME", home());
+    runner.set("XDG_CONFIG_HOME", config());
+    if (c.plugin_path != nullptr) runner.set("ZV_PLUGIN_PATH", c.plugin_path);
+    std::vector<std::string> args = c.options;
+    for (const std::string& arg :
+         {std::string("-q"), std::string("-op"), std::string("cwdwriter"), std::string("-O"),
+          path("out.wav"), in})
+      args.push_back(arg);
+    ProgramResult result = runner.run(WAVRY_PATH, args, dir_);
+    const std::string label = c.plugin_path != nullptr ? c.plugin_path : "(unset)";
+    EXPECT_EQ(result.status, c.found ? 0 : 1) << label;
+  }
+}
+
+// --- Many runs at once --------------------------------------------------------
+
+// Each run replaces the setup in one step: after fifty at once it is whole,
+// the same as one run leaves.
+TEST_F(WavryFaultTest, FiftyRunsAtOnceLeaveACompleteSetup) {
+  const std::string in = input();
+  ProgramResult single = wavry({"-q", "-g", "0.5", "-O", path("single.wav"), in});
+  ASSERT_EQ(single.status, 0);
+  const std::string expected = readFile(setupFile());
+  ASSERT_NE(expected.find("output_gain"), std::string::npos);
+  ProgramResult many = runner_->run(
+      "/bin/sh",
+      {"-c",
+       "i=0; while [ $i -lt 50 ]; do \"$0\" -q -g 0.5 -O \"$2/out$i.wav\" \"$1\" >/dev/null "
+       "2>>\"$2/errors\" & i=$((i+1)); done; wait",
+       WAVRY_PATH, in, dir_.string()},
+      dir_);
+  EXPECT_EQ(many.status, 0);
+  EXPECT_EQ(readFile(path("errors")), "");
+  EXPECT_EQ(readFile(setupFile()), expected);
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(readSound(path("out" + std::to_string(i) + ".wav")).frames(), 8000) << i;
+}
+
+}  // namespace
