@@ -51,7 +51,8 @@ bool segmentsInOpenFile(int fd) {
 }  // namespace
 
 bool librarySegmentsInFile(const char* path) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a pipe would wait for a writer.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return true;  // the loader gives the reason
   const bool fits = segmentsInOpenFile(fd);
   close(fd);
