@@ -248,7 +248,9 @@ class BrokenPluginsTest : public WavryFaultTest {
     WavryFaultTest::SetUp();
     fs::create_directories(path("broken"));
     const std::string library = readFile(shippedPlugin("output_wav"));
-    writeFile(path("broken/truncated.so"), library.substr(0, library.size() / 2));
+    // Cut inside the code: the debug sections at the end alone would not
+    // be missed.
+    writeFile(path("broken/truncated.so"), library.substr(0, 8192));
     std::string foreign = library;
     foreign[18] = static_cast<char>(0xb7);  // e_machine: AArch64
     foreign[19] = 0;
