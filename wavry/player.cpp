@@ -207,11 +207,11 @@ void Player::openOutput(zvPlugin* input, zvWaveInfo* wave, zvSongInfo* song) {
   if (settings.help) printHelp(input, output_);
 }
 
-// A file output that refuses samples would lose them silently: the run
-// ends there, with what was written kept.
+// A file output that refuses samples, or takes only some of them, would
+// lose them silently: the run ends there, with what was written kept.
 int Player::writeBlock(const double* data, int count, double weight) {
   const int written = zvWritePluginDoubleWeighted(output_, data, count, weight);
-  if (written <= 0 && count > 0 && output_device_ == ZV_PLUGIN_DEVICE_FILE) {
+  if (written < count && count > 0 && output_device_ == ZV_PLUGIN_DEVICE_FILE) {
     zvCloseFilePlugin(output_);
     output_ = nullptr;
     zvError(1, "Can't write output file: %s\n", settings.output);
