@@ -1,13 +1,15 @@
 # `cpack` in a build tree makes two Debian packages: wavry (the programs
 # and the shipped plugins; its dependencies on libsndfile and ALSA are read
-# from the binaries by dpkg-shlibdeps) and zvplugin-dev (the SDK). Configure
-# with -DCMAKE_INSTALL_PREFIX=/usr for a package the system installs.
+# from the binaries by dpkg-shlibdeps) and zvplugin-dev (the SDK).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wavry)
 set(CPACK_PACKAGE_VENDOR "wavry developers")
 set(CPACK_PACKAGE_CONTACT "wavry developers <wavry@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Sound-file player and converter driven by plugins")
-set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+# Debian packages live under /usr; the programs find the plugins packaged
+# with them relative to themselves, whatever prefix the tree was configured
+# with.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_COMPONENTS_ALL runtime dev)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -23,4 +25,5 @@ set(CPACK_COMPONENT_DEV_DESCRIPTION
     "Headers, pkg-config and CMake files, guide and example for wavry plugins.")
 # plugvet is how an author checks a plugin.
 set(CPACK_COMPONENT_DEV_DEPENDS runtime)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 include(CPack)
