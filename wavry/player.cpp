@@ -59,16 +59,32 @@ const char* outputOpenMessage(int error) {
   }
 }
 
+// The last time display written, kept so that a block that does not move
+// the shown time costs no write: most blocks last well under the display's
+// resolution. Emptied at the start of each file, whose first display is
+// always shown.
+char shown_time[64] = "";
+
+// Writes text as the time display unless it is the one already shown.
+void showTimeText(const char* text) {
+  if (std::strcmp(text, shown_time) == 0) return;
+  zvStrCopy(shown_time, sizeof shown_time, text);
+  zvMessage("%s", text);
+}
+
 void showTime(int64_t frames, double rate) {
   const double seconds = static_cast<double>(frames) / rate;
+  // The NUL given after the carriage return ends each text there.
+  char text[sizeof shown_time];
   if (settings.time_second) {
-    zvMessage("Time: %5.2f [s] %c%c", seconds, '\r', '\0');
-    return;
+    std::snprintf(text, sizeof text, "Time: %5.2f [s] %c%c", seconds, '\r', '\0');
+  } else {
+    const int t = static_cast<int>(seconds);
+    zvDebug(10, nullptr, "%.2d:%.2d:%.2d\n", t / 3600, t / 60, t);
+    std::snprintf(text, sizeof text, "Time: %.2d:%.2d:%.2d %c%c", t / 3600,
+                  t / 60 - 60 * (t / 3600), t - 60 * (t / 60), '\r', '\0');
   }
-  const int t = static_cast<int>(seconds);
-  zvDebug(10, nullptr, "%.2d:%.2d:%.2d\n", t / 3600, t / 60, t);
-  zvMessage("Time: %.2d:%.2d:%.2d %c%c", t / 3600, t / 60 - 60 * (t / 3600), t - 60 * (t / 60),
-            '\r', '\0');
+  showTimeText(text);
 }
 
 void showInput(const char* name, zvPlugin* input, const zvWaveInfo& wave,
@@ -222,6 +238,7 @@ int Player::writeBlock(const double* data, int count, double weight) {
 bool Player::moveSamples(zvPlugin* input, int64_t offset, int64_t limit, int num_channel,
                          double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");
+  shown_time[0] = '\0';
   int64_t total = 0;
   for (;;) {
     if (!settings.quiet) {

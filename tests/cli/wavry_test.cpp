@@ -253,6 +253,28 @@ TEST_F(WavryTest, TimeIsShownInHoursMinutesAndSecondsOrInSeconds) {
   }
 }
 
+// Blocks of a fifth of a second: five blocks show the same second. The
+// output file's position runs on over the second input, whose first
+// display is written although the first input's last was the same.
+TEST_F(WavryTest, EachTimeDisplayIsWrittenOncePerFile) {
+  writeFile(path("long.raw"), std::string(2 * 35, '\0'));
+  writeFile(path("short.raw"), std::string(2 * 5, '\0'));
+  const struct {
+    std::vector<std::string> files;
+    std::string err;
+  } cases[] = {
+      {{"long.raw"}, "Time: 00:00:00 \rTime: 00:00:01 \rTime: 00:00:02 \rTime: 00:00:03 \r"},
+      {{"short.raw", "short.raw"}, "Time: 00:00:00 \rTime: 00:00:00 \rTime: 00:00:01 \r"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-f", "10", "-buf", "2", "-O", path("out.wav")};
+    for (const std::string& file : c.files) args.push_back(path(file));
+    ProgramResult result = wavry(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
 // --- Unsupported files, quiet runs and pass-over flags --------------------------
 
 TEST_F(WavryTest, SupportedOnlySkipsWhatNoReaderRecognises) {
