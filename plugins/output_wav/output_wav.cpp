@@ -1,6 +1,7 @@
 // output_wav: writes WAV files through libsndfile. Its "wav" type is RF64
-// that libsndfile downgrades to plain WAV on close while the file fits, so
-// a long recording never breaks at 4 GiB.
+// that libsndfile downgrades on close to a RIFF WAV file (its format chunk
+// the extensible one) while the file fits, so a long recording never
+// breaks at 4 GiB.
 #include <sndfile.h>
 
 #include <array>
