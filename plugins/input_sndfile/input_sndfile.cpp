@@ -9,6 +9,7 @@
 #include "plugins/common/record.h"
 #include "plugins/common/samplewidth.h"
 #include "plugins/input_sndfile/filetypes.h"
+#include "plugins/input_sndfile/probe.h"
 #include "plugins/sndfile/bufferedfile.h"
 #include "plugins/sndfile/songtags.h"
 
@@ -46,11 +47,7 @@ void narrowInPlace(Sample* samples, sf_count_t count, int samp_bit) {
 // --- File ----------------------------------------------------------------------
 
 int isSupported(const char* file_name) noexcept {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(file_name, SFM_READ, &info);
-  if (file == nullptr) return ZV_FALSE;
-  sf_close(file);
-  return ZV_TRUE;
+  return file_name != nullptr && zvsndin::probe(file_name) ? ZV_TRUE : ZV_FALSE;
 }
 
 // The type always follows the file's content.
@@ -62,7 +59,7 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
   if (file_name == nullptr || mode == nullptr || mode[0] != 'r' || reader.file != nullptr)
     return ZV_PLUGIN_ERROR;
   reader.info = SF_INFO{};
-  reader.file = zvsnd::openBuffered(file_name, SFM_READ, &reader.info, &reader.stream);
+  reader.file = zvsndin::openProbed(file_name, &reader.info, &reader.stream);
   if (reader.file == nullptr) return 0;
   if (reader.info.channels < 1 || reader.info.samplerate < 1) {
     zvsnd::closeBuffered(reader.file, reader.stream);

@@ -1,5 +1,6 @@
 #include "plugins/sndfile/bufferedfile.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdio>
@@ -81,6 +82,16 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
   // Some formats are known by the file's name or need it, such as raw
   // formats told by their extension.
   return sf_open(path, mode, info);
+}
+
+bool isFileOf(const BufferedStream* stream, const char* path) noexcept {
+  struct stat opened {};
+  struct stat named {};
+  if (stream == nullptr || fstat(fileno(stream->file), &opened) != 0 || stat(path, &named) != 0)
+    return false;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+         opened.st_size == named.st_size && opened.st_mtim.tv_sec == named.st_mtim.tv_sec &&
+         opened.st_mtim.tv_nsec == named.st_mtim.tv_nsec;
 }
 
 int closeBuffered(SNDFILE* file, BufferedStream* stream) noexcept {

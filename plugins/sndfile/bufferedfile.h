@@ -16,6 +16,10 @@ struct BufferedStream;
 // opened by name because libsndfile needs the name for its format.
 SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info, BufferedStream** stream) noexcept;
 
+// Whether stream reads the file path names now, unchanged since it was
+// opened: the same file, size and modification time. False for NULL.
+bool isFileOf(const BufferedStream* stream, const char* path) noexcept;
+
 // sf_close, then the stream's close, which writes what is still buffered;
 // 0 when both succeeded.
 int closeBuffered(SNDFILE* file, BufferedStream* stream) noexcept;
