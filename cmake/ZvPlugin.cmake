@@ -1,24 +1,18 @@
-# zv_add_plugin(name SOURCES... [OUTPUT_DIR dir])
+# zv_add_plugin(name SOURCES... [OUTPUT_DIR dir] [ALLOW_UNDEFINED])
 #
-# A plugin is a MODULE library named after the plugin, without the "lib"
-# prefix, that exports exactly zvGetPluginRec, zvPluginSystemVersion and
-# zvPluginSupportedVersion: everything else is hidden.
+# A plugin of this tree (see ZvPluginModule.cmake), written to
+# ${ZV_PLUGIN_OUTPUT_DIR} unless OUTPUT_DIR names another directory, with
+# no undefined symbols.
+include("${CMAKE_CURRENT_LIST_DIR}/ZvPluginModule.cmake")
+
 function(zv_add_plugin name)
   cmake_parse_arguments(ARG "ALLOW_UNDEFINED" "OUTPUT_DIR" "SOURCES" ${ARGN})
   if(NOT ARG_OUTPUT_DIR)
     set(ARG_OUTPUT_DIR "${ZV_PLUGIN_OUTPUT_DIR}")
   endif()
-  add_library(${name} MODULE ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES
-    PREFIX ""
-    C_VISIBILITY_PRESET hidden
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIR}"
-    LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/plugin.map")
+  zv_plugin_module(${name} MAP "${PROJECT_SOURCE_DIR}/cmake/plugin.map" SOURCES ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIR}")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/include")
-  target_link_options(${name} PRIVATE
-    "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin.map")
   # The sanitizer runtimes live in the host program, so a sanitized plugin
   # has undefined symbols by design.
   if(NOT ZV_SANITIZE AND NOT ARG_ALLOW_UNDEFINED)

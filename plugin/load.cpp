@@ -3,8 +3,10 @@
 // host data they share.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "plugin/library.h"
+#include "plugin/loaderror.h"
 #include "plugin/load.h"
 #include "plugin/registry.h"
 #include "plugin/search.h"
@@ -61,6 +63,20 @@ struct LibraryCloser {
 };
 using LibraryHolder = std::unique_ptr<void, LibraryCloser>;
 
+// A name the plugin directories do not hold went to the loader's own
+// search: when that fails too, the plugin was not found. Otherwise the
+// file is there and the loader's text says why it is no library.
+void recordOpenFailure() {
+  const char* loader_text = platformLastLibraryError().text;
+  if (zvGetPluginLoadError() != ZV_LOAD_NOT_FOUND) {
+    setPluginLoadError(ZV_LOAD_NOT_LIBRARY, "%s", loader_text);
+    return;
+  }
+  const std::string searched = zvGetPluginLoadErrorDetail();
+  setPluginLoadError(ZV_LOAD_NOT_FOUND, "%s, then by the loader (%s)", searched.c_str(),
+                     loader_text);
+}
+
 // Opens the library at path in its own directory, passes it through the
 // version gate and takes its record. On success the library is handed to
 // the caller; on failure it is closed.
@@ -68,10 +84,14 @@ zvPluginRec* openPluginRec(const char* path, void** library_out) {
   PluginDirSwitch dir_switch(path);
   zvDebug(100, kLabel, "call zvOpenLibrary for %s\n", path);
   LibraryHolder library(zvOpenLibrary(path));
-  if (!library) return nullptr;
+  if (!library) {
+    recordOpenFailure();
+    return nullptr;
+  }
   zvDebug(100, kLabel, "get handle done\n");
   void* get_rec = zvGetSymbolAddress(library.get(), "zvGetPluginRec");
   if (get_rec == nullptr) {
+    setPluginLoadError(ZV_LOAD_MISSING_EXPORT, "zvGetPluginRec");
     dir_switch.restore();
     return nullptr;
   }
@@ -82,6 +102,7 @@ zvPluginRec* openPluginRec(const char* path, void** library_out) {
   zvPluginRec* rec = reinterpret_cast<zvGetPluginRecFunc>(get_rec)();
   if (rec == nullptr) {
     zvDebug(10, kLabel, "zvGetPluginRec returned no record\n");
+    setPluginLoadError(ZV_LOAD_NO_RECORD, "zvGetPluginRec returned NULL");
     return nullptr;
   }
   *library_out = library.release();
@@ -94,10 +115,12 @@ zvPlugin* makeHandle(zvPluginRec* rec, const char* name, void* library) {
   return plugin;
 }
 
-}  // namespace
-
-zvPlugin* zvLoadPlugin(const char* name) {
-  if (name == nullptr) return nullptr;
+// zvLoadPlugin without the bookkeeping of its refusal code.
+zvPlugin* loadPlugin(const char* name) {
+  if (name == nullptr) {
+    setPluginLoadError(ZV_LOAD_NO_NAME, "%s", "");
+    return nullptr;
+  }
   if (zvPluginRec* rec = searchPluginRecList(currentPluginRegistry(), name)) {
     return makeHandle(rec, name, nullptr);
   }
@@ -120,6 +143,16 @@ zvPlugin* zvLoadPlugin(const char* name) {
   return makeHandle(rec, resolved.get(), library);
 }
 
+}  // namespace
+
+zvPlugin* zvLoadPlugin(const char* name) {
+  clearPluginLoadError();
+  zvPlugin* plugin = loadPlugin(name);
+  // A name no directory held may still have been found by the loader.
+  if (plugin != nullptr) clearPluginLoadError();
+  return plugin;
+}
+
 // --- The version gate --------------------------------------------------------
 
 namespace {
@@ -132,6 +165,21 @@ std::optional<long> callVersionExport(void* library, const char* symbol) {
   void* address = zvGetSymbolAddress(library, symbol);
   if (address == nullptr) return std::nullopt;
   return reinterpret_cast<zvPluginSystemVersionFunc>(address)();
+}
+
+// The first reason of the gate's refusal, in the order the gate tests.
+void recordVersionRefusal(const std::optional<long>& system, const std::optional<long>& supported) {
+  if (!system) {
+    setPluginLoadError(ZV_LOAD_MISSING_EXPORT, "zvPluginSystemVersion");
+  } else if (*system < ZV_PLUGIN_OLDEST_SYSTEM_VERSION) {
+    setPluginLoadError(ZV_LOAD_SYSTEM_TOO_OLD, "the plugin's is %ld, this host needs %ld or later",
+                       *system, static_cast<long>(ZV_PLUGIN_OLDEST_SYSTEM_VERSION));
+  } else if (!supported) {
+    setPluginLoadError(ZV_LOAD_MISSING_EXPORT, "zvPluginSupportedVersion");
+  } else {
+    setPluginLoadError(ZV_LOAD_HOST_VERSION, "the plugin needs %ld, this host is %ld", *supported,
+                       static_cast<long>(ZV_PLUGIN_SYSTEM_VERSION));
+  }
 }
 
 }  // namespace
@@ -158,6 +206,7 @@ bool checkPluginVersion(void* library) {
             "version %ld or later\n",
             system_version, supported_version, static_cast<long>(ZV_PLUGIN_SYSTEM_VERSION),
             static_cast<long>(ZV_PLUGIN_OLDEST_SYSTEM_VERSION));
+    recordVersionRefusal(system, supported);
   }
   return accepted;
 }
@@ -201,6 +250,7 @@ zvPlugin* allocPlugin(zvPluginRec* rec, const char* name, void* library) {
     if (rec->init != nullptr && rec->init(host->registry->host_text) == ZV_FALSE) {
       plugin->host = host;
       zvDebug(10, "allocPlugin", "init failed\n");
+      setPluginLoadError(ZV_LOAD_INIT_FAILED, "%s", "");
       freePlugin(plugin, ZV_FALSE);
       return nullptr;
     }

@@ -101,6 +101,41 @@ int zvFreePlugin(zvPlugin* plugin);
    only when call_free is ZV_TRUE. */
 int freePlugin(zvPlugin* plugin, int call_free);
 
+/* --- Load refusals (loaderror.cpp) --- */
+
+/* Why the last zvLoadPlugin returned NULL; ZV_LOAD_OK after one that
+   returned a handle. */
+typedef enum zvLoadError {
+  ZV_LOAD_OK = 0,
+  /* NULL or empty name. */
+  ZV_LOAD_NO_NAME,
+  /* In no plugin directory, nor found by the loader's own search. */
+  ZV_LOAD_NOT_FOUND,
+  /* The loader refused the file; the detail is its text. */
+  ZV_LOAD_NOT_LIBRARY,
+  /* One of the three plugin functions is missing; the detail names it. */
+  ZV_LOAD_MISSING_EXPORT,
+  /* zvPluginSystemVersion below ZV_PLUGIN_OLDEST_SYSTEM_VERSION. */
+  ZV_LOAD_SYSTEM_TOO_OLD,
+  /* zvPluginSupportedVersion above ZV_PLUGIN_SYSTEM_VERSION. */
+  ZV_LOAD_HOST_VERSION,
+  /* zvGetPluginRec returned no record. */
+  ZV_LOAD_NO_RECORD,
+  /* The record's init returned ZV_FALSE. */
+  ZV_LOAD_INIT_FAILED,
+  ZV_LOAD_NUM_ERROR
+} zvLoadError;
+
+/* The code of the last load. */
+int zvGetPluginLoadError(void);
+/* What the code alone does not say: the places searched, the loader's
+   text, the missing export or both versions; empty when there is nothing. */
+const char* zvGetPluginLoadErrorDetail(void);
+/* The fixed text of a code; "unknown load error" outside the table. */
+const char* zvPluginLoadErrorText(int code);
+/* The last load's text and detail as one line (no newline), a new text. */
+char* xzvDescribePluginLoadError(void);
+
 /* --- Queries (queries.cpp) --- */
 
 /* The host data's name, not a copy. */

@@ -1,7 +1,12 @@
 // The plugin search list, the numbered plugin directories, the paths they
 // form and the resolution of plugin names to files.
+#include <algorithm>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "plugin/loaderror.h"
 #include "plugin/plugin.h"
 #include "plugin/search.h"
 #include "runtime/diagnostics.h"
@@ -15,6 +20,9 @@
 #ifndef ZV_PLUGIN_INSTALL_DIR
 #error "ZV_PLUGIN_INSTALL_DIR must name the directory the build installs plugins into"
 #endif
+#ifndef ZV_PLUGIN_DIR_FROM_PROGRAM
+#error "ZV_PLUGIN_DIR_FROM_PROGRAM must name the plugin directory relative to the programs'"
+#endif
 
 namespace {
 
@@ -22,8 +30,40 @@ char* plugin_search_path = nullptr;
 
 }  // namespace
 
+namespace {
+
+// The installed plugins seen from the installed program. The configured
+// directory only holds them when the tree was installed under the prefix
+// it was configured with; a prefix given at install time, or a package
+// unpacked elsewhere, keeps them here.
+std::string pluginDirBesideProgram() {
+  // Without its "..", so that it compares equal to the same directory
+  // named directly.
+  const std::filesystem::path beside =
+      std::filesystem::path(zvGetApplicationLibDir()) / ZV_PLUGIN_DIR_FROM_PROGRAM;
+  return beside.lexically_normal().string();
+}
+
+std::string makeDefaultPluginSearchPath() {
+  const std::string candidates[] = {"~/zv_plugins", "~/.zv_plugins", pluginDirBesideProgram(),
+                                    ZV_PLUGIN_INSTALL_DIR, "/usr/lib/zv/plugins"};
+  // A directory named twice would be scanned twice, and its plugins
+  // offered twice.
+  std::vector<std::string_view> kept;
+  std::string list;
+  for (const std::string& dir : candidates) {
+    if (std::find(kept.begin(), kept.end(), dir) != kept.end()) continue;
+    kept.push_back(dir);
+    list += (list.empty() ? "" : ";") + dir;
+  }
+  return list;
+}
+
+}  // namespace
+
 const char* defaultPluginSearchPath() {
-  return "~/zv_plugins;~/.zv_plugins;" ZV_PLUGIN_INSTALL_DIR ";/usr/lib/zv/plugins";
+  static const std::string list = makeDefaultPluginSearchPath();
+  return list.c_str();
 }
 
 namespace {
@@ -137,6 +177,18 @@ char* findFullPath(const char* path) {
 // The name with the suffix, for the loader's own search.
 char* withSuffix(const char* name) { return xjoinText({name, ZV_PLUGIN_SUFFIX}); }
 
+// The plugin directories in the order they are searched, for a refusal
+// that names them.
+std::string searchedPluginDirs() {
+  std::string dirs;
+  for (int i = 0;; ++i) {
+    OwnedText dir(xgetPluginDir(i));
+    if (!dir) break;
+    dirs += (dirs.empty() ? "" : ", ") + std::string(dir.get());
+  }
+  return dirs;
+}
+
 }  // namespace
 
 char* xgetExactPluginName(const char* plugin_name) {
@@ -146,7 +198,10 @@ char* xgetExactPluginName(const char* plugin_name) {
     if (char* found = findFullPath(name)) return found;
     name = zvGetBaseName(name);
   }
-  if (name == nullptr || *name == '\0') return nullptr;
+  if (name == nullptr || *name == '\0') {
+    setPluginLoadError(ZV_LOAD_NO_NAME, "%s", "");
+    return nullptr;
+  }
   for (int i = 0;; ++i) {
     OwnedText dir(xgetPluginDir(i));
     if (!dir) break;
@@ -154,6 +209,7 @@ char* xgetExactPluginName(const char* plugin_name) {
     if (char* found = findInPluginDir(dir.get(), name, ZV_PLUGIN_SUFFIX)) return found;
     if (char* found = findInPluginDir(dir.get(), name, "")) return found;
   }
+  setPluginLoadError(ZV_LOAD_NOT_FOUND, "looked in %s", searchedPluginDirs().c_str());
   char* result = withSuffix(name);
   zvDebug(100, kLabel, "exactname = %s\n", result);
   return result;

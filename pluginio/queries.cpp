@@ -55,32 +55,42 @@ enum KindBit : unsigned { kInput = 1, kRw = 2, kOutput = 4 };
 // come in the order the tests ask.
 bool eqType(zvPlugin* plugin, const char* type) { return zvEqPluginType(plugin, type) == ZV_TRUE; }
 
-// The kinds of a plugin_type text, remembered for the last text seen. The
-// comparison parses both texts every time, and the sample path asks for
-// the kind several times per block; the result depends on the text alone.
-// Used only while level 100 is off, so that the comparison's own traces
-// stay exactly as they are.
+// The kinds of plugin_type texts, remembered for the last few texts seen.
+// The comparison parses both texts every time, and the sample path asks
+// for the kinds of an input and an output several times per block, so one
+// entry would be replaced on every call; the result depends on the text
+// alone. Used only while level 100 is off, so that the comparison's own
+// traces stay exactly as they are.
 class KindCache {
  public:
   unsigned kinds(zvPlugin* plugin) {
     const char* type = plugin->rec->plugin_type;
     if (type == nullptr) return 0;
-    if (valid_ && std::strcmp(type, text_) == 0) return kinds_;
+    for (const Entry& entry : entries_) {
+      if (entry.valid && std::strcmp(type, entry.text) == 0) return entry.kinds;
+    }
     const unsigned kinds = (eqType(plugin, ZV_PLUGIN_TYPE_INPUT) ? kInput : 0u) |
                            (eqType(plugin, ZV_PLUGIN_TYPE_RW) ? kRw : 0u) |
                            (eqType(plugin, ZV_PLUGIN_TYPE_OUTPUT) ? kOutput : 0u);
-    valid_ = std::strlen(type) < sizeof text_;
-    if (valid_) {
-      std::strcpy(text_, type);
-      kinds_ = kinds;
+    if (std::strlen(type) < sizeof entries_[0].text) {
+      Entry& entry = entries_[next_];
+      next_ = (next_ + 1) % kEntries;
+      std::strcpy(entry.text, type);
+      entry.kinds = kinds;
+      entry.valid = true;
     }
     return kinds;
   }
 
  private:
-  bool valid_ = false;
-  char text_[64] = {};
-  unsigned kinds_ = 0;
+  static constexpr int kEntries = 4;
+  struct Entry {
+    bool valid = false;
+    char text[64] = {};
+    unsigned kinds = 0;
+  };
+  Entry entries_[kEntries];
+  int next_ = 0;
 };
 
 thread_local KindCache kind_cache;

@@ -87,12 +87,43 @@ ZV_KERNEL void toDoubles(const double* source, int count, double* output, double
   for (int i = 0; i < count; ++i) output[i] = clip(source[i] * weight, low, high);
 }
 
+// --- Samples to doubles ---
+
+// Samples moved out of the caller's array per step of the backward walk.
+constexpr int kWidenChunk = 256;
+
+template <typename Sample>
+ZV_KERNEL void widenChunks(double* data, int count, double weight) {
+  const auto* stored = reinterpret_cast<const unsigned char*>(data);
+  Sample chunk[kWidenChunk];
+  for (int end = count; end > 0;) {
+    const int begin = end > kWidenChunk ? end - kWidenChunk : 0;
+    const int n = end - begin;
+    // The doubles written below cover bytes from 8 * begin on; the samples
+    // still to read lie below sizeof(Sample) * begin.
+    std::memcpy(chunk, stored + sizeof(Sample) * begin, sizeof(Sample) * n);
+    if constexpr (sizeof(Sample) == 4) {
+      if (ZV_UNLIKELY(100 <= zv_debug_level)) {
+        for (int i = n - 1; i >= 0; --i) {
+          zvDebug(100, "readPluginShift", "ldata[%ld] = %ld\n", static_cast<long>(begin + i),
+                  static_cast<long>(chunk[i]));
+        }
+      }
+    }
+    double* widened = data + begin;
+    for (int i = 0; i < n; ++i) widened[i] = chunk[i] * weight;
+    end = begin;
+  }
+}
+
 // One instruction set's conversions.
 struct Converters {
   void (*to_int16)(const double*, int, int16_t*, double, double, double);
   void (*to_int32)(const double*, int, int32_t*, double, double, double);
   void (*to_floats)(const double*, int, float*, double);
   void (*to_doubles)(const double*, int, double*, double);
+  void (*widen16)(double*, int, double);
+  void (*widen32)(double*, int, double);
 };
 
 void baselineToInt16(const double* source, int count, int16_t* output, double weight,
@@ -109,8 +140,14 @@ void baselineToFloats(const double* source, int count, float* output, double wei
 void baselineToDoubles(const double* source, int count, double* output, double weight) {
   toDoubles(source, count, output, weight);
 }
-constexpr Converters kBaseline{baselineToInt16, baselineToInt32, baselineToFloats,
-                               baselineToDoubles};
+void baselineWiden16(double* data, int count, double weight) {
+  widenChunks<int16_t>(data, count, weight);
+}
+void baselineWiden32(double* data, int count, double weight) {
+  widenChunks<int32_t>(data, count, weight);
+}
+constexpr Converters kBaseline{baselineToInt16,   baselineToInt32, baselineToFloats,
+                               baselineToDoubles, baselineWiden16, baselineWiden32};
 
 #if ZV_CONVERT_AVX2
 ZV_TARGET_AVX2 void avx2ToInt16(const double* source, int count, int16_t* output, double weight,
@@ -128,7 +165,14 @@ ZV_TARGET_AVX2 void avx2ToDoubles(const double* source, int count, double* outpu
                                   double weight) {
   toDoubles(source, count, output, weight);
 }
-constexpr Converters kAvx2{avx2ToInt16, avx2ToInt32, avx2ToFloats, avx2ToDoubles};
+ZV_TARGET_AVX2 void avx2Widen16(double* data, int count, double weight) {
+  widenChunks<int16_t>(data, count, weight);
+}
+ZV_TARGET_AVX2 void avx2Widen32(double* data, int count, double weight) {
+  widenChunks<int32_t>(data, count, weight);
+}
+constexpr Converters kAvx2{avx2ToInt16,   avx2ToInt32, avx2ToFloats,
+                           avx2ToDoubles, avx2Widen16, avx2Widen32};
 #endif
 
 bool processorHasAvx2() {
@@ -155,43 +199,14 @@ const Converters& converters() {
   return *chosen;
 }
 
-// --- Samples to doubles ---
-
-// Samples moved out of the caller's array per step of the backward walk.
-constexpr int kWidenChunk = 256;
-
-template <typename Sample>
-void widenChunks(double* data, int count, double weight) {
-  const auto* stored = reinterpret_cast<const unsigned char*>(data);
-  Sample chunk[kWidenChunk];
-  for (int end = count; end > 0;) {
-    const int begin = end > kWidenChunk ? end - kWidenChunk : 0;
-    const int n = end - begin;
-    // The doubles written below cover bytes from 8 * begin on; the samples
-    // still to read lie below sizeof(Sample) * begin.
-    std::memcpy(chunk, stored + sizeof(Sample) * begin, sizeof(Sample) * n);
-    if constexpr (sizeof(Sample) == 4) {
-      if (ZV_UNLIKELY(100 <= zv_debug_level)) {
-        for (int i = n - 1; i >= 0; --i) {
-          zvDebug(100, "readPluginShift", "ldata[%ld] = %ld\n", static_cast<long>(begin + i),
-                  static_cast<long>(chunk[i]));
-        }
-      }
-    }
-    double* widened = data + begin;
-    for (int i = 0; i < n; ++i) widened[i] = chunk[i] * weight;
-    end = begin;
-  }
-}
-
 }  // namespace
 
 void widen16InPlace(double* data, int count, double weight) {
-  widenChunks<int16_t>(data, count, weight);
+  converters().widen16(data, count, weight);
 }
 
 void widen32InPlace(double* data, int count, double weight) {
-  widenChunks<int32_t>(data, count, weight);
+  converters().widen32(data, count, weight);
 }
 
 double zvGetDoubleNormalizeFactor(int samp_bit) {

@@ -9,7 +9,7 @@
 void widen16InPlace(double* data, int count, double weight);
 void widen32InPlace(double* data, int count, double weight);
 
-// The instruction sets the conversions into writer formats are built for.
+// The instruction sets the conversions both ways are built for.
 // The best one the processor runs is taken unless a test asks for another.
 enum class ConversionKernels { kBest, kBaseline, kAvx2 };
 // Makes the conversions use kernels; false (and nothing changed) when the

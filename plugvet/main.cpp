@@ -63,7 +63,11 @@ zvPlugin* loadAsTyped(const char* name) {
 void checkPlugin(const char* name) {
   zvPlugin* plugin = loadAsTyped(name);
   if (plugin == nullptr) {
-    std::fprintf(zvGetStderr(), "can't load plugin: %s\n", name);
+    // The reason goes with the refusal: without it a user sees only
+    // that the plugin is not taken, never why.
+    char* reason = xzvDescribePluginLoadError();
+    std::fprintf(zvGetStderr(), "can't load plugin: %s\nreason: %s\n", name, reason);
+    xzvFree(reason);
     zvExit(1);
   }
   reportPlugin(plugin);

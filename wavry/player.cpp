@@ -71,16 +71,33 @@ int64_t samplesOf(double seconds, double rate, int channels) {
   return static_cast<int64_t>(std::clamp(samples, -kLimit, kLimit));
 }
 
+// The last time display written, kept so that a block that does not move
+// the shown time costs no write: most blocks last well under the display's
+// resolution. Emptied at the start of each file, whose first display is
+// always shown.
+char shown_time[64] = "";
+
+// Writes text as the time display unless it is the one already shown.
+void showTimeText(const char* text) {
+  if (std::strcmp(text, shown_time) == 0) return;
+  zvStrCopy(shown_time, sizeof shown_time, text);
+  zvMessage("%s", text);
+}
+
 void showTime(int64_t frames, double rate) {
   const double seconds = static_cast<double>(frames) / rate;
+  // The NUL given after the carriage return ends each text there.
+  char text[sizeof shown_time];
   if (settings.time_second) {
-    zvMessage("Time: %5.2f [s] %c%c", seconds, '\r', '\0');
-    return;
+    std::snprintf(text, sizeof text, "Time: %5.2f [s] %c%c", seconds, '\r', '\0');
+  } else {
+    // A huge "-o" puts the time beyond what an int holds.
+    const int t = static_cast<int>(std::clamp(seconds, double{INT_MIN}, double{INT_MAX}));
+    zvDebug(10, nullptr, "%.2d:%.2d:%.2d\n", t / 3600, t / 60, t);
+    std::snprintf(text, sizeof text, "Time: %.2d:%.2d:%.2d %c%c", t / 3600,
+                  t / 60 - 60 * (t / 3600), t - 60 * (t / 60), '\r', '\0');
   }
-  const int t = static_cast<int>(seconds);
-  zvDebug(10, nullptr, "%.2d:%.2d:%.2d\n", t / 3600, t / 60, t);
-  zvMessage("Time: %.2d:%.2d:%.2d %c%c", t / 3600, t / 60 - 60 * (t / 3600), t - 60 * (t / 60),
-            '\r', '\0');
+  showTimeText(text);
 }
 
 void showInput(const char* name, zvPlugin* input, const zvWaveInfo& wave,
@@ -185,8 +202,9 @@ zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song
   zvDebug(10, kLabel, "can't find suitable plugin\n");
   zvPlugin* raw = zvOpenFilePlugin("input_raw", name, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
                                    argc_, argv_, &error);
-  // Missing, a directory, unreadable: skipped, but never without a word.
-  if (raw == nullptr) zvWarning("Can't open input file: %s\n", name);
+  // Missing, a directory, unreadable: skipped, and said so unless quiet,
+  // as for a file no reader supports.
+  if (raw == nullptr && !settings.quiet) zvWarning("Can't open input file: %s\n", name);
   return raw;
 }
 
@@ -222,11 +240,11 @@ void Player::openOutput(zvPlugin* input, zvWaveInfo* wave, zvSongInfo* song) {
   if (settings.help) printHelp(input, output_);
 }
 
-// A file output that refuses samples would lose them silently: the run
-// ends there, with what was written kept.
+// A file output that refuses samples, or takes only some of them, would
+// lose them silently: the run ends there, with what was written kept.
 int Player::writeBlock(const double* data, int count, double weight) {
   const int written = zvWritePluginDoubleWeighted(output_, data, count, weight);
-  if (written <= 0 && count > 0 && output_device_ == ZV_PLUGIN_DEVICE_FILE) {
+  if (written < count && count > 0 && output_device_ == ZV_PLUGIN_DEVICE_FILE) {
     zvCloseFilePlugin(output_);
     output_ = nullptr;
     zvError(1, "Can't write output file: %s\n", settings.output);
@@ -237,6 +255,7 @@ int Player::writeBlock(const double* data, int count, double weight) {
 bool Player::moveSamples(zvPlugin* input, int64_t offset, int64_t limit, int num_channel,
                          double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");
+  shown_time[0] = '\0';
   int64_t total = 0;
   for (;;) {
     if (!settings.quiet) {

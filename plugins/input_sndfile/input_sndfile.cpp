@@ -9,6 +9,8 @@
 #include "plugins/common/record.h"
 #include "plugins/common/samplewidth.h"
 #include "plugins/input_sndfile/filetypes.h"
+#include "plugins/input_sndfile/probe.h"
+#include "plugins/sndfile/bufferedfile.h"
 #include "plugins/sndfile/songtags.h"
 
 namespace {
@@ -20,10 +22,11 @@ struct Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
   ~Reader() {
-    if (file != nullptr) sf_close(file);
+    if (file != nullptr) zvsnd::closeBuffered(file, stream);
   }
 
   SNDFILE* file = nullptr;
+  zvsnd::BufferedStream* stream = nullptr;
   SF_INFO info{};
   int samp_bit = 16;
   int type_index = 0;
@@ -44,11 +47,7 @@ void narrowInPlace(Sample* samples, sf_count_t count, int samp_bit) {
 // --- File ----------------------------------------------------------------------
 
 int isSupported(const char* file_name) noexcept {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(file_name, SFM_READ, &info);
-  if (file == nullptr) return ZV_FALSE;
-  sf_close(file);
-  return ZV_TRUE;
+  return file_name != nullptr && zvsndin::probe(file_name) ? ZV_TRUE : ZV_FALSE;
 }
 
 // The type always follows the file's content.
@@ -60,10 +59,10 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
   if (file_name == nullptr || mode == nullptr || mode[0] != 'r' || reader.file != nullptr)
     return ZV_PLUGIN_ERROR;
   reader.info = SF_INFO{};
-  reader.file = sf_open(file_name, SFM_READ, &reader.info);
+  reader.file = zvsndin::openProbed(file_name, &reader.info, &reader.stream);
   if (reader.file == nullptr) return 0;
   if (reader.info.channels < 1 || reader.info.samplerate < 1) {
-    sf_close(reader.file);
+    zvsnd::closeBuffered(reader.file, reader.stream);
     reader.file = nullptr;
     return 0;
   }
@@ -78,7 +77,7 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
 int close(void* instance) noexcept {
   Reader& reader = self<Reader>(instance);
   if (reader.file == nullptr) return ZV_FALSE;
-  const int status = sf_close(reader.file);
+  const int status = zvsnd::closeBuffered(reader.file, reader.stream);
   reader.file = nullptr;
   return status == 0 ? ZV_TRUE : ZV_FALSE;
 }

@@ -79,23 +79,8 @@ constexpr const char* kInformation =
     "Song information is written as far as the format keeps it.\n"
     "No options of its own.\n";
 
-constexpr zvIoPluginRec makeRecord() {
-  zvIoPluginRec rec = zvplug::ioRecord(ZV_PLUGIN_TYPE_OUTPUT, ZV_PLUGIN_DEVICE_FILE,
-                                       ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA, 1,
-                                       "AIFF, FLAC, Ogg, Opus, MP3, CAF, AU and W64 writer (libsndfile)",
-                                       kInformation);
-  zvsnd::fillWriterRecord(rec);
-  rec.head.init_instance = [](const char*) noexcept { return zvsnd::newWriter(kFamily); };
-  rec.file_type_list = kNames.data();
-  rec.file_desc_list = kDescriptions.data();
-  rec.file_filter_list = kFilters.data();
-  rec.is_supported = [](const char* file_name) noexcept {
-    return zvsnd::writerSupports(kFamily, file_name);
-  };
-  return rec;
-}
-
-constinit zvIoPluginRec record = makeRecord();
+constinit zvIoPluginRec record = zvsnd::writerRecord<kFamily, kNames, kDescriptions, kFilters>(
+    1, "AIFF, FLAC, Ogg, Opus, MP3, CAF, AU and W64 writer (libsndfile)", kInformation);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // output_wav: writes WAV files through libsndfile. Its "wav" type is RF64
-// that libsndfile downgrades to plain WAV on close while the file fits, so
-// a long recording never breaks at 4 GiB.
+// that libsndfile downgrades on close to a RIFF WAV file (its format chunk
+// the extensible one) while the file fits, so a long recording never
+// breaks at 4 GiB.
 #include <sndfile.h>
 
 #include <array>
@@ -39,22 +40,8 @@ constexpr const char* kInformation =
     "Song information is written as INFO chunks.\n"
     "No options of its own.\n";
 
-constexpr zvIoPluginRec makeRecord() {
-  zvIoPluginRec rec = zvplug::ioRecord(ZV_PLUGIN_TYPE_OUTPUT, ZV_PLUGIN_DEVICE_FILE,
-                                       ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA, 0,
-                                       "WAV, WAVEX and RF64 writer (libsndfile)", kInformation);
-  zvsnd::fillWriterRecord(rec);
-  rec.head.init_instance = [](const char*) noexcept { return zvsnd::newWriter(kFamily); };
-  rec.file_type_list = kNames.data();
-  rec.file_desc_list = kDescriptions.data();
-  rec.file_filter_list = kFilters.data();
-  rec.is_supported = [](const char* file_name) noexcept {
-    return zvsnd::writerSupports(kFamily, file_name);
-  };
-  return rec;
-}
-
-constinit zvIoPluginRec record = makeRecord();
+constinit zvIoPluginRec record = zvsnd::writerRecord<kFamily, kNames, kDescriptions, kFilters>(
+    0, "WAV, WAVEX and RF64 writer (libsndfile)", kInformation);
 
 }  // namespace
 

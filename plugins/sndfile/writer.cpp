@@ -10,6 +10,7 @@
 #include "plugins/common/entry.h"
 #include "plugins/common/samplewidth.h"
 #include "plugins/common/text.h"
+#include "plugins/sndfile/bufferedfile.h"
 #include "plugins/sndfile/songtags.h"
 
 namespace zvsnd {
@@ -23,7 +24,7 @@ struct Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
   ~Writer() {
-    if (file != nullptr) sf_close(file);
+    if (file != nullptr) closeBuffered(file, stream);
   }
 
   const WriterFamily& family;
@@ -36,6 +37,7 @@ struct Writer {
   int samp_freq = 8000;
   zvSongInfo tags{};
   SNDFILE* file = nullptr;
+  BufferedStream* stream = nullptr;
   std::int64_t frames_written = 0;
 };
 
@@ -218,7 +220,7 @@ int writerOpen(void* instance, const char* file_name, const char* mode) noexcept
   info.channels = writer.num_channel;
   info.format = type.major | type.subtype(writer.samp_bit);
   if (!sf_format_check(&info)) return ZV_PLUGIN_ERROR_SAMP_BIT;
-  writer.file = sf_open(file_name, SFM_WRITE, &info);
+  writer.file = openBuffered(file_name, SFM_WRITE, &info, &writer.stream);
   if (writer.file == nullptr) return 0;
   if (type.auto_downgrade) sf_command(writer.file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   writeTags(writer.file, writer.tags);
@@ -230,7 +232,7 @@ int writerOpen(void* instance, const char* file_name, const char* mode) noexcept
 int writerClose(void* instance) noexcept {
   Writer& writer = self<Writer>(instance);
   if (writer.file == nullptr) return ZV_FALSE;
-  const int status = sf_close(writer.file);
+  const int status = closeBuffered(writer.file, writer.stream);
   writer.file = nullptr;
   return status == 0 ? ZV_TRUE : ZV_FALSE;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "plugins/common/record.h"
 #include "zv/pluginio.h"
 
 namespace zvsnd {
@@ -63,10 +64,24 @@ int writerClose(void* instance) noexcept;
 std::int64_t writerGetCurrentPosition(void* instance) noexcept;
 int writerWrite(void* instance, const void* data, int length) noexcept;
 
-// Puts the shared entry points into a writer's record; the plugin adds its
-// texts, lists, init_instance and is_supported.
-constexpr void fillWriterRecord(zvIoPluginRec& rec) {
+// A writer plugin's whole record: the shared entry points, the family's
+// type lists and the plugin's texts. The family and the lists must have
+// static storage, since the record points at them.
+template <const WriterFamily& family, const auto& names, const auto& descriptions,
+          const auto& filters>
+constexpr zvIoPluginRec writerRecord(int priority, const char* description,
+                                     const char* information) {
+  zvIoPluginRec rec = zvplug::ioRecord(ZV_PLUGIN_TYPE_OUTPUT, ZV_PLUGIN_DEVICE_FILE,
+                                       ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA, priority,
+                                       description, information);
+  rec.head.init_instance = [](const char*) noexcept { return newWriter(family); };
   rec.head.free_instance = writerFreeInstance;
+  rec.file_type_list = names.data();
+  rec.file_desc_list = descriptions.data();
+  rec.file_filter_list = filters.data();
+  rec.is_supported = [](const char* file_name) noexcept {
+    return writerSupports(family, file_name);
+  };
   rec.set_file_type = writerSetFileType;
   rec.get_file_type_index = writerGetFileTypeIndex;
   rec.set_song_info = writerSetSongInfo;
@@ -80,6 +95,7 @@ constexpr void fillWriterRecord(zvIoPluginRec& rec) {
   rec.close = writerClose;
   rec.get_current_position = writerGetCurrentPosition;
   rec.output.write = writerWrite;
+  return rec;
 }
 
 // The PCM and floating-point subtypes of the shipped widths, with 8-bit

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/plugin.h"
 #include "tests/support/fsfixtures.h"
 #include "tests/support/runprogram.h"
 
@@ -21,6 +22,21 @@ std::string fixtureDir(const std::string& name) { return kFixtures + "/" + name;
 // The report of a good fixture plugin, empty line included.
 std::string goodReport(const std::string& name) {
   return "Name: " + name + ".so\nVersion: 1.3\nDescription: Fixture plugin " + name + "\n\n";
+}
+
+// The refusal plugvet prints: the failure, then the reason's text for
+// code and, when there is one, the start of its detail.
+std::string refusal(const std::string& name, zvLoadError code, const std::string& detail = "") {
+  std::string text = "can't load plugin: " + name + "\nreason: " + zvPluginLoadErrorText(code);
+  return detail.empty() ? text : text + ": " + detail;
+}
+
+// Whether err ends with the refusal and the one line it starts.
+bool endsWithRefusal(const std::string& err, const std::string& expected) {
+  const std::size_t at = err.rfind("can't load plugin: ");
+  if (at == std::string::npos || err.compare(at, expected.size(), expected) != 0) return false;
+  const std::string rest = err.substr(at + expected.size());
+  return rest.ends_with("\n") && rest.find('\n') == rest.size() - 1;
 }
 
 const std::string kUsage =
@@ -96,19 +112,22 @@ TEST_F(PlugvetTest, FailingNameStopsTheRunAfterEarlierReports) {
   usePluginPath({"good_single", "version1010"});
   ProgramResult result = plugvet({"good_single", "nothere", "version1010"});
   EXPECT_EQ(result.out, goodReport("good_single"));
-  EXPECT_EQ(result.err, "can't load plugin: nothere\n");
+  EXPECT_TRUE(result.err.starts_with(refusal("nothere", ZV_LOAD_NOT_FOUND))) << result.err;
+  EXPECT_TRUE(endsWithRefusal(result.err, refusal("nothere", ZV_LOAD_NOT_FOUND))) << result.err;
   EXPECT_EQ(result.status, 1);
 }
 
 // With both streams on one file, as "2>&1" gives, every report comes before
 // what the loads after it print: their traces and the failure message.
 TEST_F(PlugvetTest, ReportsPrecedeLaterTracesAndTheFailureOnOneStream) {
-  const std::string refusal = "can't load plugin: sysver1002\n";
+  const std::string refused =
+      refusal("sysver1002", ZV_LOAD_SYSTEM_TOO_OLD,
+              "the plugin's is 1002, this host needs 1003 or later\n");
   const struct {
     std::vector<std::string> args;
     std::string merged;
   } cases[] = {
-      {{"good_single", "sysver1002"}, goodReport("good_single") + refusal},
+      {{"good_single", "sysver1002"}, goodReport("good_single") + refused},
       {{"-debug", "10", "good_single", "sysver1002"},
        "searchPluginRecList: input arg is invalid\n"
        "searchPluginRecList: input arg is invalid\n" +
@@ -120,7 +139,7 @@ TEST_F(PlugvetTest, ReportsPrecedeLaterTracesAndTheFailureOnOneStream) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     ProgramResult result = runner_->run("/bin/sh", args, scratch_);
     EXPECT_TRUE(result.out.starts_with(c.merged)) << result.out;
-    EXPECT_TRUE(result.out.ends_with(refusal)) << result.out;
+    EXPECT_TRUE(result.out.ends_with(refused)) << result.out;
     EXPECT_EQ(result.status, 1);
   }
 }
@@ -163,18 +182,49 @@ TEST_F(PlugvetTest, DebugTracesNameTheReasonForARefusal) {
     usePluginPath({c.plugin});
     ProgramResult result = plugvet({"-debug", "10", c.plugin});
     EXPECT_NE(result.err.find(c.reason), std::string::npos) << c.plugin << ":\n" << result.err;
-    EXPECT_TRUE(result.err.ends_with("can't load plugin: " + c.plugin + "\n"))
+    EXPECT_TRUE(endsWithRefusal(result.err, "can't load plugin: " + c.plugin + "\nreason: "))
         << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.status, 1);
   }
 }
 
-TEST_F(PlugvetTest, RefusalIsSilentWithoutDebug) {
+TEST_F(PlugvetTest, RefusalWithoutDebugPrintsNoTraceButTheReason) {
   usePluginPath({"sysver1002"});
   ProgramResult result = plugvet({"sysver1002"});
-  EXPECT_EQ(result.err, "can't load plugin: sysver1002\n");
+  EXPECT_EQ(result.err, refusal("sysver1002", ZV_LOAD_SYSTEM_TOO_OLD,
+                                "the plugin's is 1002, this host needs 1003 or later\n"));
   EXPECT_EQ(result.status, 1);
+}
+
+// Each reason a plugin is refused for is named on the line after the
+// failure, with what the user needs to mend it.
+TEST_F(PlugvetTest, RefusalNamesItsReason) {
+  const struct {
+    std::string plugin;
+    zvLoadError code;
+    std::string detail;
+  } cases[] = {
+      {"nothere", ZV_LOAD_NOT_FOUND,
+       "looked in " + std::string(fs::path(PLUGVET_PATH).parent_path()) + ", "},
+      {fixtureDir("notlib") + "/x.so", ZV_LOAD_NOT_LIBRARY, fixtureDir("notlib") + "/x.so: "},
+      {"unresolved", ZV_LOAD_NOT_LIBRARY, fixtureDir("unresolved") + "/unresolved.so: "},
+      {"norec", ZV_LOAD_MISSING_EXPORT, "zvGetPluginRec\n"},
+      {"noversion", ZV_LOAD_MISSING_EXPORT, "zvPluginSystemVersion\n"},
+      {"sysver1002", ZV_LOAD_SYSTEM_TOO_OLD, "the plugin's is 1002, this host needs 1003 or later\n"},
+      {"supver1008", ZV_LOAD_HOST_VERSION, "the plugin needs 1008, this host is 1007\n"},
+      {"nullrec", ZV_LOAD_NO_RECORD, "zvGetPluginRec returned NULL\n"},
+  };
+  usePluginPath({"unresolved", "norec", "noversion", "sysver1002", "supver1008", "nullrec"});
+  for (const auto& c : cases) {
+    ProgramResult result = plugvet({c.plugin});
+    EXPECT_TRUE(result.err.starts_with(refusal(c.plugin, c.code, c.detail))) << result.err;
+    EXPECT_TRUE(endsWithRefusal(result.err, refusal(c.plugin, c.code))) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 1);
+  }
+  usePluginPath({"initrefuse"});
+  EXPECT_EQ(plugvet({"initrefuse"}).err, refusal("initrefuse", ZV_LOAD_INIT_FAILED) + "\n");
 }
 
 // A bare name is a plugin name: the search path decides, never a library
@@ -189,7 +239,7 @@ TEST_F(PlugvetTest, BareNameIsLookedForOnTheSearchPathOnly) {
   runner_->set("ZV_PLUGIN_PATH", "");
   ProgramResult missing = runner_->run(PLUGVET_PATH, {"twin"}, fixtureDir("twin_b"));
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "can't load plugin: twin\n");
+  EXPECT_TRUE(endsWithRefusal(missing.err, refusal("twin", ZV_LOAD_NOT_FOUND))) << missing.err;
   EXPECT_EQ(missing.status, 1);
 }
 
@@ -202,7 +252,9 @@ TEST_F(PlugvetTest, NameWithASeparatorIsAPath) {
   EXPECT_EQ(found.status, 0);
 
   ProgramResult missing = runner_->run(PLUGVET_PATH, {"./nothere/gone"}, kFixtures);
-  EXPECT_EQ(missing.err, "can't load plugin: ./nothere/gone\n");
+  EXPECT_TRUE(missing.err.starts_with(refusal("./nothere/gone", ZV_LOAD_NOT_FOUND)))
+      << missing.err;
+  EXPECT_TRUE(endsWithRefusal(missing.err, refusal("./nothere/gone", ZV_LOAD_NOT_FOUND)));
   EXPECT_EQ(missing.status, 1);
 }
 

@@ -73,7 +73,7 @@ TEST_F(WavryFaultTest, BadInputsAreSkippedOrReadForWhatTheyHold) {
   const std::string whole = waveBytes(1, 8000, 20, tenSamples());
   const struct {
     std::string input;
-    std::string err;          // standard error, exactly
+    std::string err;          // the warning that opens standard error
     sf_count_t output_frames;  // -1: no output file made
   } cases[] = {
       {path("missing.wav"), "Can't open input file: " + path("missing.wav") + "\n", -1},
@@ -88,10 +88,14 @@ TEST_F(WavryFaultTest, BadInputsAreSkippedOrReadForWhatTheyHold) {
   };
   for (const auto& c : cases) {
     fs::remove(path("out.wav"));
-    ProgramResult result = wavry({"-q", "-O", path("out.wav"), c.input});
+    ProgramResult result = wavry({"-O", path("out.wav"), c.input});
     EXPECT_EQ(result.status, 0) << c.input;
-    EXPECT_EQ(result.err, c.err) << c.input;
+    EXPECT_EQ(result.err.find("Can't"), c.err.empty() ? std::string::npos : 0) << result.err;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
     EXPECT_EQ(outputFrames(), c.output_frames) << c.input;
+    // Quiet, the skipped file goes unmentioned, as an unsupported one does.
+    fs::remove(path("out.wav"));
+    EXPECT_EQ(wavry({"-q", "-O", path("out.wav"), c.input}).err, "") << c.input;
   }
 }
 
@@ -284,8 +288,12 @@ TEST_F(BrokenPluginsTest, PlugvetRefusesEach) {
   for (const char* name : kBroken) {
     ProgramResult result = runner_->run(PLUGVET_PATH, {name}, dir_);
     EXPECT_EQ(result.status, 1) << name;
-    EXPECT_EQ(result.err, std::string("can't load plugin: ") + name + "\n") << name;
+    EXPECT_TRUE(result.err.starts_with(std::string("can't load plugin: ") + name + "\nreason: "))
+        << result.err;
   }
+  ProgramResult truncated = runner_->run(PLUGVET_PATH, {"truncated"}, dir_);
+  EXPECT_NE(truncated.err.find("file too short for its segments"), std::string::npos)
+      << truncated.err;
 }
 
 // Empty entries and entries too long for a plugin path are passed over on

@@ -191,6 +191,28 @@ TEST_F(WavryTest, TimeIsShownInHoursMinutesAndSecondsOrInSeconds) {
   }
 }
 
+// Blocks of a fifth of a second: five blocks show the same second. The
+// output file's position runs on over the second input, whose first
+// display is written although the first input's last was the same.
+TEST_F(WavryTest, EachTimeDisplayIsWrittenOncePerFile) {
+  writeFile(path("long.raw"), std::string(2 * 35, '\0'));
+  writeFile(path("short.raw"), std::string(2 * 5, '\0'));
+  const struct {
+    std::vector<std::string> files;
+    std::string err;
+  } cases[] = {
+      {{"long.raw"}, "Time: 00:00:00 \rTime: 00:00:01 \rTime: 00:00:02 \rTime: 00:00:03 \r"},
+      {{"short.raw", "short.raw"}, "Time: 00:00:00 \rTime: 00:00:00 \rTime: 00:00:01 \r"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-f", "10", "-buf", "2", "-O", path("out.wav")};
+    for (const std::string& file : c.files) args.push_back(path(file));
+    ProgramResult result = wavry(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
 // --- Unsupported files, quiet runs and pass-over flags --------------------------
 
 TEST_F(WavryTest, SupportedOnlySkipsWhatNoReaderRecognises) {
@@ -298,6 +320,13 @@ TEST_F(WavryTest, OutputFileThatCannotTakeTheSamplesIsAFailure) {
   EXPECT_TRUE(isWave(partial, SF_FORMAT_PCM_16));
   EXPECT_GT(partial.frames(), 0);
   EXPECT_LT(partial.frames(), 48000);
+  // A writer that takes the first part of a block and refuses the rest
+  // (the host tests' writer, told to fail its second write).
+  runner_->set("ZV_PLUGIN_PATH", std::string(ZV_FIXTURE_PLUGIN_DIR) + "/io_output");
+  ProgramResult short_write = wavry({"-q", "-buf", "10000", "-op", "io_output", "-O",
+                                     path("out.zvf"), "-iofixture-fail-block", "1", in});
+  EXPECT_EQ(short_write.status, 1);
+  EXPECT_EQ(short_write.err, "Can't write output file: " + path("out.zvf") + "\n");
 }
 
 // --- Settings ---------------------------------------------------------------------

@@ -24,18 +24,21 @@ class SearchPathTest : public PluginHostTest {
 };
 
 TEST_F(SearchPathTest, DefaultListFollowsTheProgramDirectoryAndItsPluginsSubdirectory) {
-  EXPECT_STREQ(zvGetPluginSearchPath(),
-               "~/zv_plugins;~/.zv_plugins;" ZV_PLUGIN_INSTALL_DIR ";/usr/lib/zv/plugins");
   const std::string program = zvGetApplicationLibDir();
+  // Where an installed program finds the plugins installed with it.
+  const std::string beside = fs::weakly_canonical(program + "/" ZV_PLUGIN_DIR_FROM_PROGRAM);
+  EXPECT_EQ(zvGetPluginSearchPath(), "~/zv_plugins;~/.zv_plugins;" + beside +
+                                         ";" ZV_PLUGIN_INSTALL_DIR ";/usr/lib/zv/plugins");
   const std::string home = zvGetHomeDir();
   EXPECT_EQ(dir(-1), program);
   EXPECT_EQ(dir(0), program);
   EXPECT_EQ(dir(1), program + "/plugins");
   EXPECT_EQ(dir(2), home + "/zv_plugins");
   EXPECT_EQ(dir(3), home + "/.zv_plugins");
-  EXPECT_EQ(dir(4), ZV_PLUGIN_INSTALL_DIR);
-  EXPECT_EQ(dir(5), "/usr/lib/zv/plugins");
-  EXPECT_EQ(dir(6), "(none)");
+  EXPECT_EQ(dir(4), beside);
+  EXPECT_EQ(dir(5), ZV_PLUGIN_INSTALL_DIR);
+  EXPECT_EQ(dir(6), "/usr/lib/zv/plugins");
+  EXPECT_EQ(dir(7), "(none)");
 }
 
 TEST_F(SearchPathTest, EnvironmentListReplacesTheDefault) {

@@ -61,13 +61,15 @@ class ReadBoundaryTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadBoundaryTest, WidensToTheFullScale) {
   const ReadCase& c = GetParam();
-  MemoryPlugin plugin("input 1.3");
-  plugin.samp_bit = c.samp_bit;
-  deliver(plugin, c.samp_bit, {c.delivered});
-  double data[4] = {9.0, 9.0, 9.0, 9.0};
-  EXPECT_EQ(zvReadPluginDouble(plugin.handle(), data, 4), 1);
-  EXPECT_EQ(data[0], c.expected);
-  EXPECT_EQ(plugin.read_lengths, std::vector<int>{4});
+  withEachKernelSet([&] {
+    MemoryPlugin plugin("input 1.3");
+    plugin.samp_bit = c.samp_bit;
+    deliver(plugin, c.samp_bit, {c.delivered});
+    double data[4] = {9.0, 9.0, 9.0, 9.0};
+    EXPECT_EQ(zvReadPluginDouble(plugin.handle(), data, 4), 1);
+    EXPECT_EQ(data[0], c.expected);
+    EXPECT_EQ(plugin.read_lengths, std::vector<int>{4});
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,20 +94,22 @@ class ReadRampTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(ReadRampTest, EverySampleOfALongBlock) {
   const int samp_bit = GetParam();
-  constexpr int kCount = 1000;
+  constexpr int kCount = 1003;  // not a multiple of any vector width
   std::vector<double> ramp(kCount);
   for (int i = 0; i < kCount; ++i) ramp[static_cast<std::size_t>(i)] = (i * 37) % 2000 - 1000;
-  MemoryPlugin plugin("rw 1.1");
-  plugin.samp_bit = samp_bit;
-  deliver(plugin, samp_bit, ramp);
-  std::vector<double> data(kCount + 1, 5.0);
-  ASSERT_EQ(zvReadPluginDouble(plugin.handle(), data.data(), kCount), kCount);
-  const double factor = zvGetDoubleNormalizeFactor(samp_bit);
-  for (int i = 0; i < kCount; ++i) {
-    ASSERT_EQ(data[static_cast<std::size_t>(i)], ramp[static_cast<std::size_t>(i)] / factor)
-        << "sample " << i;
-  }
-  EXPECT_EQ(data[kCount], 5.0);  // nothing past what was read
+  withEachKernelSet([&] {
+    MemoryPlugin plugin("rw 1.1");
+    plugin.samp_bit = samp_bit;
+    deliver(plugin, samp_bit, ramp);
+    std::vector<double> data(kCount + 1, 5.0);
+    ASSERT_EQ(zvReadPluginDouble(plugin.handle(), data.data(), kCount), kCount);
+    const double factor = zvGetDoubleNormalizeFactor(samp_bit);
+    for (int i = 0; i < kCount; ++i) {
+      ASSERT_EQ(data[static_cast<std::size_t>(i)], ramp[static_cast<std::size_t>(i)] / factor)
+          << "sample " << i;
+    }
+    EXPECT_EQ(data[kCount], 5.0);  // nothing past what was read
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ReadRampTest, ::testing::Values(16, 24, 32, 64));

@@ -1,0 +1,92 @@
+#include "plugins/input_sndfile/probe.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace zvsndin {
+
+namespace {
+
+// The file one probe opened. Instances may probe from several threads.
+class KeptProbe {
+ public:
+  KeptProbe() = default;
+  KeptProbe(const KeptProbe&) = delete;
+  KeptProbe& operator=(const KeptProbe&) = delete;
+  ~KeptProbe() { clear(); }
+
+  // Keeps file when the stream can tell later whether it is still the file
+  // of path; closes it otherwise.
+  void keep(const char* path, SNDFILE* file, zvsnd::BufferedStream* stream, const SF_INFO& info) {
+    clear();
+    char* copy = stream != nullptr ? strdup(path) : nullptr;
+    if (copy == nullptr) {
+      zvsnd::closeBuffered(file, stream);
+      return;
+    }
+    path_ = copy;
+    file_ = file;
+    stream_ = stream;
+    info_ = info;
+  }
+
+  // The kept file when it is of path as path stands now; nullptr otherwise,
+  // and whatever was kept is closed. The caller owns what it is given.
+  SNDFILE* take(const char* path, SF_INFO* info, zvsnd::BufferedStream** stream) {
+    SNDFILE* file = nullptr;
+    if (path_ != nullptr && std::strcmp(path_, path) == 0 && zvsnd::isFileOf(stream_, path)) {
+      file = file_;
+      *stream = stream_;
+      *info = info_;
+      file_ = nullptr;
+    }
+    clear();
+    return file;
+  }
+
+  // Closes what is kept.
+  void clear() {
+    if (file_ != nullptr) zvsnd::closeBuffered(file_, stream_);
+    std::free(path_);
+    path_ = nullptr;
+    file_ = nullptr;
+    stream_ = nullptr;
+  }
+
+  std::mutex& mutex() { return mutex_; }
+
+ private:
+  std::mutex mutex_;
+  char* path_ = nullptr;
+  SNDFILE* file_ = nullptr;
+  zvsnd::BufferedStream* stream_ = nullptr;
+  SF_INFO info_{};
+};
+
+KeptProbe kept;
+
+}  // namespace
+
+bool probe(const char* path) noexcept {
+  SF_INFO info{};
+  zvsnd::BufferedStream* stream = nullptr;
+  SNDFILE* file = zvsnd::openBuffered(path, SFM_READ, &info, &stream);
+  const std::lock_guard<std::mutex> lock(kept.mutex());
+  if (file == nullptr) {
+    kept.clear();
+    return false;
+  }
+  kept.keep(path, file, stream, info);
+  return true;
+}
+
+SNDFILE* openProbed(const char* path, SF_INFO* info, zvsnd::BufferedStream** stream) noexcept {
+  {
+    const std::lock_guard<std::mutex> lock(kept.mutex());
+    if (SNDFILE* file = kept.take(path, info, stream)) return file;
+  }
+  return zvsnd::openBuffered(path, SFM_READ, info, stream);
+}
+
+}  // namespace zvsndin

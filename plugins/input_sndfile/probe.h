@@ -1,0 +1,21 @@
+// The automatic choice asks a reader whether it takes a file and then opens
+// the same file. Parsing a header twice per input is most of what opening
+// costs, so the probe keeps what it opened for the open that follows.
+#pragma once
+
+#include <sndfile.h>
+
+#include "plugins/sndfile/bufferedfile.h"
+
+namespace zvsndin {
+
+// Whether libsndfile opens path for reading, in the same way as
+// openProbed; the opened file is kept for it.
+bool probe(const char* path) noexcept;
+
+// Opens path for reading like zvsnd::openBuffered. The file the last probe
+// kept is taken instead when it is of path and the file has not changed
+// since; any other kept file is closed.
+SNDFILE* openProbed(const char* path, SF_INFO* info, zvsnd::BufferedStream** stream) noexcept;
+
+}  // namespace zvsndin

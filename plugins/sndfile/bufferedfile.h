@@ -1,0 +1,27 @@
+// Sound files opened by libsndfile through a stdio stream with a large
+// buffer. libsndfile itself reads and writes its file descriptor once per
+// call, and the host moves a block of about a thousand samples per call:
+// the buffer turns those into one system call per 64 KiB.
+#pragma once
+
+#include <sndfile.h>
+
+namespace zvsnd {
+
+// A stream with its buffer.
+struct BufferedStream;
+
+// Opens path for mode (SFM_READ or SFM_WRITE) like sf_open; *stream
+// receives the stream to give closeBuffered, or NULL when the file was
+// opened by name because libsndfile needs the name for its format.
+SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info, BufferedStream** stream) noexcept;
+
+// Whether stream reads the file path names now, unchanged since it was
+// opened: the same file, size and modification time. False for NULL.
+bool isFileOf(const BufferedStream* stream, const char* path) noexcept;
+
+// sf_close, then the stream's close, which writes what is still buffered;
+// 0 when both succeeded.
+int closeBuffered(SNDFILE* file, BufferedStream* stream) noexcept;
+
+}  // namespace zvsnd

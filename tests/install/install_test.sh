@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs the build tree into a temporary prefix, builds the example plugin
+# against that prefix alone (once through CMake, once through pkg-config),
+# checks it with the installed plugvet and converts a tone description
+# through it with the installed wavry. Everything after the install runs
+# with a private HOME, a system PATH and only the variable that names the
+# prefix to the build tool.
+# usage: install_test.sh BUILD_DIR LIBDIR
+set -euo pipefail
+build=$1
+libdir=$2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+mkdir -p "$work/home"
+clean=(env -i "HOME=$work/home" PATH=/usr/bin:/bin)
+fail() { echo "install_test: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# No installed program or plugin may look into the build tree.
+for file in "$prefix"/bin/* "$prefix/$libdir"/zv/plugins/*.so; do
+  if readelf -d "$file" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
+    fail "$file has a run path into the build tree"
+  fi
+done
+
+example=$prefix/share/doc/zvplugin/examples/tone
+
+"${clean[@]}" "CMAKE_PREFIX_PATH=$prefix" cmake -S "$example" -B "$work/by-cmake" -G Ninja \
+  >/dev/null
+"${clean[@]}" cmake --build "$work/by-cmake" >/dev/null
+
+read -ra sdk_flags < <("${clean[@]}" "PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig" \
+                         pkg-config --cflags --libs zvplugin)
+mkdir "$work/by-pkg-config"
+"${clean[@]}" cc -std=c11 -Wall -Wextra -Werror -fPIC -shared "${sdk_flags[@]}" \
+  -o "$work/by-pkg-config/input_tone.so" "$example/input_tone.c" -lm
+
+plugvet=$prefix/bin/plugvet
+wavry=$prefix/bin/wavry
+expected=$'Name: input_tone.so\nVersion: 1.0\nDescription: Sine tone from a text description'
+for built in "$work/by-cmake/input_tone.so" "$work/by-pkg-config/input_tone.so"; do
+  exports=$(nm -D --defined-only "$built" | awk '{print $3}' | sort | tr '\n' ' ')
+  [ "$exports" = "zvGetPluginRec zvPluginSupportedVersion zvPluginSystemVersion " ] ||
+    fail "$built exports: $exports"
+  [ "$("${clean[@]}" "$plugvet" "$built")" = "$expected" ] || fail "plugvet refused $built"
+done
+
+# Installed where the SDK says, the plugin is found by name, as the
+# shipped plugins are: beside the installed programs.
+"${clean[@]}" cmake --install "$work/by-cmake" >/dev/null
+[ -f "$prefix/$libdir/zv/plugins/input_tone.so" ] || fail "the example was not installed"
+report=$("${clean[@]}" "$plugvet" -vid input_tone input_raw output_wav)
+[ "$report" = $'1000\n\n1000\n\n1000' ] || fail "plugvet by name: $report"
+
+# wavry chooses the example for the .tone file and writes 0.25 s at 8 kHz:
+# 2000 16-bit mono frames.
+(cd "$work" && "${clean[@]}" "$wavry" -q -O tone.wav "$example/a440.tone" >/dev/null)
+[ "$(head -c 4 "$work/tone.wav")" = RIFF ] || fail "tone.wav is no RIFF file"
+[ "$(od -An -j 8 -N 4 -c "$work/tone.wav" | tr -d ' ')" = WAVE ] || fail "tone.wav is no WAVE"
+size=$(stat -c %s "$work/tone.wav")
+[ "$size" -ge 4044 ] && [ "$size" -lt 4400 ] || fail "tone.wav holds $size bytes"
+echo "install_test: passed"

@@ -1,0 +1,113 @@
+// input_sndfile's is_supported keeps the file it opened for the open that
+// follows: it must still accept exactly what libsndfile opens by name, and
+// an open must read the file as it is when it opens, not as it was probed.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <filesystem>
+#include <string>
+
+#include "pluginio/iorec.h"
+#include "tests/shipped/shippedhost.h"
+#include "tests/shipped/signals.h"
+
+namespace shipped {
+namespace {
+
+class ProbeTest : public ShippedTest {
+ protected:
+  void SetUp() override {
+    reader_ = zvLoadPlugin("input_sndfile");
+    ASSERT_NE(reader_, nullptr);
+  }
+  void TearDown() override {
+    if (reader_ != nullptr) zvFreePlugin(reader_);
+  }
+
+  bool probe(const std::string& file) const {
+    return ioRec(reader_)->is_supported(file.c_str()) == ZV_TRUE;
+  }
+
+  // A 16-bit stereo WAV of frames frames, written by output_wav.
+  std::string wav(const std::string& name, int frames) const {
+    const std::string file = path(name);
+    EXPECT_EQ(writeSound("output_wav", file, exactSound(16, 2, 8000.0, frames)), 1);
+    return file;
+  }
+
+  zvPlugin* reader_ = nullptr;
+};
+
+bool libsndfileOpens(const std::string& file) {
+  SF_INFO info{};
+  SNDFILE* opened = sf_open(file.c_str(), SFM_READ, &info);
+  if (opened != nullptr) sf_close(opened);
+  return opened != nullptr;
+}
+
+TEST_F(ProbeTest, AcceptsExactlyWhatLibsndfileOpens) {
+  const std::string bytes = fsfixtures::readFile(wav("whole.wav", 100));
+  fs::create_directory(path("folder.wav"));
+  const struct {
+    std::string name;
+    std::string contents;  // not written for "folder.wav" and "missing.wav"
+    bool expected;
+  } kCases[] = {
+      {"whole.wav", bytes, true},
+      {"cut_in_data.wav", bytes.substr(0, bytes.size() / 2), true},
+      {"cut_in_header.wav", bytes.substr(0, 12), false},
+      {"empty.wav", "", false},
+      {"text.wav", "this is not a sound file at all\n", false},
+      {"noise.raw", std::string(4096, '\x5a'), false},
+      {"folder.wav", "", false},
+      {"missing.wav", "", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = path(c.name);
+    if (c.name != "folder.wav" && c.name != "missing.wav") fsfixtures::writeFile(file, c.contents);
+    EXPECT_EQ(libsndfileOpens(file), c.expected);
+    EXPECT_EQ(probe(file), c.expected);
+  }
+}
+
+TEST_F(ProbeTest, OpenAfterTheProbeReadsTheWholeFile) {
+  const std::string file = wav("a.wav", 300);
+  ASSERT_TRUE(probe(file));
+  const ReadBack back = readSound(file, "input_sndfile");
+  ASSERT_EQ(back.error, 1);
+  EXPECT_EQ(back.sound.samples, exactSound(16, 2, 8000.0, 300).samples);
+  // The probe's file went to that open; the next open opens anew.
+  EXPECT_EQ(readSound(file, "input_sndfile").sound.samples.size(), 600u);
+}
+
+TEST_F(ProbeTest, OpenOfAnotherFileIgnoresTheProbe) {
+  const std::string probed = wav("probed.wav", 100);
+  const std::string other = wav("other.wav", 200);
+  ASSERT_TRUE(probe(probed));
+  EXPECT_EQ(readSound(other, "input_sndfile").sound.frames(), 200);
+  EXPECT_EQ(readSound(probed, "input_sndfile").sound.frames(), 100);
+}
+
+TEST_F(ProbeTest, FileChangedAfterTheProbeIsOpenedAsItIsNow) {
+  const std::string file = wav("changing.wav", 100);
+  const std::string replacement = wav("replacement.wav", 250);
+  ASSERT_TRUE(probe(file));
+  fs::rename(replacement, file);
+  EXPECT_EQ(readSound(file, "input_sndfile").sound.frames(), 250);
+
+  ASSERT_TRUE(probe(file));
+  fs::remove(file);
+  EXPECT_EQ(readSound(file, "input_sndfile").error, 0);
+}
+
+TEST_F(ProbeTest, RefusedProbeKeepsNothing) {
+  const std::string file = wav("first.wav", 100);
+  ASSERT_TRUE(probe(file));
+  fsfixtures::writeFile(path("text.wav"), "not sound\n");
+  EXPECT_FALSE(probe(path("text.wav")));
+  EXPECT_EQ(readSound(file, "input_sndfile").sound.frames(), 100);
+}
+
+}  // namespace
+}  // namespace shipped
