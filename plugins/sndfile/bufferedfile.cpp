@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <new>
 
+#include "plugins/sndfile/riffcheck.h"
+
 namespace zvsnd {
 
 // The C library takes the size of a buffer only with the buffer itself.
@@ -61,6 +63,13 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
   auto* opened = new (std::nothrow) BufferedStream;
   // Writing reads back too: libsndfile rewrites the header when it closes.
   if (opened != nullptr) opened->file = std::fopen(path, mode == SFM_READ ? "rb" : "w+b");
+  // A file that would hold libsndfile forever is refused, by name too.
+  if (mode == SFM_READ && opened != nullptr && opened->file != nullptr &&
+      !riffListChunksFit(opened->file)) {
+    std::fclose(opened->file);
+    delete opened;
+    return nullptr;
+  }
   if (opened != nullptr && opened->file != nullptr &&
       std::setvbuf(opened->file, opened->buffer, _IOFBF, sizeof opened->buffer) == 0) {
     static SF_VIRTUAL_IO io = streamIo();
