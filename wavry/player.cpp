@@ -76,6 +76,11 @@ int64_t samplesOf(double seconds, double rate, int channels) {
 // resolution. Emptied at the start of each file, whose first display is
 // always shown.
 char shown_time[64] = "";
+// The whole second that shown_time shows in the default form: a block
+// within it needs no new text at all.
+int shown_second = 0;
+
+void forgetShownTime() { shown_time[0] = '\0'; }
 
 // Writes text as the time display unless it is the one already shown.
 void showTimeText(const char* text) {
@@ -94,6 +99,8 @@ void showTime(int64_t frames, double rate) {
     // A huge "-o" puts the time beyond what an int holds.
     const int t = static_cast<int>(std::clamp(seconds, double{INT_MIN}, double{INT_MAX}));
     zvDebug(10, nullptr, "%.2d:%.2d:%.2d\n", t / 3600, t / 60, t);
+    if (shown_time[0] != '\0' && t == shown_second) return;
+    shown_second = t;
     std::snprintf(text, sizeof text, "Time: %.2d:%.2d:%.2d %c%c", t / 3600,
                   t / 60 - 60 * (t / 3600), t - 60 * (t / 60), '\r', '\0');
   }
@@ -255,7 +262,7 @@ int Player::writeBlock(const double* data, int count, double weight) {
 bool Player::moveSamples(zvPlugin* input, int64_t offset, int64_t limit, int num_channel,
                          double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");
-  shown_time[0] = '\0';
+  forgetShownTime();
   int64_t total = 0;
   for (;;) {
     if (!settings.quiet) {
