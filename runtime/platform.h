@@ -81,6 +81,11 @@ void platformConsoleUngetChar(int c);
 
 // --- Dynamic libraries ---------------------------------------------------------
 
+// False for an ELF file whose program headers or loadable segments reach
+// beyond its end: the loader would map pages past the end of the file,
+// and touching them ends the process with SIGBUS. True for everything
+// else, which the loader judges itself.
+bool librarySegmentsInFile(const char* path);
 // Opens a library with every symbol resolved now and none shared with
 // other libraries. A bare file name is left to the loader's own search.
 void* platformOpenLibrary(const char* path);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/libraryfile.h"
+#include "runtime/platform.h"
 #include "tests/support/fsfixtures.h"
 
 namespace {
