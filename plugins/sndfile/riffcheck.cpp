@@ -36,15 +36,14 @@ bool isWave(std::FILE* file) {
 }
 
 // The sub-chunks of the LIST chunk whose body runs from begin to end, as
-// far as the file has them; false when one claims more than both the LIST
-// and the file hold.
+// far as the file has them; false when one claims more than the LIST holds.
 bool subChunksFit(std::FILE* file, off_t begin, off_t end, off_t file_size) {
   const off_t last = end < file_size ? end : file_size;
   off_t at = begin + 4;  // after the list type, such as "INFO"
   for (int n = 0; n < kMaxChunks && at + 8 <= last; ++n) {
     ChunkHeader sub{};
     if (!readHeader(file, at, &sub)) return true;
-    if (sub.size > end - at - 8 && sub.size > file_size - at - 8) return false;
+    if (sub.size > end - at - 8) return false;
     at += 8 + static_cast<off_t>(sub.size) + (sub.size & 1);
   }
   return true;

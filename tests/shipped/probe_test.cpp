@@ -89,11 +89,11 @@ std::string riffWave(const std::string& chunks) {
   return chunk("RIFF", static_cast<std::uint32_t>(4 + chunks.size()), "WAVE" + chunks);
 }
 
-// libsndfile never returns from opening a WAV whose LIST holds a sub-chunk
-// claiming more than the LIST and the file have; the reader refuses such a
-// file at once (the alarm turns a hang into a failure) and still reads a
-// LIST cut short by the end of the file.
-TEST_F(ProbeTest, ListSubChunkLargerThanItsFileIsRefusedWithoutHanging) {
+// libsndfile can loop forever opening a WAV whose LIST holds a sub-chunk
+// claiming more than the LIST has; the reader refuses such a file at once
+// (the alarm turns a hang into a failure) and still reads a LIST cut short
+// by the end of the file.
+TEST_F(ProbeTest, ListSubChunkLargerThanItsListIsRefusedWithoutHanging) {
   wav("whole.wav", 10);
   const std::string fmt = chunk("fmt ", 16, std::string("\x01\x00\x02\x00\x40\x1f\x00\x00"
                                                        "\x00\x7d\x00\x00\x04\x00\x10\x00", 16));
@@ -105,12 +105,17 @@ TEST_F(ProbeTest, ListSubChunkLargerThanItsFileIsRefusedWithoutHanging) {
   fsfixtures::writeFile(path("huge_list.wav"),
                         riffWave(fmt + chunk("LIST", 0xFFFF000Eu, "INFO" + chunk("x\x0b\xff\xff", 0xFFFFFFFFu, ""))));
   fsfixtures::writeFile(path("cut_list.wav"), cut.substr(0, cut.size() - 10));
+  // A sub-chunk reaching past its LIST though not past the file.
+  fsfixtures::writeFile(path("overlong.wav"),
+                        riffWave(fmt + chunk("LIST", 14, "INVI" + chunk("FF\x00\x10", 98, "")) + data +
+                                 std::string(120, '\0')));
   std::fflush(nullptr);
   // The exit status has a bit for each expectation that failed.
   EXPECT_EXIT(
       {
         alarm(20);
         std::exit((probe(path("runaway.wav")) ? 1 : 0) | (probe(path("huge_list.wav")) ? 2 : 0) |
+                  (probe(path("overlong.wav")) ? 16 : 0) |
                   (probe(path("cut_list.wav")) ? 0 : 4) | (probe(path("whole.wav")) ? 0 : 8));
       },
       ::testing::ExitedWithCode(0), "");
