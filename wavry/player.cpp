@@ -1,8 +1,8 @@
-// The player: start-up (settings from the defaults, the setup file, the
-// "-iparam" file and the command line), the loop over the input files, and
-// the end of the run with the settings saved.
-#include "wavry/player.h"
-
+// wavry: plays sound files on the audio device or converts them into one
+// output file, through input and output plugins. Start-up (settings from
+// the defaults, the setup file, the "-iparam" file and the command line),
+// the loop over the input files, and the end of the run with the settings
+// saved.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -25,6 +25,8 @@
 namespace {
 
 constexpr const char* kLabel = "zvMain";
+// Exit status of a run stopped by SIGINT or SIGTERM, as shells report one.
+constexpr int kStoppedStatus = 130;
 constexpr const char* kHelpText = "play sound file";
 const char* const kFileLabels[] = {"<input file...>"};
 
@@ -394,9 +396,9 @@ void saveSettings(zvOptions* options) {
   }
 }
 
-}  // namespace
-
-void requestPlayerStop() { stop_requested = 1; }
+// Ctrl-C and a polite kill stop after the current block, so that an
+// output file is closed with everything written so far.
+void onStopSignal(int) { stop_requested = 1; }
 
 int playerMain(int argc, char** argv) {
   zvSetSetup("~/.wavry");
@@ -429,4 +431,13 @@ int playerMain(int argc, char** argv) {
   if (!go_on) return kStoppedStatus;
   saveSettings(options);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zvSetStdStreams(stdin, stdout, stderr);
+  std::signal(SIGINT, onStopSignal);
+  std::signal(SIGTERM, onStopSignal);
+  return playerMain(argc, argv);
 }
