@@ -1,6 +1,7 @@
 # `cpack` in a build tree makes two Debian packages: wavry (the programs
-# and the shipped plugins; its dependencies on libsndfile and ALSA are read
-# from the binaries by dpkg-shlibdeps) and zvplugin-dev (the SDK).
+# and the shipped plugins; dpkg-shlibdeps reads its dependencies from the
+# binaries, all but ALSA, which output_audio loads only to play) and
+# zvplugin-dev (the SDK).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wavry)
 set(CPACK_PACKAGE_VENDOR "wavry developers")
@@ -16,6 +17,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME wavry)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS libasound2)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
     "wavry plays sound files or converts them into one file; plugvet checks plugins.")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME zvplugin-dev)

@@ -1,7 +1,6 @@
 // The plugin search list, the numbered plugin directories, the paths they
 // form and the resolution of plugin names to files.
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,16 +31,37 @@ char* plugin_search_path = nullptr;
 
 namespace {
 
+// dir and then relative, with "." parts and each ".." with the part
+// before it taken out, as the text reads: so that the directory compares
+// equal to the same directory named directly.
+std::string joinNormalized(std::string_view dir, std::string_view relative) {
+  std::vector<std::string_view> parts;
+  for (std::string_view path : {dir, relative}) {
+    while (!path.empty()) {
+      const std::size_t slash = std::min(path.find('/'), path.size());
+      const std::string_view part = path.substr(0, slash);
+      path.remove_prefix(std::min(slash + 1, path.size()));
+      if (part.empty() || part == ".") continue;
+      if (part == ".." && !parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (part != ".." || dir.substr(0, 1) != "/")  // no part above the root
+        parts.push_back(part);
+    }
+  }
+  std::string joined = dir.substr(0, 1) == "/" ? "/" : "";
+  for (std::string_view part : parts) {
+    if (!joined.empty() && joined.back() != '/') joined += '/';
+    joined += part;
+  }
+  return joined.empty() ? "." : joined;
+}
+
 // The installed plugins seen from the installed program. The configured
 // directory only holds them when the tree was installed under the prefix
 // it was configured with; a prefix given at install time, or a package
 // unpacked elsewhere, keeps them here.
 std::string pluginDirBesideProgram() {
-  // Without its "..", so that it compares equal to the same directory
-  // named directly.
-  const std::filesystem::path beside =
-      std::filesystem::path(zvGetApplicationLibDir()) / ZV_PLUGIN_DIR_FROM_PROGRAM;
-  return beside.lexically_normal().string();
+  return joinNormalized(zvGetApplicationLibDir(), ZV_PLUGIN_DIR_FROM_PROGRAM);
 }
 
 std::string makeDefaultPluginSearchPath() {

@@ -1,22 +1,14 @@
-// Helpers for the entry points a plugin puts in its record: every entry is
-// a C function the host calls directly, so nothing may escape it.
+// Helpers for the entry points a plugin puts in its record. The plugins we
+// ship carry no C++ runtime (see plugins/CMakeLists.txt): they are built
+// without exceptions, and their objects live in memory from malloc.
 #pragma once
 
+#include <cstddef>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
 namespace zvplug {
-
-// Runs body and returns its result, or fallback when it throws: an entry
-// point never lets an exception reach the host.
-template <typename Result, typename Body>
-Result guarded(Result fallback, Body&& body) noexcept {
-  try {
-    return std::forward<Body>(body)();
-  } catch (...) {
-    return fallback;
-  }
-}
 
 // The plugin's own instance type behind the host's opaque pointer.
 template <typename Instance>
@@ -24,15 +16,31 @@ Instance& self(void* instance) noexcept {
   return *static_cast<Instance*>(instance);
 }
 
-// init_instance and free_instance for an instance type made with new.
+// A new object in memory from malloc, or nullptr when there is none.
+template <typename Object, typename... Args>
+Object* create(Args&&... args) noexcept {
+  static_assert(alignof(Object) <= alignof(std::max_align_t));
+  void* memory = std::malloc(sizeof(Object));
+  return memory == nullptr ? nullptr : new (memory) Object(std::forward<Args>(args)...);
+}
+
+// Ends an object made by create; nullptr is left alone.
+template <typename Object>
+void destroy(Object* object) noexcept {
+  if (object == nullptr) return;
+  object->~Object();
+  std::free(object);
+}
+
+// init_instance and free_instance for an instance type made by create.
 template <typename Instance>
 void* newInstance(const char* /*host_text*/) noexcept {
-  return new (std::nothrow) Instance();
+  return create<Instance>();
 }
 
 template <typename Instance>
 int deleteInstance(void* instance) noexcept {
-  delete static_cast<Instance*>(instance);
+  destroy(static_cast<Instance*>(instance));
   return 1;
 }
 

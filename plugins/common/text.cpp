@@ -19,7 +19,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
 bool hasExtension(std::string_view name, std::string_view extension) noexcept {
   if (name.size() <= extension.size() + 1) return false;
   const std::size_t dot = name.size() - extension.size() - 1;
-  return name[dot] == '.' && equalsIgnoringCase(name.substr(dot + 1), extension);
+  if (name[dot] != '.') return false;
+  name.remove_prefix(dot + 1);
+  return equalsIgnoringCase(name, extension);
 }
 
 void copyToField(std::span<char> field, std::string_view text) noexcept {

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "plugins/common/entry.h"
 #include "plugins/common/record.h"
@@ -176,8 +177,8 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
   RawReader& reader = self<RawReader>(instance);
   if (file_name == nullptr || mode == nullptr || mode[0] != 'r') return ZV_PLUGIN_ERROR;
   if (!reader.format_valid) return ZV_PLUGIN_ERROR_FILE_TYPE;
-  std::error_code not_there;
-  if (!std::filesystem::is_regular_file(file_name, not_there)) return 0;
+  struct stat info {};
+  if (stat(file_name, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
   reader.file.reset(std::fopen(file_name, "rb"));
   if (!reader.file) return 0;
   const std::int64_t size = fileSize(reader.file.get());

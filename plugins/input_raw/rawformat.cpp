@@ -14,7 +14,7 @@ std::optional<FormatChoice> parseFormatChoice(std::string_view text) noexcept {
     std::string_view word;
     FormatChoice choice;
   };
-  static const std::array<Keyword, 10> kKeywords = {{
+  static constexpr std::array<Keyword, 10> kKeywords = {{
       {"little", {ByteOrder::Little, {}}}, {"le", {ByteOrder::Little, {}}},
       {"l", {ByteOrder::Little, {}}},      {"big", {ByteOrder::Big, {}}},
       {"be", {ByteOrder::Big, {}}},        {"b", {ByteOrder::Big, {}}},

@@ -1,5 +1,7 @@
 #include "plugins/input_sndfile/filetypes.h"
 
+#include <pthread.h>
+
 #include <array>
 #include <cstddef>
 
@@ -77,7 +79,7 @@ struct Lists {
   std::array<const char*, kMaxTypes + 1> filters{};
   TypeLists view{names.data(), descriptions.data(), filters.data()};
 
-  Lists() {
+  void fill() {
     for (const ReaderType& type : kKnownTypes) {
       if (!libraryReads(type)) continue;
       types[count] = &type;
@@ -89,9 +91,15 @@ struct Lists {
   }
 };
 
+// Filled on first use, from what the linked libsndfile reports.
+Lists made_lists;
+pthread_once_t lists_once = PTHREAD_ONCE_INIT;
+
+void fillLists() { made_lists.fill(); }
+
 const Lists& lists() noexcept {
-  static const Lists made;
-  return made;
+  pthread_once(&lists_once, fillLists);
+  return made_lists;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "plugins/input_sndfile/probe.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace zvsndin {
 
@@ -54,10 +55,20 @@ class KeptProbe {
     stream_ = nullptr;
   }
 
-  std::mutex& mutex() { return mutex_; }
+  // Holds the kept file for one scope.
+  class Lock {
+   public:
+    explicit Lock(KeptProbe& kept) : mutex_(kept.mutex_) { pthread_mutex_lock(&mutex_); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    ~Lock() { pthread_mutex_unlock(&mutex_); }
+
+   private:
+    pthread_mutex_t& mutex_;
+  };
 
  private:
-  std::mutex mutex_;
+  pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
   char* path_ = nullptr;
   SNDFILE* file_ = nullptr;
   zvsnd::BufferedStream* stream_ = nullptr;
@@ -72,7 +83,7 @@ bool probe(const char* path) noexcept {
   SF_INFO info{};
   zvsnd::BufferedStream* stream = nullptr;
   SNDFILE* file = zvsnd::openBuffered(path, SFM_READ, &info, &stream);
-  const std::lock_guard<std::mutex> lock(kept.mutex());
+  const KeptProbe::Lock lock(kept);
   if (file == nullptr) {
     kept.clear();
     return false;
@@ -83,7 +94,7 @@ bool probe(const char* path) noexcept {
 
 SNDFILE* openProbed(const char* path, SF_INFO* info, zvsnd::BufferedStream** stream) noexcept {
   {
-    const std::lock_guard<std::mutex> lock(kept.mutex());
+    const KeptProbe::Lock lock(kept);
     if (SNDFILE* file = kept.take(path, info, stream)) return file;
   }
   return zvsnd::openBuffered(path, SFM_READ, info, stream);

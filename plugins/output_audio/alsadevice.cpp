@@ -1,16 +1,63 @@
 #include "plugins/output_audio/alsadevice.h"
 
+#include <alloca.h>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <thread>
+#include <cstring>
 
 #include "zv/pluginio.h"
 
 namespace zvalsa {
 
 namespace {
+
+// --- The sound library, loaded with the first device ------------------------
+
+// Every run test-loads every plugin, and a conversion into a file has no
+// use for the sound library's pages, so libasound is not linked in but
+// loaded when a device is first opened.
+#define ZV_ALSA_FUNCTIONS(X)                                                            \
+  X(snd_pcm_open) X(snd_pcm_close) X(snd_pcm_hw_params_sizeof) X(snd_pcm_hw_params_any) \
+  X(snd_pcm_hw_params_test_format) X(snd_pcm_hw_params_test_channels)                   \
+  X(snd_pcm_hw_params_test_rate) X(snd_pcm_set_params) X(snd_pcm_get_params)            \
+  X(snd_pcm_format_physical_width) X(snd_pcm_writei) X(snd_pcm_wait) X(snd_pcm_recover) \
+  X(snd_pcm_delay) X(snd_pcm_drain) X(snd_pcm_state) X(snd_config_update_free_global)
+
+struct AlsaLibrary {
+#define ZV_ALSA_POINTER(name) decltype(&::name) name;
+  ZV_ALSA_FUNCTIONS(ZV_ALSA_POINTER)
+#undef ZV_ALSA_POINTER
+};
+
+// Complete once loadAlsa has succeeded; a device is only open after that.
+AlsaLibrary alsa;
+bool alsa_loaded = false;
+pthread_once_t alsa_once = PTHREAD_ONCE_INIT;
+
+void lookUpAlsa() {
+  // Kept for the rest of the run, as a linked library would be.
+  void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return;
+  bool found = true;
+#define ZV_ALSA_LOOKUP(name)                                                 \
+  alsa.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+  found = found && alsa.name != nullptr;
+  ZV_ALSA_FUNCTIONS(ZV_ALSA_LOOKUP)
+#undef ZV_ALSA_LOOKUP
+  alsa_loaded = found;
+}
+
+bool loadAlsa() {
+  pthread_once(&alsa_once, lookUpAlsa);
+  return alsa_loaded;
+}
+
+// --- Devices -------------------------------------------------------------------
 
 // How long a write waits for room before it takes the device as stuck.
 constexpr int kWaitMs = 2000;
@@ -24,20 +71,21 @@ constexpr unsigned kDefaultLatencyUs = 500000;
 std::atomic<int> open_devices{0};
 
 void releaseDevice(snd_pcm_t* pcm) {
-  snd_pcm_close(pcm);
-  if (--open_devices == 0) snd_config_update_free_global();
+  alsa.snd_pcm_close(pcm);
+  if (--open_devices == 0) alsa.snd_config_update_free_global();
 }
 
 // Which of the format, the channels or the rate the device cannot take.
 int refusal(snd_pcm_t* pcm, const StreamFormat& format) {
-  snd_pcm_hw_params_t* params = nullptr;
-  snd_pcm_hw_params_alloca(&params);
-  if (snd_pcm_hw_params_any(pcm, params) < 0) return 0;
-  if (snd_pcm_hw_params_test_format(pcm, params, format.format) < 0)
+  auto* params = static_cast<snd_pcm_hw_params_t*>(alloca(alsa.snd_pcm_hw_params_sizeof()));
+  std::memset(params, 0, alsa.snd_pcm_hw_params_sizeof());
+  if (alsa.snd_pcm_hw_params_any(pcm, params) < 0) return 0;
+  if (alsa.snd_pcm_hw_params_test_format(pcm, params, format.format) < 0)
     return ZV_PLUGIN_ERROR_SAMP_BIT;
-  if (snd_pcm_hw_params_test_channels(pcm, params, static_cast<unsigned>(format.num_channel)) < 0)
+  if (alsa.snd_pcm_hw_params_test_channels(pcm, params,
+                                           static_cast<unsigned>(format.num_channel)) < 0)
     return ZV_PLUGIN_ERROR_NUM_CHANNEL;
-  if (snd_pcm_hw_params_test_rate(pcm, params, format.samp_freq, 0) < 0)
+  if (alsa.snd_pcm_hw_params_test_rate(pcm, params, format.samp_freq, 0) < 0)
     return ZV_PLUGIN_ERROR_SAMP_FREQ;
   return 1;
 }
@@ -48,6 +96,12 @@ unsigned latencyUs(const StreamFormat& format) {
   return static_cast<unsigned>(std::clamp(us, 1.0, 10e6));
 }
 
+std::int64_t monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 }  // namespace
 
 Playback::~Playback() {
@@ -56,10 +110,11 @@ Playback::~Playback() {
 
 int Playback::open(const char* device, const StreamFormat& format) {
   if (pcm_ != nullptr) return ZV_PLUGIN_ERROR;
+  if (!loadAlsa()) return 0;
   snd_pcm_t* pcm = nullptr;
   // Without SND_PCM_NONBLOCK, a device that another program holds would
   // keep open waiting until it is let go.
-  if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return 0;
+  if (alsa.snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return 0;
   ++open_devices;
   pcm_ = pcm;
   const int configured = configure(format);
@@ -72,13 +127,13 @@ int Playback::open(const char* device, const StreamFormat& format) {
 
 int Playback::configure(const StreamFormat& format) {
   if (const int refused = refusal(pcm_, format); refused != 1) return refused;
-  if (snd_pcm_set_params(pcm_, format.format, SND_PCM_ACCESS_RW_INTERLEAVED,
-                         static_cast<unsigned>(format.num_channel), format.samp_freq, 1,
-                         latencyUs(format)) < 0)
+  if (alsa.snd_pcm_set_params(pcm_, format.format, SND_PCM_ACCESS_RW_INTERLEAVED,
+                              static_cast<unsigned>(format.num_channel), format.samp_freq, 1,
+                              latencyUs(format)) < 0)
     return 0;
   snd_pcm_uframes_t period = 0;
-  if (snd_pcm_get_params(pcm_, &buffer_frames_, &period) < 0) return 0;
-  frame_bytes_ = snd_pcm_format_physical_width(format.format) / 8 * format.num_channel;
+  if (alsa.snd_pcm_get_params(pcm_, &buffer_frames_, &period) < 0) return 0;
+  frame_bytes_ = alsa.snd_pcm_format_physical_width(format.format) / 8 * format.num_channel;
   samp_freq_ = format.samp_freq;
   frames_written_ = 0;
   return 1;
@@ -89,13 +144,13 @@ std::int64_t Playback::write(const void* data, std::int64_t frames) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::int64_t done = 0;
   while (done < frames) {
-    const snd_pcm_sframes_t result = snd_pcm_writei(
+    const snd_pcm_sframes_t result = alsa.snd_pcm_writei(
         pcm_, bytes + done * frame_bytes_, static_cast<snd_pcm_uframes_t>(frames - done));
     if (result >= 0) {
       done += result;
     } else if (result == -EAGAIN) {
-      if (snd_pcm_wait(pcm_, kWaitMs) == 0) break;  // the device stopped taking samples
-    } else if (snd_pcm_recover(pcm_, static_cast<int>(result), 1) < 0) {
+      if (alsa.snd_pcm_wait(pcm_, kWaitMs) == 0) break;  // the device stopped taking samples
+    } else if (alsa.snd_pcm_recover(pcm_, static_cast<int>(result), 1) < 0) {
       break;  // an underrun or a suspend recovers; anything else ends the write
     }
   }
@@ -107,21 +162,20 @@ std::int64_t Playback::playedFrames() const {
   if (pcm_ == nullptr) return -1;
   snd_pcm_sframes_t delay = 0;
   // A device that cannot say (after an underrun, say) has played it all.
-  if (snd_pcm_delay(pcm_, &delay) < 0) delay = 0;
+  if (alsa.snd_pcm_delay(pcm_, &delay) < 0) delay = 0;
   return std::clamp<std::int64_t>(frames_written_ - delay, 0, frames_written_);
 }
 
 void Playback::drainBounded() {
   snd_pcm_sframes_t delay = 0;
-  if (snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) delay = 0;
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(kDrainMarginMs + delay * 1000 / samp_freq_);
+  if (alsa.snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) delay = 0;
+  const std::int64_t deadline = monotonicMs() + kDrainMarginMs + delay * 1000 / samp_freq_;
   // Opened without blocking, drain returns at once and the device drains
   // on its own; its state says when it is done.
-  if (snd_pcm_drain(pcm_) != -EAGAIN) return;
-  while (snd_pcm_state(pcm_) == SND_PCM_STATE_DRAINING &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (alsa.snd_pcm_drain(pcm_) != -EAGAIN) return;
+  const timespec pause{0, 5 * 1000 * 1000};
+  while (alsa.snd_pcm_state(pcm_) == SND_PCM_STATE_DRAINING && monotonicMs() < deadline)
+    nanosleep(&pause, nullptr);
 }
 
 bool Playback::close() {

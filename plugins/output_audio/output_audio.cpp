@@ -110,12 +110,12 @@ int open(void* instance, const char* /*file_name*/, const char* mode) noexcept {
   const zvalsa::StreamFormat format{
       alsaFormat(out.samp_bit), out.num_channel, out.samp_freq,
       static_cast<snd_pcm_uframes_t>(out.buffer_bytes / out.hostBytesPerFrame())};
-  return zvplug::guarded(0, [&] { return out.playback.open(deviceName(), format); });
+  return out.playback.open(deviceName(), format);
 }
 
 int close(void* instance) noexcept {
   AudioOut& out = self<AudioOut>(instance);
-  return zvplug::guarded(ZV_FALSE, [&] { return out.playback.close() ? ZV_TRUE : ZV_FALSE; });
+  return out.playback.close() ? ZV_TRUE : ZV_FALSE;
 }
 
 std::int64_t getCurrentPosition(void* instance) noexcept {

@@ -4,8 +4,8 @@
 #include <sys/types.h>
 
 #include <cstdio>
-#include <new>
 
+#include "plugins/common/entry.h"
 #include "plugins/sndfile/riffcheck.h"
 
 namespace zvsnd {
@@ -45,36 +45,28 @@ sf_count_t streamWrite(const void* data, sf_count_t count, void* user_data) {
       std::fwrite(data, 1, static_cast<std::size_t>(count), streamOf(user_data)));
 }
 
-SF_VIRTUAL_IO streamIo() {
-  SF_VIRTUAL_IO io{};
-  io.get_filelen = streamLength;
-  io.seek = streamSeek;
-  io.read = streamRead;
-  io.write = streamWrite;
-  io.tell = streamTell;
-  return io;
-}
+// libsndfile takes the table by a pointer to non-const; it only reads it.
+SF_VIRTUAL_IO stream_io = {streamLength, streamSeek, streamRead, streamWrite, streamTell};
 
 }  // namespace
 
 SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
                       BufferedStream** stream) noexcept {
   *stream = nullptr;
-  auto* opened = new (std::nothrow) BufferedStream;
+  auto* opened = zvplug::create<BufferedStream>();
   // Writing reads back too: libsndfile rewrites the header when it closes.
   if (opened != nullptr) opened->file = std::fopen(path, mode == SFM_READ ? "rb" : "w+b");
   // A file that would hold libsndfile forever is refused, by name too.
   if (mode == SFM_READ && opened != nullptr && opened->file != nullptr &&
       !riffListChunksFit(opened->file)) {
     std::fclose(opened->file);
-    delete opened;
+    zvplug::destroy(opened);
     return nullptr;
   }
   if (opened != nullptr && opened->file != nullptr &&
       std::setvbuf(opened->file, opened->buffer, _IOFBF, sizeof opened->buffer) == 0) {
-    static SF_VIRTUAL_IO io = streamIo();
     const SF_INFO asked = *info;
-    if (SNDFILE* file = sf_open_virtual(&io, mode, info, opened)) {
+    if (SNDFILE* file = sf_open_virtual(&stream_io, mode, info, opened)) {
       // A header that cannot be written fails the open, as unbuffered. The
       // stream's error flag also tells of a write that failed while
       // libsndfile's seeks emptied the buffer.
@@ -87,7 +79,7 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
     *info = asked;
   }
   if (opened != nullptr && opened->file != nullptr) std::fclose(opened->file);
-  delete opened;
+  zvplug::destroy(opened);
   // Some formats are known by the file's name or need it, such as raw
   // formats told by their extension.
   return sf_open(path, mode, info);
@@ -107,7 +99,7 @@ int closeBuffered(SNDFILE* file, BufferedStream* stream) noexcept {
   const int status = sf_close(file);
   if (stream == nullptr) return status;
   const bool closed = std::fclose(stream->file) == 0;
-  delete stream;
+  zvplug::destroy(stream);
   return closed ? status : -1;
 }
 

@@ -65,8 +65,9 @@ void readTrack(std::string_view text, zvSongInfo& song_info) {
   song_info.track = track;
   song_info.info_mask |= ZV_SONG_INFO_TRACK;
   const std::size_t slash = text.find('/');
-  int total = 0;
-  if (slash != std::string_view::npos && leadingNumber(text.substr(slash + 1), total)) {
+  if (slash == std::string_view::npos) return;
+  text.remove_prefix(slash + 1);
+  if (int total = 0; leadingNumber(text, total)) {
     song_info.track_total = total;
     song_info.info_mask |= ZV_SONG_INFO_TRACK_TOTAL;
   }

@@ -132,7 +132,7 @@ sf_count_t writeSamples(const Writer& writer, const WriterType& type, const void
 
 // --- Instances and types -------------------------------------------------------
 
-void* newWriter(const WriterFamily& family) noexcept { return new (std::nothrow) Writer(family); }
+void* newWriter(const WriterFamily& family) noexcept { return zvplug::create<Writer>(family); }
 
 int writerFreeInstance(void* instance) noexcept { return zvplug::deleteInstance<Writer>(instance); }
 
