@@ -8,6 +8,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,7 +249,37 @@ const char* platformGetEnv(const char* name) {
   return isSetAndNotEmpty(name) ? std::getenv(name) : nullptr;
 }
 
+namespace {
+
+// The locale name the C library would take for character types.
+const char* userCtypeLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (isSetAndNotEmpty(name)) return name;
+  }
+  return "C";
+}
+
+// The codeset a locale name states plainly, or nullptr. The C library
+// reads a locale's files and its converter cache to answer; these names
+// need neither.
+const char* plainCodeset(std::string_view name) {
+  if (name == "C" || name == "POSIX") return "ANSI_X3.4-1968";
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return nullptr;
+  std::string_view codeset = name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  const auto names = [codeset](const char* plain) {
+    return codeset.size() == std::strlen(plain) &&
+           strncasecmp(codeset.data(), plain, codeset.size()) == 0;
+  };
+  return names("UTF-8") || names("utf8") ? "UTF-8" : nullptr;
+}
+
+}  // namespace
+
 const char* platformLocaleCodeset() {
+  if (const char* codeset = plainCodeset(userCtypeLocaleName())) return codeset;
   // A private locale object: asking must not change the process's locale.
   locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   if (user == static_cast<locale_t>(0)) return "ANSI_X3.4-1968";

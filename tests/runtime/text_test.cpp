@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "runtime/platform.h"
 #include "runtime/text.h"
 
 namespace {
@@ -151,6 +156,59 @@ TEST(MultibyteCodeset, NamesFromTheLocaleChooseTheirTables) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(mbCodePageForCodeset(c.codeset), c.page) << (c.codeset ? c.codeset : "null");
+  }
+}
+
+// The locale variables as a test sets them, put back afterwards.
+class LocaleVariables {
+ public:
+  LocaleVariables() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  ~LocaleVariables() {
+    for (std::size_t i = 0; i < std::size(kNames); ++i)
+      set(kNames[i], saved_[i] ? saved_[i]->c_str() : nullptr);
+  }
+  void setAll(const char* lc_all, const char* lc_ctype, const char* lang) {
+    set("LC_ALL", lc_all);
+    set("LC_CTYPE", lc_ctype);
+    set("LANG", lang);
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  static void set(const char* name, const char* value) {
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  std::vector<std::optional<std::string>> saved_;
+};
+
+TEST(MultibyteCodeset, TheLocaleOfTheFirstSetVariableGivesTheCodeset) {
+  const struct {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    const char* codeset;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, "ANSI_X3.4-1968"},
+      {"C", "C.UTF-8", "C.UTF-8", "ANSI_X3.4-1968"},
+      {"", "C.utf8", "POSIX", "UTF-8"},  // an empty variable counts as unset
+      {nullptr, nullptr, "de_DE.UTF-8@euro", "UTF-8"},
+      {nullptr, nullptr, "POSIX", "ANSI_X3.4-1968"},
+      // No such locale here: the C library's answer, not a guess from the name.
+      {nullptr, "zz_ZZ.BIG5", nullptr, "ANSI_X3.4-1968"},
+      {nullptr, "zz_ZZ.UTF-16", nullptr, "ANSI_X3.4-1968"},
+  };
+  LocaleVariables variables;
+  for (const auto& c : cases) {
+    variables.setAll(c.lc_all, c.lc_ctype, c.lang);
+    EXPECT_STREQ(platformLocaleCodeset(), c.codeset)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
   }
 }
 
