@@ -31,27 +31,27 @@ char* plugin_search_path = nullptr;
 
 namespace {
 
-// dir and then relative, with "." parts and each ".." with the part
-// before it taken out, as the text reads: so that the directory compares
-// equal to the same directory named directly.
+// dir/relative with its "." parts dropped and each ".." taking out the
+// part before it, so that the directory compares equal to the same
+// directory named directly.
 std::string joinNormalized(std::string_view dir, std::string_view relative) {
-  std::vector<std::string_view> parts;
+  const bool absolute = dir.starts_with('/');
+  std::vector<std::string_view> kept;
   for (std::string_view path : {dir, relative}) {
     while (!path.empty()) {
-      const std::size_t slash = std::min(path.find('/'), path.size());
-      const std::string_view part = path.substr(0, slash);
-      path.remove_prefix(std::min(slash + 1, path.size()));
+      const std::size_t end = std::min(path.find('/'), path.size());
+      const std::string_view part = path.substr(0, end);
+      path.remove_prefix(std::min(end + 1, path.size()));
       if (part.empty() || part == ".") continue;
-      if (part == ".." && !parts.empty() && parts.back() != "..")
-        parts.pop_back();
-      else if (part != ".." || dir.substr(0, 1) != "/")  // no part above the root
-        parts.push_back(part);
+      if (part != "..") kept.push_back(part);
+      else if (!kept.empty() && kept.back() != "..") kept.pop_back();
+      else if (!absolute) kept.push_back(part);  // above the root is the root
     }
   }
-  std::string joined = dir.substr(0, 1) == "/" ? "/" : "";
-  for (std::string_view part : parts) {
-    if (!joined.empty() && joined.back() != '/') joined += '/';
-    joined += part;
+  std::string joined = absolute ? "/" : "";
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) joined += '/';
+    joined += kept[i];
   }
   return joined.empty() ? "." : joined;
 }

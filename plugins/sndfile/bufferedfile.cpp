@@ -13,6 +13,7 @@ namespace zvsnd {
 // The C library takes the size of a buffer only with the buffer itself.
 struct BufferedStream {
   std::FILE* file = nullptr;
+  bool writing = false;
   char buffer[1 << 16];
 };
 
@@ -28,7 +29,15 @@ sf_count_t streamSeek(sf_count_t offset, int whence, void* user_data) {
 }
 
 sf_count_t streamLength(void* user_data) {
-  std::FILE* stream = streamOf(user_data);
+  const auto& buffered = *static_cast<BufferedStream*>(user_data);
+  std::FILE* stream = buffered.file;
+  // A regular file says its length. A reader's buffer stays as it is, so
+  // that the header parse which asks does not read the file again; what a
+  // writer still holds belongs to the length.
+  struct stat info {};
+  if ((!buffered.writing || std::fflush(stream) == 0) && fstat(fileno(stream), &info) == 0 &&
+      S_ISREG(info.st_mode))
+    return info.st_size;
   const off_t position = ftello(stream);
   if (position < 0 || fseeko(stream, 0, SEEK_END) != 0) return -1;
   const off_t length = ftello(stream);
@@ -48,38 +57,53 @@ sf_count_t streamWrite(const void* data, sf_count_t count, void* user_data) {
 // libsndfile takes the table by a pointer to non-const; it only reads it.
 SF_VIRTUAL_IO stream_io = {streamLength, streamSeek, streamRead, streamWrite, streamTell};
 
+// The file opened for mode with its buffer, or nullptr.
+BufferedStream* openStream(const char* path, int mode) {
+  auto* opened = zvplug::create<BufferedStream>();
+  if (opened == nullptr) return nullptr;
+  opened->writing = mode != SFM_READ;
+  // Writing reads back too: libsndfile rewrites the header when it closes.
+  opened->file = std::fopen(path, opened->writing ? "w+b" : "rb");
+  if (opened->file != nullptr &&
+      std::setvbuf(opened->file, opened->buffer, _IOFBF, sizeof opened->buffer) == 0)
+    return opened;
+  if (opened->file != nullptr) std::fclose(opened->file);
+  zvplug::destroy(opened);
+  return nullptr;
+}
+
+bool closeStream(BufferedStream* stream) {
+  const bool closed = std::fclose(stream->file) == 0;
+  zvplug::destroy(stream);
+  return closed;
+}
+
 }  // namespace
 
 SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
                       BufferedStream** stream) noexcept {
   *stream = nullptr;
-  auto* opened = zvplug::create<BufferedStream>();
-  // Writing reads back too: libsndfile rewrites the header when it closes.
-  if (opened != nullptr) opened->file = std::fopen(path, mode == SFM_READ ? "rb" : "w+b");
+  BufferedStream* opened = openStream(path, mode);
   // A file that would hold libsndfile forever is refused, by name too.
-  if (mode == SFM_READ && opened != nullptr && opened->file != nullptr &&
-      !riffListChunksFit(opened->file)) {
-    std::fclose(opened->file);
-    zvplug::destroy(opened);
+  if (opened != nullptr && !opened->writing && !riffListChunksFit(fileno(opened->file))) {
+    closeStream(opened);
     return nullptr;
   }
-  if (opened != nullptr && opened->file != nullptr &&
-      std::setvbuf(opened->file, opened->buffer, _IOFBF, sizeof opened->buffer) == 0) {
+  if (opened != nullptr) {
     const SF_INFO asked = *info;
     if (SNDFILE* file = sf_open_virtual(&stream_io, mode, info, opened)) {
       // A header that cannot be written fails the open, as unbuffered. The
       // stream's error flag also tells of a write that failed while
       // libsndfile's seeks emptied the buffer.
-      if (mode == SFM_READ || (std::fflush(opened->file) == 0 && !std::ferror(opened->file))) {
+      if (!opened->writing || (std::fflush(opened->file) == 0 && !std::ferror(opened->file))) {
         *stream = opened;
         return file;
       }
       sf_close(file);
     }
     *info = asked;
+    closeStream(opened);
   }
-  if (opened != nullptr && opened->file != nullptr) std::fclose(opened->file);
-  zvplug::destroy(opened);
   // Some formats are known by the file's name or need it, such as raw
   // formats told by their extension.
   return sf_open(path, mode, info);
@@ -98,9 +122,7 @@ bool isFileOf(const BufferedStream* stream, const char* path) noexcept {
 int closeBuffered(SNDFILE* file, BufferedStream* stream) noexcept {
   const int status = sf_close(file);
   if (stream == nullptr) return status;
-  const bool closed = std::fclose(stream->file) == 0;
-  zvplug::destroy(stream);
-  return closed ? status : -1;
+  return closeStream(stream) ? status : -1;
 }
 
 }  // namespace zvsnd
