@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # wavry beside the tools people use instead, on the same files in one run:
 # 16-bit WAV, 24-bit WAV and FLAC inputs of ten minutes, a thousand
-# one-second files joined into one, the start-up cost of the plugin scan,
-# plugvet, and the time display against a quiet run. Prints a table of
+# one-second files joined into one, peak memory for a one-minute and a
+# one-hour input, the start-up cost of the plugin scan, plugvet, and the
+# time display against a quiet run. Prints a table of
 # median times, samples per second, peak memory and each tool's time as a
 # multiple of wavry's; every output's format and length is checked.
 #
@@ -28,10 +29,11 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+# The short and the long input of the memory check, in seconds.
 if [ "$short" -eq 1 ]; then
-  seconds=3 files=20
+  seconds=3 files=20 brief=1 lasting=6 memory_runs=1
 else
-  seconds=600 files=1000
+  seconds=600 files=1000 brief=60 lasting=3600 memory_runs=5
 fi
 rate=44100
 frames=$((seconds * rate))
@@ -113,12 +115,16 @@ median_time() {
     awk '{ t[NR] = $1 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.6f\n", m / 1e9 }'
 }
 
-# Peak resident memory in MiB, or "-" without GNU time.
+# Median peak resident memory in MiB of memory_runs runs, or "-" without
+# GNU time. Where the loader places the libraries moves a run's peak by a
+# few pages either way.
 peak_memory() {
-  local command="$1"
+  local command="$1" i
   if ! [ -x /usr/bin/time ]; then echo "-"; return; fi
-  eval "/usr/bin/time -v -o '$work/time.txt' $command" > /dev/null 2>&1
-  awk -F: '/Maximum resident set size/ { printf "%.2f\n", $2 / 1024 }' "$work/time.txt"
+  for ((i = 0; i < memory_runs; i++)); do
+    eval "/usr/bin/time -v -o '$work/time.txt' $command" > /dev/null 2>&1
+    awk -F: '/Maximum resident set size/ { print $2 }' "$work/time.txt"
+  done | sort -n | awk '{ k[NR] = $1 } END { printf "%.2f\n", k[int((NR + 1) / 2)] / 1024 }'
 }
 
 rows=()
@@ -172,6 +178,15 @@ joined=$((files * rate))
 run_case "join$files" wavry $((joined * 2)) wj.wav 16 "$joined" "$wavry -q -g 1 -O wj.wav $part_list"
 peer_case "join$files" sox $((joined * 2)) sj.wav 16 "$joined" "sox $part_list sj.wav"
 
+# Memory that does not grow with the input: a short and a long one.
+"$wavtool" make brief.wav "$brief" 16
+"$wavtool" make lasting.wav "$lasting" 16
+run_case "mem${brief}s" wavry $((brief * rate * 2)) wb.wav 16 $((brief * rate)) \
+  "$wavry $gained -O wb.wav brief.wav"
+run_case "mem${lasting}s" wavry $((lasting * rate * 2)) wl.wav 16 $((lasting * rate)) \
+  "$wavry $gained -O wl.wav lasting.wav"
+rm -f brief.wav lasting.wav wb.wav wl.wav
+
 # The time display written to a file against the quiet run.
 run_case display wavry "$samples" w16.wav 16 "$frames" "$wavry $gained -O w16.wav in16.wav"
 run_case display shown "$samples" w16.wav 16 "$frames" \
@@ -195,6 +210,6 @@ run_case plugvet plugvet 0 "" 0 0 "$plugvet output_wav"
 
 echo
 echo "$(uname -srm); $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2 | sed 's/^ //'), $(nproc) cores"
-echo "$seconds s of 44.1 kHz stereo; medians of $runs runs"
+echo "$seconds s of 44.1 kHz stereo; medians of $runs runs, peak memory of $memory_runs"
 printf '%-12s %-10s %9s %10s %9s %7s\n' case tool "median s" "Msample/s" "peak MiB" "×wavry"
 printf '%s\n' "${rows[@]}"
