@@ -9,7 +9,8 @@
 #
 #   bench/compare.sh [--short] [--build DIR] [--runs N]
 #
-# --build names a built tree (default build-rel, a Release build).
+# --build names a built tree; without it, the Release tree build-rel is
+# built first (with the project's packages) when it lacks a tool.
 # The peers (sox, ffmpeg, flac, hyperfine, GNU time) are installed through
 # apt-get when missing. --short is the CI smoke run: a few seconds of audio,
 # few runs, no installing, and peers that are missing are left out.
@@ -17,12 +18,13 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build-rel"
+build_named=0
 short=0
 runs=10
 while [ $# -gt 0 ]; do
   case "$1" in
     --short) short=1; runs=2 ;;
-    --build) build="$(cd "$2" && pwd)"; shift ;;
+    --build) build="$(cd "$2" && pwd)"; build_named=1; shift ;;
     --runs) runs="$2"; shift ;;
     *) echo "usage: $0 [--short] [--build DIR] [--runs N]" >&2; exit 2 ;;
   esac
@@ -42,9 +44,23 @@ wavry="$build/bin/wavry"
 plugvet="$build/bin/plugvet"
 wavtool="$build/bench/wavtool"
 fixture="$build/tests/plugins/io_input_refuses/io_input_refuses.so"
-for tool in "$wavry" "$plugvet" "$wavtool" "$fixture"; do
-  [ -e "$tool" ] || { echo "compare: $tool is missing; build the tree first" >&2; exit 1; }
-done
+missing_tool() {
+  local tool
+  for tool in "$wavry" "$plugvet" "$wavtool" "$fixture"; do
+    [ -e "$tool" ] || { echo "$tool"; return 0; }
+  done
+  return 1
+}
+if tool="$(missing_tool)"; then
+  if [ "$build_named" -eq 1 ]; then
+    echo "compare: $tool is missing; build the tree first" >&2
+    exit 1
+  fi
+  echo "compare: building the Release tree $build" >&2
+  "$here/scripts/install-deps"
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+  cmake --build "$build" --target wavry plugvet wavtool iofixture_io_input_refuses shipped_plugins
+fi
 
 # --- Peers ---
 
