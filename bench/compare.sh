@@ -3,9 +3,9 @@
 # 16-bit WAV, 24-bit WAV and FLAC inputs of ten minutes, a thousand
 # one-second files joined into one, peak memory for a one-minute and a
 # one-hour input, the start-up cost of the plugin scan, plugvet, and the
-# time display against a quiet run. Prints a table of
-# median times, samples per second, peak memory and each tool's time as a
-# multiple of wavry's; every output's format and length is checked.
+# time display against a quiet run. Prints a table of median times,
+# samples per second, peak memory and each tool's time as a multiple of
+# wavry's; every output's format and length is checked.
 #
 #   bench/compare.sh [--short] [--build DIR] [--runs N]
 #
@@ -31,7 +31,8 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-# The short and the long input of the memory check, in seconds.
+# brief and lasting: the short and the long input of the memory check, in
+# seconds.
 if [ "$short" -eq 1 ]; then
   seconds=3 files=20 brief=1 lasting=6 memory_runs=1
 else

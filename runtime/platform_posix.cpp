@@ -269,11 +269,11 @@ const char* plainCodeset(std::string_view name) {
   if (dot == std::string_view::npos) return nullptr;
   std::string_view codeset = name.substr(dot + 1);
   codeset = codeset.substr(0, codeset.find('@'));
-  const auto names = [codeset](const char* plain) {
-    return codeset.size() == std::strlen(plain) &&
-           strncasecmp(codeset.data(), plain, codeset.size()) == 0;
+  const auto spelled = [codeset](const char* name) {
+    return codeset.size() == std::strlen(name) &&
+           strncasecmp(codeset.data(), name, codeset.size()) == 0;
   };
-  return names("UTF-8") || names("utf8") ? "UTF-8" : nullptr;
+  return spelled("UTF-8") || spelled("utf8") ? "UTF-8" : nullptr;
 }
 
 }  // namespace

@@ -77,8 +77,9 @@ void releaseDevice(snd_pcm_t* pcm) {
 
 // Which of the format, the channels or the rate the device cannot take.
 int refusal(snd_pcm_t* pcm, const StreamFormat& format) {
-  auto* params = static_cast<snd_pcm_hw_params_t*>(alloca(alsa.snd_pcm_hw_params_sizeof()));
-  std::memset(params, 0, alsa.snd_pcm_hw_params_sizeof());
+  const std::size_t params_size = alsa.snd_pcm_hw_params_sizeof();
+  auto* params = static_cast<snd_pcm_hw_params_t*>(alloca(params_size));
+  std::memset(params, 0, params_size);
   if (alsa.snd_pcm_hw_params_any(pcm, params) < 0) return 0;
   if (alsa.snd_pcm_hw_params_test_format(pcm, params, format.format) < 0)
     return ZV_PLUGIN_ERROR_SAMP_BIT;
