@@ -42,8 +42,12 @@ void zvSetSetup(const char* filename) {
   const char* base = zvGetBaseName(filename);
   if (zvIsFullPath(filename) || base == nullptr) {
     zv_setup_file = xzvStrClone(filename);
+  } else if (const char* dir = zvGetApplicationDir(nullptr); dir[0] != '\0') {
+    zv_setup_file = xjoinPath(dir, base);
   } else {
-    zv_setup_file = xjoinPath(zvGetApplicationDir(nullptr), base);
+    // No home to keep settings in: none are read or written, rather than
+    // placed beside the program or in the current directory.
+    return;
   }
   zvDebug(80, "zvSetSetup", "zv_setup_file = %s\n", zv_setup_file);
 }

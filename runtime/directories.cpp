@@ -48,13 +48,7 @@ bool ensureDirectory(const char* path) {
   return platformMakeDir(path);
 }
 
-// Where settings go when the application directory cannot be had.
-const char* applicationFallbackDir() {
-  const char* program_dir = zvGetDefaultDir();
-  return platformCanReadWrite(program_dir) ? program_dir : zvGetHomeDir();
-}
-
-enum class AppDirOutcome { Found, Fallback, CompanyNotCreated };
+enum class AppDirOutcome { Found, NotMade, NoPath, CompanyNotCreated };
 
 // Builds the application directory's path in work (kDirSize bytes) and
 // creates what create_mode asks for. A path that would not fit whole is
@@ -63,19 +57,19 @@ AppDirOutcome findApplicationDir(char* work, const char* app_name, const char* c
                                  int create_mode) {
   char program_name[kDirSize];
   if (app_name == nullptr || app_name[0] == '\0') {
-    if (!findProgramName(program_name, kDirSize)) return AppDirOutcome::Fallback;
+    if (!findProgramName(program_name, kDirSize)) return AppDirOutcome::NoPath;
     app_name = program_name;
   }
-  if (!platformAppDataDir(work, kDirSize)) return AppDirOutcome::Fallback;
+  if (!platformAppDataDir(work, kDirSize)) return AppDirOutcome::NoPath;
   removeTrailingSeparator(work);
   // A fresh account may not have its application-data folder yet.
   if (create_mode != 0) ensureDirectory(work);
   if (company_name != nullptr && company_name[0] != '\0') {
-    if (!appendPathPart(work, kDirSize, company_name)) return AppDirOutcome::Fallback;
+    if (!appendPathPart(work, kDirSize, company_name)) return AppDirOutcome::NoPath;
     if (create_mode == 1 && !ensureDirectory(work)) return AppDirOutcome::CompanyNotCreated;
   }
-  if (!appendPathPart(work, kDirSize, app_name)) return AppDirOutcome::Fallback;
-  if (create_mode != 0 && !ensureDirectory(work)) return AppDirOutcome::Fallback;
+  if (!appendPathPart(work, kDirSize, app_name)) return AppDirOutcome::NoPath;
+  if (create_mode != 0 && !ensureDirectory(work)) return AppDirOutcome::NotMade;
   return AppDirOutcome::Found;
 }
 
@@ -125,14 +119,15 @@ char* zvGetApplicationLibDir(void) {
   return application_lib_dir;
 }
 
+// A directory that cannot be made is still the answer: settings kept there
+// fail to open and say so. Another place would be shared with other users
+// (the program's directory) or would hide the user's own settings.
 int zvCreateApplicationDir(char* dir, int dir_size, int* created, const char* app_name,
                            const char* company_name, int create_mode) {
-  char result[kDirSize];
-  zvStrCopy(result, kDirSize, applicationFallbackDir());
   char work[kDirSize];
   AppDirOutcome outcome = findApplicationDir(work, app_name, company_name, create_mode);
   if (outcome == AppDirOutcome::CompanyNotCreated) return 0;
-  if (outcome == AppDirOutcome::Found) zvStrCopy(result, kDirSize, work);
+  const char* result = outcome == AppDirOutcome::NoPath ? "" : work;
   zvDebug(80, "zvCreateApplicationDir", "dir = %s\n", result);
   if (dir != nullptr && dir_size > 0) zvStrCopy(dir, dir_size, result);
   if (created != nullptr) *created = outcome == AppDirOutcome::Found ? 1 : 0;

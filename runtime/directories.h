@@ -15,11 +15,13 @@ char* zvGetDefaultDir(void);
 /* What "~" stands for. */
 char* zvGetHomeDir(void);
 char* zvGetApplicationLibDir(void);
-/* Finds and, as create_mode asks, creates the per-user application directory. */
+/* Finds and, as create_mode asks, creates the per-user application
+   directory. dir receives its path also when it could not be made (created
+   0), and the empty text when the user has no application-data folder. */
 int zvCreateApplicationDir(char* dir, int dir_size, int* created, const char* app_name,
                            const char* company_name, int create_mode);
 /* The program's directory under the application-data folder, created on
-   first use. */
+   first use; empty when the user has no application-data folder. */
 char* zvGetApplicationDir(int* created);
 
 ZV_END_DECLS

@@ -25,7 +25,7 @@ bool platformFileInfo(const char* path, bool* is_dir, std::uint64_t* size);
 // Creates one private directory.
 bool platformMakeDir(const char* path);
 // The user's application-data folder: $XDG_CONFIG_HOME when absolute,
-// else $HOME/.config.
+// else .config in $HOME, or without HOME in the password entry's home.
 bool platformAppDataDir(char* buf, int size);
 // The user's documents folder: $HOME when set and not empty.
 bool platformDocumentsDir(char* buf, int size);

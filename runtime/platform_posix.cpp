@@ -72,10 +72,16 @@ bool platformMakeDir(const char* path) { return isSetAndNotEmpty(path) && mkdir(
 bool platformAppDataDir(char* buf, int size) {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg != nullptr && xdg[0] == '/') return copyWhole(buf, size, xdg);
+  // Without HOME (cron, a service, sudo -H) the settings still belong in
+  // the user's own home, not beside the program.
   const char* home = std::getenv("HOME");
-  if (!isSetAndNotEmpty(home)) return false;
-  int len = std::snprintf(buf, static_cast<std::size_t>(size), "%s/.config", home);
-  return len > 0 && len < size;
+  if (!isSetAndNotEmpty(home)) {
+    if (!platformPasswdHomeDir(buf, size)) return false;
+    home = buf;
+  }
+  std::string path = home;
+  path += "/.config";
+  return copyWhole(buf, size, path.c_str());
 }
 
 bool platformDocumentsDir(char* buf, int size) {

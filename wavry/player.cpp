@@ -145,18 +145,29 @@ void warnFormatDifferences(const Format& input, const Format& output) {
               output.samp_freq);
 }
 
+// The writer the output plugin setting names, or the one the output's name
+// chooses; NULL when none would take it.
+char* xoutputPluginName(int device_type) {
+  if (settings.output_plugin[0] != '\0') return xzvStrClone(settings.output_plugin);
+  return xzvFindSuitablePlugin(device_type, writesFile() ? settings.output : nullptr, "w");
+}
+
 // The help with the plugins' own options, then the player's; ends with
-// status 1. plugins lists the open input and output, or none.
-[[noreturn]] void printHelp(zvPlugin* input, zvPlugin* output) {
+// status 1. input is the open reader, or none before the first file. The
+// output is never opened for it: opening a file writer would empty the
+// file, and the device would start.
+[[noreturn]] void printHelp(zvPlugin* input, int output_device) {
   zvPrintHelp("%s", kHelpText);
   zvPrintUsageHeader();
   if (input == nullptr) {
     zvPrintPluginUsageByName("input_raw");
   } else {
     zvPrintPluginUsage(input);
-    zvPrintPluginUsage(output);
     zvCloseFilePlugin(input);
-    zvCloseFilePlugin(output);
+    if (char* output = xoutputPluginName(output_device)) {
+      zvPrintPluginUsageByName(output);
+      xzvFree(output);
+    }
   }
   zvPrintUsageOptions();
 }
@@ -181,7 +192,7 @@ class Player {
  private:
   zvPlugin* openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
   void chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count);
-  void openOutput(zvPlugin* input, zvWaveInfo* wave, zvSongInfo* song);
+  void openOutput(zvWaveInfo* wave, zvSongInfo* song);
   bool moveSamples(zvPlugin* input, int64_t offset, int64_t limit, int num_channel,
                    double rate, int block_count);
   bool writeSilence(int64_t silence, int block_count);
@@ -208,6 +219,9 @@ zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song
     if (!settings.quiet) zvWarning("This file is not supported: %s\n", name);
     return nullptr;
   }
+  // A signal that cut a blocking open short is a stop, not a reason to
+  // try the file again.
+  if (stop_requested) return nullptr;
   zvDebug(10, kLabel, "can't find suitable plugin\n");
   zvPlugin* raw = zvOpenFilePlugin("input_raw", name, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
                                    argc_, argv_, &error);
@@ -231,7 +245,7 @@ void Player::chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_coun
       deviceBufferSize(total_length, wave->num_channel, block_count, wave->samp_bit / 8);
 }
 
-void Player::openOutput(zvPlugin* input, zvWaveInfo* wave, zvSongInfo* song) {
+void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
   int error = 0;
   const char* plugin_name = settings.output_plugin[0] != '\0' ? settings.output_plugin : nullptr;
   output_ = zvOpenFilePlugin(plugin_name, writesFile() ? settings.output : nullptr, "w",
@@ -246,7 +260,6 @@ void Player::openOutput(zvPlugin* input, zvWaveInfo* wave, zvSongInfo* song) {
           output_format_.samp_bit, output_format_.num_channel, output_format_.samp_freq);
   zvDebug(10, kLabel, "output plugin: %s\n", zvGetPluginName(output_));
   zvDebug(10, kLabel, "output buffer size: %d\n", static_cast<int>(wave->buffer_size));
-  if (settings.help) printHelp(input, output_);
 }
 
 // A file output that refuses samples, or takes only some of them, would
@@ -274,7 +287,8 @@ bool Player::moveSamples(zvPlugin* input, int64_t offset, int64_t limit, int num
       showTime(offset + position, rate);
     }
     const int n = zvReadPluginDouble(input, block_, block_count);
-    if (n <= 0) return true;
+    // A read that a stop signal cut short ends the run, not just the file.
+    if (n <= 0) return !stop_requested;
     total += n;
     zvDebug(10, nullptr, "nread = %ld, current_length = %ld, length = %ld\n",
             static_cast<long>(n), static_cast<long>(total), static_cast<long>(limit));
@@ -314,7 +328,12 @@ bool Player::playFile(const char* name) {
   zvInitSongInfo(&song);
 
   zvPlugin* input = openInput(name, &wave, &song);
-  if (input == nullptr) return true;
+  if (input == nullptr) return !stop_requested;
+  // A stop that came while the input was opening: nothing of it is written.
+  if (stop_requested) {
+    zvCloseFilePlugin(input);
+    return false;
+  }
   // Blocks are counted in channels and time in the rate: neither can be 0.
   if (wave.num_channel <= 0 || wave.samp_freq <= 0.0) {
     zvWarning("This file has no channels or no sampling rate: %s\n", name);
@@ -334,7 +353,8 @@ bool Player::playFile(const char* name) {
   if (output_ != nullptr) {
     warnFormatDifferences(carried_, output_format_);
   } else {
-    openOutput(input, &wave, &song);
+    if (settings.help) printHelp(input, output_device_);
+    openOutput(&wave, &song);
   }
   if (!settings.quiet) showInput(name, input, wave, song, total_length);
   zvDebug(10, nullptr, "input plugin: %s\n", zvGetPluginName(input));
@@ -377,14 +397,20 @@ void checkGain(double gain) {
   if (!std::isfinite(gain)) zvError(1, "The gain is not a finite number: %f\n", gain);
 }
 
-// Writing over one of the inputs would destroy it before it is read: the
-// run is refused before the output is opened.
-void checkOutputIsNoInput(const zvOptions* options) {
-  if (!writesFile()) return;
+bool isOneOfTheInputs(const zvOptions* options, const char* name) {
   for (int i = options->file_index; i < options->file_count; ++i) {
-    if (options->files[i] != nullptr && platformIsSameFile(settings.output, options->files[i]))
-      zvError(1, "The output file is one of the input files: %s\n", settings.output);
+    if (options->files[i] != nullptr && platformIsSameFile(name, options->files[i])) return true;
   }
+  return false;
+}
+
+// Writing over one of the inputs, samples or settings, would destroy it:
+// the run is refused before anything is opened.
+void checkOutputsAreNoInputs(const zvOptions* options) {
+  if (writesFile() && isOneOfTheInputs(options, settings.output))
+    zvError(1, "The output file is one of the input files: %s\n", settings.output);
+  if (settings.oparam[0] != '\0' && isOneOfTheInputs(options, settings.oparam))
+    zvError(1, "The output parameter file is one of the input files: %s\n", settings.oparam);
 }
 
 void saveSettings(zvOptions* options) {
@@ -397,8 +423,26 @@ void saveSettings(zvOptions* options) {
 }
 
 // Ctrl-C and a polite kill stop after the current block, so that an
-// output file is closed with everything written so far.
-void onStopSignal(int) { stop_requested = 1; }
+// output file is closed with everything written so far. A second one ends
+// the process at once: a library that waits on a pipe and retries when a
+// signal interrupts it would else never let the first one be heard.
+void onStopSignal(int signal_number) {
+  if (stop_requested) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+  }
+  stop_requested = 1;
+}
+
+// Without SA_RESTART the signal also cuts short an open or a read that
+// waits, on a FIFO without a writer say, and the run can stop.
+void installStopHandlers() {
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 int playerMain(int argc, char** argv) {
   zvSetSetup("~/.wavry");
@@ -417,12 +461,12 @@ int playerMain(int argc, char** argv) {
   }
   checkBufferLength(settings.buffer_length);
   checkGain(settings.gain);
-  checkOutputIsNoInput(options);
+  checkOutputsAreNoInputs(options);
   Player player(argc, argv, settings.buffer_length);
 
   const char* name = zvGetFile(options);
   if (name == nullptr) {
-    if (settings.help) printHelp(nullptr, nullptr);
+    if (settings.help) printHelp(nullptr, ZV_PLUGIN_DEVICE_AUDIO);
     zvError(1, "Not enough files.\n");
   }
   bool go_on = true;
@@ -437,7 +481,6 @@ int playerMain(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   zvSetStdStreams(stdin, stdout, stderr);
-  std::signal(SIGINT, onStopSignal);
-  std::signal(SIGTERM, onStopSignal);
+  installStopHandlers();
   return playerMain(argc, argv);
 }

@@ -83,27 +83,28 @@ bool closeStream(BufferedStream* stream) {
 SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
                       BufferedStream** stream) noexcept {
   *stream = nullptr;
+  // A file that cannot be opened, or whose open a signal cut short, would
+  // fail again below: a FIFO would even wait for its writer once more.
   BufferedStream* opened = openStream(path, mode);
+  if (opened == nullptr) return nullptr;
   // A file that would hold libsndfile forever is refused, by name too.
-  if (opened != nullptr && !opened->writing && !riffListChunksFit(fileno(opened->file))) {
+  if (!opened->writing && !riffListChunksFit(fileno(opened->file))) {
     closeStream(opened);
     return nullptr;
   }
-  if (opened != nullptr) {
-    const SF_INFO asked = *info;
-    if (SNDFILE* file = sf_open_virtual(&stream_io, mode, info, opened)) {
-      // A header that cannot be written fails the open, as unbuffered. The
-      // stream's error flag also tells of a write that failed while
-      // libsndfile's seeks emptied the buffer.
-      if (!opened->writing || (std::fflush(opened->file) == 0 && !std::ferror(opened->file))) {
-        *stream = opened;
-        return file;
-      }
-      sf_close(file);
+  const SF_INFO asked = *info;
+  if (SNDFILE* file = sf_open_virtual(&stream_io, mode, info, opened)) {
+    // A header that cannot be written fails the open, as unbuffered. The
+    // stream's error flag also tells of a write that failed while
+    // libsndfile's seeks emptied the buffer.
+    if (!opened->writing || (std::fflush(opened->file) == 0 && !std::ferror(opened->file))) {
+      *stream = opened;
+      return file;
     }
-    *info = asked;
-    closeStream(opened);
+    sf_close(file);
   }
+  *info = asked;
+  closeStream(opened);
   // Some formats are known by the file's name or need it, such as raw
   // formats told by their extension.
   return sf_open(path, mode, info);

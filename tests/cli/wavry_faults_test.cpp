@@ -4,11 +4,17 @@
 // search path, and many runs sharing one setup file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/soundfiles.h"
@@ -219,6 +225,66 @@ TEST_F(WavryFaultTest, OutputThatIsOneOfTheInputsIsRefused) {
   }
 }
 
+// The output parameter file would replace an input with settings text.
+TEST_F(WavryFaultTest, OutputParameterFileThatIsOneOfTheInputsIsRefused) {
+  const std::string in = input();
+  const std::string bytes = readFile(in);
+  fs::create_symlink(in, path("link.wav"));
+  for (const std::string& oparam : {in, std::string("in.wav"), path("link.wav")}) {
+    ProgramResult result = wavry({"-q", "-oparam", oparam, "-O", path("out.wav"), in});
+    EXPECT_EQ(result.status, 1) << oparam;
+    EXPECT_EQ(result.err, "The output parameter file is one of the input files: " + oparam + "\n");
+    EXPECT_EQ(readFile(in), bytes) << oparam;
+    EXPECT_FALSE(fs::exists(path("out.wav"))) << oparam;
+  }
+}
+
+// The help lists the plugins' options without opening the output: a file
+// writer would empty the file, and the device would start.
+TEST_F(WavryFaultTest, HelpNeverOpensTheOutput) {
+  useAlsaFile();
+  const std::string in = input();
+  const std::string fixtures = std::string(ZV_FIXTURE_PLUGIN_DIR) + "/io_output";
+  const struct {
+    std::vector<std::string> args;
+    const char* listed;  // an option of the output plugin, or nullptr
+  } cases[] = {
+      {{"-h", "-O", "keep.wav", in}, nullptr},
+      {{"-h", "-op", "", "-O", "keep.wav", in}, nullptr},
+      {{"-h", "-path", fixtures, "-op", "io_output", "-O", "keep.wav", in},
+       "-iofixture-fail-block"},
+      {{"-h", in}, nullptr},  // the audio device
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    writeFile(path("keep.wav"), "precious");
+    ProgramResult result = wavry(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(contains(result.out, "options:\n")) << result.out;
+    if (c.listed != nullptr) {
+      EXPECT_TRUE(contains(result.out, c.listed)) << result.out;
+    }
+    EXPECT_EQ(readFile(path("keep.wav")), "precious");
+    EXPECT_FALSE(fs::exists(path("played.raw")));
+  }
+}
+
+// A configuration directory that cannot be made: the save is skipped and
+// said so, and nothing lands beside the program, which every user shares.
+TEST_F(WavryFaultTest, SetupIsNeverWrittenBesideTheProgram) {
+  const std::string in = input();
+  const fs::path beside = fs::path(WAVRY_PATH).parent_path() / ".wavry";
+  fs::remove(beside);
+  writeFile(path("blocker"), "a file where the configuration folder should be");
+  runner_->set("XDG_CONFIG_HOME", path("blocker"));
+  const std::string setup = path("blocker") + "/wavry/.wavry";
+  ProgramResult result = wavry({"-q", "-O", path("out.wav"), in});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(outputFrames(), 8000);
+  EXPECT_TRUE(result.err.ends_with("Can't open setup file: " + setup + "\n")) << result.err;
+  EXPECT_FALSE(fs::exists(beside));
+}
+
 // The setup cannot be saved, but the conversion is whole and the message
 // names the setup file: its place is taken by a directory, or (where
 // permissions bind) the application directory is read-only.
@@ -345,6 +411,57 @@ TEST_F(WavryFaultTest, CurrentDirectoryIsSearchedOnlyWhenAskedFor) {
     const std::string label = c.plugin_path != nullptr ? c.plugin_path : "(unset)";
     EXPECT_EQ(result.status, c.found ? 0 : 1) << label;
   }
+}
+
+// --- Stops --------------------------------------------------------------------
+
+// Whether the process waits in the system call number, as the kernel shows it.
+bool waitsIn(pid_t pid, long call) {
+  std::string line = readFile("/proc/" + std::to_string(pid) + "/syscall");
+  return !line.empty() && std::strtol(line.c_str(), nullptr, 10) == call;
+}
+
+bool waitUntilWaitingIn(pid_t pid, long call) {
+  for (int i = 0; i < 1000 && !waitsIn(pid, call); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return waitsIn(pid, call);
+}
+
+// A stop signal cuts short an open that waits, on a FIFO without a writer:
+// the run ends at once, with the output closed and holding what came
+// before.
+TEST_F(WavryFaultTest, StopSignalEndsARunThatWaitsForItsInput) {
+  const std::string first = make("first.wav", ramp16(1, 8000, 100));
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    fs::remove(path("out.wav"));
+    const pid_t pid =
+        runner_->start(WAVRY_PATH, {"-q", "-O", path("out.wav"), first, path("fifo")}, dir_);
+    EXPECT_TRUE(waitUntilWaitingIn(pid, SYS_openat));
+    kill(pid, signal);
+    ProgramResult result = runner_->finish(pid, std::chrono::seconds(20));
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_EQ(readSound(path("out.wav")).frames(), 100);
+  }
+}
+
+// A read that waits inside the sound library, which retries when a signal
+// interrupts it, cannot hear the first stop; a second one ends the process.
+TEST_F(WavryFaultTest, SecondStopSignalEndsARunThatCannotHearTheFirst) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  const pid_t pid = runner_->start(WAVRY_PATH, {"-q", "-O", path("out.wav"), path("fifo")}, dir_);
+  const int writer = open(path("fifo").c_str(), O_WRONLY);  // returns once wavry opened it
+  const std::string bytes = waveBytes(1, 8000, 100, std::vector<std::int16_t>(50, 7));
+  EXPECT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  EXPECT_TRUE(waitUntilWaitingIn(pid, SYS_read));
+  kill(pid, SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(pid, SIGINT);
+  ProgramResult result = runner_->finish(pid, std::chrono::seconds(20));
+  close(writer);
+  EXPECT_TRUE(result.status == 130 || result.signal == SIGINT)
+      << result.status << " " << result.signal;
 }
 
 // --- Many runs at once --------------------------------------------------------

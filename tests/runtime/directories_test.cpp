@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -129,8 +131,8 @@ struct AppDirCase {
   const char* app;
   const char* company;
   const char* blocker;  // a plain file made under config first, or nullptr
-  int created;          // 0: the result is the program's directory
-  const char* path;     // the result under config when created is 1
+  int created;          // 1: the directory exists now
+  const char* path;     // the result under config, made or not
   std::vector<const char*> made;      // directories that must now exist
   std::vector<const char*> not_made;  // names that must still be missing
 };
@@ -138,10 +140,10 @@ struct AppDirCase {
 const AppDirCase kAppDirs[] = {
     {"find only", 0, "App", "Co", nullptr, 1, "Co/App", {}, {"Co"}},
     {"company and application", 1, "App", "Co", nullptr, 1, "Co/App", {"Co", "Co/App"}, {}},
-    {"application only, company missing", 2, "App", "Co", nullptr, 0, nullptr, {}, {"Co"}},
+    {"application only, company missing", 2, "App", "Co", nullptr, 0, "Co/App", {}, {"Co"}},
     {"application only", 2, "App", "", nullptr, 1, "App", {"App"}, {}},
     {"any other mode creates the application", -3, "App", nullptr, nullptr, 1, "App", {"App"}, {}},
-    {"application blocked by a file", 1, "App", "", "App", 0, nullptr, {}, {}},
+    {"application blocked by a file", 1, "App", "", "App", 0, "App", {}, {}},
     {"company blocked in find-only mode", 0, "App", "Co", "Co", 1, "Co/App", {}, {}},
 };
 
@@ -155,7 +157,9 @@ TEST_F(DirectoriesTest, CreateApplicationDirMakesWhatTheModeAsks) {
     int created = -7;
     EXPECT_EQ(zvCreateApplicationDir(dir, sizeof dir, &created, c.app, c.company, c.mode), 1);
     EXPECT_EQ(created, c.created);
-    EXPECT_EQ(std::string(dir), c.created ? config() + "/" + c.path : programDir());
+    // A directory that cannot be made is still the answer, never the
+    // program's directory, which every user shares.
+    EXPECT_EQ(std::string(dir), config() + "/" + c.path);
     for (const char* made : c.made) EXPECT_TRUE(isPrivateDir(config() + "/" + made)) << made;
     for (const char* missing : c.not_made) EXPECT_FALSE(fs::exists(config() + "/" + missing)) << missing;
   }
@@ -220,14 +224,28 @@ TEST_F(DirectoriesTest, WithoutApplicationNameTheProgramsNameIsUsed) {
   EXPECT_TRUE(isPrivateDir(config() + "/" + programName()));
 }
 
-TEST_F(DirectoriesTest, PathThatWouldBeCutFallsBackAndCreatesNothing) {
+TEST_F(DirectoriesTest, PathThatWouldBeCutIsNoDirectoryAndCreatesNothing) {
   const std::string company(300, 'c');
-  char dir[256];
+  char dir[256] = "untouched";
   int created = -7;
   EXPECT_EQ(zvCreateApplicationDir(dir, sizeof dir, &created, "App", company.c_str(), 1), 1);
   EXPECT_EQ(created, 0);
-  EXPECT_EQ(std::string(dir), programDir());
+  EXPECT_STREQ(dir, "");
   EXPECT_TRUE(fs::is_empty(config()));
+}
+
+// Without HOME the settings stay the user's: the password entry's home,
+// not the program's directory.
+TEST_F(DirectoriesTest, WithoutHomeTheApplicationDataFolderIsInThePasswordEntrysHome) {
+  const passwd* entry = getpwuid(getuid());
+  ASSERT_NE(entry, nullptr);
+  xdg_env_.set(std::nullopt);
+  home_env_.set(std::nullopt);
+  char dir[256];
+  int created = -7;
+  EXPECT_EQ(zvCreateApplicationDir(dir, sizeof dir, &created, "App", nullptr, 0), 1);
+  EXPECT_EQ(std::string(dir), std::string(entry->pw_dir) + "/.config/App");
+  EXPECT_EQ(created, 1);
 }
 
 TEST_F(DirectoriesTest, ResultIsCopiedByTheBoundedRule) {

@@ -2,12 +2,18 @@
 // and collects what it printed and how it ended.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,7 +22,8 @@
 struct ProgramResult {
   std::string out;
   std::string err;
-  int status = -1;
+  int status = -1;  // -1 unless the program exited
+  int signal = 0;   // the signal that ended it, if one did
 };
 
 class ProgramRunner {
@@ -33,23 +40,63 @@ class ProgramRunner {
 
   ProgramResult run(const std::string& program, const std::vector<std::string>& args,
                     const std::filesystem::path& directory = {}) const {
-    const auto out = scratch_ / "stdout", err = scratch_ / "stderr";
-    std::string command;
-    if (!directory.empty()) command += "cd " + quote(directory.string()) + " && ";
-    command += "env -i";
-    for (const std::string& assignment : environment_) command += " " + quote(assignment);
-    command += " " + quote(program);
-    for (const std::string& arg : args) command += " " + quote(arg);
-    command += " >" + quote(out.string()) + " 2>" + quote(err.string());
-    int raw = std::system(command.c_str());
-    ProgramResult result;
-    result.out = fsfixtures::readFile(out);
-    result.err = fsfixtures::readFile(err);
-    result.status = (raw & 0x7f) == 0 ? (raw >> 8) & 0xff : -1;  // exited normally
-    return result;
+    return collect(std::system(command(program, args, directory).c_str()));
+  }
+
+  // Starts the program as run() would and returns at once; the process id
+  // is the program's own, so a signal sent to it reaches the program.
+  pid_t start(const std::string& program, const std::vector<std::string>& args,
+              const std::filesystem::path& directory = {}) const {
+    const std::string line = command(program, args, directory, "exec ");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+
+  // Waits for a started program; one still running after timeout is
+  // killed, and reported so.
+  ProgramResult finish(pid_t pid, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int raw = 0;
+    while (waitpid(pid, &raw, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &raw, 0);
+        return collect(raw);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return collect(raw);
   }
 
  private:
+  std::string command(const std::string& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& directory, const char* exec = "") const {
+    std::string line;
+    if (!directory.empty()) line += "cd " + quote(directory.string()) + " && ";
+    line += exec;
+    line += "env -i";
+    for (const std::string& assignment : environment_) line += " " + quote(assignment);
+    line += " " + quote(program);
+    for (const std::string& arg : args) line += " " + quote(arg);
+    line += " >" + quote((scratch_ / "stdout").string()) + " 2>" +
+            quote((scratch_ / "stderr").string());
+    return line;
+  }
+
+  // What the program printed, and its status from a wait status.
+  ProgramResult collect(int raw) const {
+    ProgramResult result;
+    result.out = fsfixtures::readFile(scratch_ / "stdout");
+    result.err = fsfixtures::readFile(scratch_ / "stderr");
+    if (WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) result.signal = WTERMSIG(raw);
+    return result;
+  }
+
   static std::string quote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
