@@ -25,6 +25,10 @@ inline const char* traceText(const char* text) { return text != nullptr ? text :
 // returns, or 0 for a NULL pointer, no entry or no instance.
 int callGetSampBit(zvPlugin* plugin, int* samp_bit);
 
+// The plugin's channel count through get_num_channel, without the I/O
+// check; 1 when it cannot say (no entry, no instance, or fewer than one).
+int frameSamplesOf(zvPlugin* plugin);
+
 // The current type's description as xzvGetPluginFileDescription gives it,
 // without its traces.
 char* xgetPluginFileDescriptionQuietly(zvPlugin* plugin);

@@ -95,6 +95,9 @@ int64_t zvGetPluginTotalLength(zvPlugin* plugin);
 int zvSeekPlugin(zvPlugin* plugin, int64_t position);
 /* Current frame of the file or of the device's playback; -1 on failure. */
 int64_t zvGetPluginCurrentPosition(zvPlugin* plugin);
+/* Why the plugin's last read failed, as get_error_text says (owned by the
+   plugin, valid until its next call); NULL when it cannot say. */
+const char* zvGetPluginErrorText(zvPlugin* plugin);
 /* Hands length samples in the plugin's data format to an output or
    read-write plugin; what write returns, 0 for no samples, -1 on failure. */
 int zvWritePlugin(zvPlugin* plugin, const void* data, int length);
@@ -126,12 +129,14 @@ int zvCloseFilePlugin(zvPlugin* plugin);
 
 /* Reads up to length samples of an input or read-write plugin into data
    as doubles on a full scale of -1.0 to 1.0; the count read, 0 at the end,
-   -1 on failure. */
+   less than 0 on a read error (what read returned; -1 when the plugin
+   cannot be read at all). The count may end inside a frame. */
 int zvReadPluginDouble(zvPlugin* plugin, double* data, int length);
 /* Writes length doubles times weight in the plugin's data format, clipped
-   and rounded half up, through the plugin library's work buffer; the sum
-   of what write returned, or the first failing result, 0 for no samples,
-   -1 on failure. data is not changed. */
+   and rounded half up, through the plugin library's work buffer, in blocks
+   of whole frames of the plugin's channel count; the sum of what write
+   returned, or the first failing result, 0 for no samples, -1 on failure.
+   data is not changed. */
 int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length, double weight);
 /* Full-scale factor of samp_bit: 128, 32768, 8388608 or 2147483648 for 8,
    16, 24 and 32 bits and up, 1.0 otherwise. */

@@ -235,6 +235,15 @@ int callGetSampBit(zvPlugin* plugin, int* samp_bit) {
   return entry(instance, samp_bit);
 }
 
+int frameSamplesOf(zvPlugin* plugin) {
+  auto* entry = ioRec(plugin)->get_num_channel;
+  void* instance = entry != nullptr ? pluginInstance(plugin) : nullptr;
+  if (instance == nullptr) return 1;
+  int num_channel = 0;
+  entry(instance, &num_channel);
+  return num_channel > 0 ? num_channel : 1;
+}
+
 int zvGetPluginSampleBit(zvPlugin* plugin, int* samp_bit) {
   if (zvIsIoPlugin(plugin) != ZV_TRUE) return ZV_FALSE;
   return callGetSampBit(plugin, samp_bit);
@@ -295,6 +304,14 @@ int64_t zvGetPluginCurrentPosition(zvPlugin* plugin) {
   if (entry == nullptr) return -1;
   void* instance = pluginInstance(plugin);
   return instance != nullptr ? entry(instance) : -1;
+}
+
+const char* zvGetPluginErrorText(zvPlugin* plugin) {
+  if (zvIsIoPlugin(plugin) != ZV_TRUE) return nullptr;
+  auto* entry = ioRec(plugin)->get_error_text;
+  if (entry == nullptr) return nullptr;
+  void* instance = pluginInstance(plugin);
+  return instance != nullptr ? entry(instance) : nullptr;
 }
 
 // Output and read-write records share the slots from 376 to 400, so the

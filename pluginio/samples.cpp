@@ -82,14 +82,19 @@ int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length
   weight *= factor;
   zvDebug(50, kLabel, "factor = %f, weight = %f\n", factor, weight);
 
-  // A buffer made smaller than one sample by an earlier caller would give
-  // blocks of no samples and a loop that never ends.
+  // Blocks hold whole frames: a writer takes frames, so a block ending
+  // inside one would lose its end or shift every later channel. A buffer
+  // too small for one frame (made so by an earlier caller) grows; blocks
+  // of no samples would loop for ever.
   const int sample_bytes = zvSampBitToByte(samp_bit, nullptr);
-  if (plugin->host->buffer_size < sample_bytes &&
-      zvAllocPluginBuffer(plugin, sample_bytes) != ZV_TRUE) {
+  const int frame_samples = frameSamplesOf(plugin);
+  if (frame_samples > INT_MAX / sample_bytes) return -1;
+  const int frame_bytes = frame_samples * sample_bytes;
+  if (plugin->host->buffer_size < frame_bytes &&
+      zvAllocPluginBuffer(plugin, frame_bytes) != ZV_TRUE) {
     return -1;
   }
-  const int block = plugin->host->buffer_size / sample_bytes;
+  const int block = plugin->host->buffer_size / frame_bytes * frame_samples;
   int64_t total = 0;
   for (int offset = 0; offset < length;) {
     const int n = block < length - offset ? block : length - offset;

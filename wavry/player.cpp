@@ -14,17 +14,22 @@
 #include "options/options.h"
 #include "options/setup.h"
 #include "options/usage.h"
+#include "options/values.h"
 #include "pluginio/pluginio.h"
 #include "runtime/diagnostics.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
+#include "wavry/framereader.h"
 #include "wavry/playeroptions.h"
 
 namespace {
 
 constexpr const char* kLabel = "zvMain";
+// Exit status of a run in which an input could not be opened or read; the
+// other inputs were processed all the same.
+constexpr int kInputFailedStatus = 2;
 // Exit status of a run stopped by SIGINT or SIGTERM, as shells report one.
 constexpr int kStoppedStatus = 130;
 constexpr const char* kHelpText = "play sound file";
@@ -40,6 +45,9 @@ struct Format {
 };
 
 Format formatOf(const zvWaveInfo& wave) { return {wave.samp_bit, wave.num_channel, wave.samp_freq}; }
+
+// How the work on one input ended.
+enum class InputEnd { kConverted, kFailed, kStopped };
 
 bool writesFile() { return settings.output[0] != '\0'; }
 
@@ -177,15 +185,15 @@ char* xoutputPluginName(int device_type) {
 class Player {
  public:
   Player(int argc, char** argv, int buffer_length)
-      : argc_(argc), argv_(argv), buffer_length_(std::max(buffer_length, 0)) {
+      : argc_(argc), argv_(argv), buffer_length_(buffer_length) {
     block_ = static_cast<double*>(xzvMalloc(buffer_length_ * static_cast<int>(sizeof(double))));
   }
   ~Player() { xzvFree(block_); }
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
-  // Plays or converts one input file; false when a stop was asked for.
-  bool playFile(const char* name);
+  // Plays or converts one input file.
+  InputEnd playFile(const char* name);
   // Closes the output; a file that could not be finished ends the program.
   void closeOutput();
 
@@ -193,8 +201,8 @@ class Player {
   zvPlugin* openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
   void chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count);
   void openOutput(zvWaveInfo* wave, zvSongInfo* song);
-  bool moveSamples(zvPlugin* input, int64_t offset, int64_t limit, int num_channel,
-                   double rate, int block_count);
+  InputEnd moveSamples(zvPlugin* input, const char* name, int64_t offset, int64_t limit,
+                       int num_channel, double rate, int block_count);
   bool writeSilence(int64_t silence, int block_count);
   int writeBlock(const double* data, int count, double weight);
 
@@ -225,9 +233,9 @@ zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song
   zvDebug(10, kLabel, "can't find suitable plugin\n");
   zvPlugin* raw = zvOpenFilePlugin("input_raw", name, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
                                    argc_, argv_, &error);
-  // Missing, a directory, unreadable: skipped, and said so unless quiet,
-  // as for a file no reader supports.
-  if (raw == nullptr && !settings.quiet) zvWarning("Can't open input file: %s\n", name);
+  // Missing, a directory, unreadable: skipped, and said so even when
+  // quiet: an error is not chatter.
+  if (raw == nullptr) zvWarning("Can't open input file: %s\n", name);
   return raw;
 }
 
@@ -274,10 +282,26 @@ int Player::writeBlock(const double* data, int count, double weight) {
   return written;
 }
 
-bool Player::moveSamples(zvPlugin* input, int64_t offset, int64_t limit, int num_channel,
-                         double rate, int block_count) {
+// A read error is not an end: what came before it is kept, and the input
+// counts as failed.
+void reportReadError(zvPlugin* input, const char* name, int64_t frames) {
+  const char* reason = zvGetPluginErrorText(input);
+  zvWarning("Read error in %s after %ld frames: %s\n", name, static_cast<long>(frames),
+            reason != nullptr ? reason : "the reader gave no reason");
+}
+
+// Samples of a last frame the input ended in: never written, never hidden.
+void warnPartialFrame(const char* name, int samples, int num_channel) {
+  if (samples > 0)
+    zvWarning("The last frame of %s holds %d of its %d samples and is dropped\n", name,
+              samples, num_channel);
+}
+
+InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, int64_t limit,
+                             int num_channel, double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");
   forgetShownTime();
+  FrameReader reader(input, block_, block_count, num_channel);
   int64_t total = 0;
   for (;;) {
     if (!settings.quiet) {
@@ -286,26 +310,33 @@ bool Player::moveSamples(zvPlugin* input, int64_t offset, int64_t limit, int num
       zvDebug(10, nullptr, "position = %ld\n", static_cast<long>(position));
       showTime(offset + position, rate);
     }
-    const int n = zvReadPluginDouble(input, block_, block_count);
-    // A read that a stop signal cut short ends the run, not just the file.
-    if (n <= 0) return !stop_requested;
+    const int n = reader.next();
+    // A read that a stop signal cut short ends the run: it is neither an
+    // error nor the input's end.
+    if (n <= 0 && stop_requested) return InputEnd::kStopped;
+    if (n < 0) {
+      reportReadError(input, name, total / num_channel);
+      return InputEnd::kFailed;
+    }
+    if (n == 0) {
+      warnPartialFrame(name, reader.partialSamples(), num_channel);
+      return InputEnd::kConverted;
+    }
     total += n;
     zvDebug(10, nullptr, "nread = %ld, current_length = %ld, length = %ld\n",
             static_cast<long>(n), static_cast<long>(total), static_cast<long>(limit));
     if (limit > 0 && total >= limit) {
       writeBlock(block_, static_cast<int>(limit - (total - n)), settings.gain);
-      return true;
+      return InputEnd::kConverted;
     }
     const int written = writeBlock(block_, n, settings.gain);
     zvDebug(10, nullptr, "nwrite = %ld\n", static_cast<long>(written));
-    if (stop_requested) return false;
+    if (stop_requested) return InputEnd::kStopped;
   }
 }
 
 bool Player::writeSilence(int64_t silence, int block_count) {
-  // A block too short for one frame moves nothing, silence included; the
-  // loop below would never reach the silence's end.
-  if (silence <= 0 || block_count <= 0) return true;
+  if (silence <= 0) return true;
   std::fill_n(block_, block_count, 0.0);
   for (int64_t sum = 0;;) {
     sum += block_count;
@@ -318,7 +349,7 @@ bool Player::writeSilence(int64_t silence, int block_count) {
   }
 }
 
-bool Player::playFile(const char* name) {
+InputEnd Player::playFile(const char* name) {
   zvWaveInfo wave;
   zvInitWaveInfo(&wave);
   wave.samp_bit = carried_.samp_bit;
@@ -328,23 +359,31 @@ bool Player::playFile(const char* name) {
   zvInitSongInfo(&song);
 
   zvPlugin* input = openInput(name, &wave, &song);
-  if (input == nullptr) return !stop_requested;
+  if (input == nullptr) return stop_requested ? InputEnd::kStopped : InputEnd::kFailed;
   // A stop that came while the input was opening: nothing of it is written.
   if (stop_requested) {
     zvCloseFilePlugin(input);
-    return false;
+    return InputEnd::kStopped;
   }
   // Blocks are counted in channels and time in the rate: neither can be 0.
   if (wave.num_channel <= 0 || wave.samp_freq <= 0.0) {
     zvWarning("This file has no channels or no sampling rate: %s\n", name);
     zvCloseFilePlugin(input);
-    return true;
+    return InputEnd::kFailed;
   }
   const int64_t total_length = zvGetPluginTotalLength(input);
   carried_ = formatOf(wave);
   zvDebug(10, kLabel, "input: samp_bit = %d, num_channel = %d, samp_freq = %f, output_gain = %f\n",
           carried_.samp_bit, carried_.num_channel, carried_.samp_freq, settings.gain);
   const int block_count = (buffer_length_ / wave.num_channel) * wave.num_channel;
+  // A block shorter than one frame would read nothing and end the input
+  // as if it were empty.
+  if (block_count == 0) {
+    zvWarning("The block of %d samples (-buf) is shorter than one frame of %d channels: %s\n",
+              buffer_length_, static_cast<int>(wave.num_channel), name);
+    zvCloseFilePlugin(input);
+    return InputEnd::kFailed;
+  }
 
   chooseOutput(&wave, total_length, block_count);
   zvStrCopy(wave.file_type, sizeof wave.file_type, settings.output_format);
@@ -367,12 +406,12 @@ bool Player::playFile(const char* name) {
   const int64_t silence = samplesOf(settings.interval, rate, channels);
   if (offset > 0) zvSeekPlugin(input, offset);
 
-  bool go_on = moveSamples(input, offset, limit, channels, rate, block_count);
-  if (go_on) go_on = writeSilence(silence, block_count);
+  InputEnd end = moveSamples(input, name, offset, limit, channels, rate, block_count);
+  if (end != InputEnd::kStopped && !writeSilence(silence, block_count)) end = InputEnd::kStopped;
   zvDebug(10, nullptr, "main loop done\n");
   zvCloseFilePlugin(input);
   if (writesFile()) showOutput(wave);
-  return go_on;
+  return end;
 }
 
 void Player::closeOutput() {
@@ -384,9 +423,20 @@ void Player::closeOutput() {
     zvError(1, "Can't close output file: %s\n", settings.output);
 }
 
-// "-buf" doubles; a length whose bytes the allocator cannot count is
-// refused rather than turned into a smaller block.
-void checkBufferLength(int32_t buffer_length) {
+// "-buf" doubles. An empty block would move nothing, and a length whose
+// bytes the allocator cannot count is refused rather than turned into a
+// smaller block. Earlier versions saved lengths below 1: one read from a
+// setup file gives way to the default instead of refusing every run.
+void checkBufferLength(const zvOptions* options) {
+  std::int32_t& buffer_length = settings.buffer_length;
+  const int entry = flagEq(options, "-buf");
+  if (buffer_length < 1 && options->given[entry] != 1) {
+    zvWarning("The saved buffer_length %ld is below 1; %s is used\n",
+              static_cast<long>(buffer_length), settings.table[entry].default_value);
+    convertOptionValue(&settings.table[entry], settings.table[entry].default_value, 0);
+  }
+  if (buffer_length < 1)
+    zvUsageError("-buf must be at least 1: %ld", static_cast<long>(buffer_length));
   if (buffer_length > INT_MAX / static_cast<int>(sizeof(double)))
     zvError(1, "The buffer length is too large: %ld\n", static_cast<long>(buffer_length));
 }
@@ -459,7 +509,7 @@ int playerMain(int argc, char** argv) {
     zvDebug(10, kLabel, "plugin_search_path: %s\n", settings.plugin_path);
     zvAppendPluginSearchPath(settings.plugin_path);
   }
-  checkBufferLength(settings.buffer_length);
+  checkBufferLength(options);
   checkGain(settings.gain);
   checkOutputsAreNoInputs(options);
   Player player(argc, argv, settings.buffer_length);
@@ -469,12 +519,18 @@ int playerMain(int argc, char** argv) {
     if (settings.help) printHelp(nullptr, ZV_PLUGIN_DEVICE_AUDIO);
     zvError(1, "Not enough files.\n");
   }
-  bool go_on = true;
-  for (; name != nullptr && go_on; name = zvGetFile(options)) go_on = player.playFile(name);
+  // A failed input leaves the others and the settings alone: the run
+  // completed, so they are saved, and the status tells of the failure.
+  bool failed = false;
+  InputEnd end = InputEnd::kConverted;
+  for (; name != nullptr && end != InputEnd::kStopped; name = zvGetFile(options)) {
+    end = player.playFile(name);
+    failed = failed || end == InputEnd::kFailed;
+  }
   player.closeOutput();
-  if (!go_on) return kStoppedStatus;
+  if (end == InputEnd::kStopped) return kStoppedStatus;
   saveSettings(options);
-  return 0;
+  return failed ? kInputFailedStatus : 0;
 }
 
 }  // namespace

@@ -82,7 +82,11 @@ ZV_BEGIN_DECLS
 typedef struct zvInputPluginSlots {
   /* 376. [instance thread, instance, after open] Stores up to length
      samples at data in the data format (data holds length of them) and
-     returns the number stored; 0 or less at the end or on error. */
+     returns the number stored: 0 at the end, less than 0 on a read error
+     (see get_error_text). A read that fails after storing some samples
+     returns them, and the error on the next call. Any count may come,
+     part of a frame included: the host keeps the rest of a frame for the
+     next read. */
   int (*read)(void* instance, void* data, int length);
   /* 384. Optional. [instance thread, instance, after open] Moves the read
      position to a frame. */
@@ -159,8 +163,12 @@ typedef struct zvIoPluginRec {
   /* 160. Optional. [instance thread, instance, any time] Index of the
      current file type. */
   int (*get_file_type_index)(void* instance);
-  /* 168. Reserved; set to NULL. */
-  void* reserved168;
+  /* 168. Optional. [instance thread, instance, after a read returned less
+     than 0] Why the last read failed, as a text for the user ("lost sync",
+     "Input/output error"), owned by the plugin and valid until the next
+     call on the instance; NULL when the plugin cannot say. The host shows
+     a text of its own when the entry is missing or gives NULL. */
+  const char* (*get_error_text)(void* instance);
   /* 176. Optional. [instance thread, instance, before open] Hands a writer
      the song information to store; only valid during the call. Called only
      for mode "w" and when info_mask is not 0. Result not used. */

@@ -2,6 +2,7 @@
 // pass-over flags -f, -c, -b, -H and -F.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "plugins/common/entry.h"
+#include "plugins/common/readfailure.h"
 #include "plugins/common/record.h"
 #include "plugins/common/samplewidth.h"
 #include "plugins/common/text.h"
@@ -61,8 +63,11 @@ struct RawReader {
   };
   zvOptions options{};
   std::unique_ptr<std::FILE, FileCloser> file;
-  std::int64_t length_frames = 0;
+  // Every whole sample of the file: a last frame cut short is handed over
+  // as far as it goes, and the host tells the user what it drops.
+  std::int64_t length_samples = 0;
   std::int64_t position_samples = 0;
+  zvplug::ReadFailure failure;
 
   RawReader() {
     options.num_option = 5;
@@ -72,8 +77,8 @@ struct RawReader {
   RawReader(const RawReader&) = delete;
   RawReader& operator=(const RawReader&) = delete;
 
-  int frameBytes() const { return zvraw::fileBytesPerSample(format.samp_bit) * format.num_channel; }
-  std::int64_t totalSamples() const { return length_frames * format.num_channel; }
+  int sampleBytes() const { return zvraw::fileBytesPerSample(format.samp_bit); }
+  std::int64_t lengthFrames() const { return length_samples / format.num_channel; }
 };
 
 bool validRate(double samp_freq) { return std::isfinite(samp_freq) && samp_freq > 0.0; }
@@ -183,7 +188,7 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
   if (!reader.file) return 0;
   const std::int64_t size = fileSize(reader.file.get());
   const std::int64_t data_bytes = size - reader.format.header_bytes;
-  reader.length_frames = data_bytes > 0 ? data_bytes / reader.frameBytes() : 0;
+  reader.length_samples = data_bytes > 0 ? data_bytes / reader.sampleBytes() : 0;
   reader.position_samples = 0;
   if (size < 0 || std::fseek(reader.file.get(), reader.format.header_bytes, SEEK_SET) != 0) {
     reader.file.reset();
@@ -200,31 +205,38 @@ int close(void* instance) noexcept {
 
 int read(void* instance, void* data, int length) noexcept {
   RawReader& reader = self<RawReader>(instance);
+  if (reader.failure.pending()) return reader.failure.take();
   if (!reader.file || data == nullptr || length <= 0) return 0;
-  const std::int64_t left = reader.totalSamples() - reader.position_samples;
+  const std::int64_t left = reader.length_samples - reader.position_samples;
   const int wanted = static_cast<int>(std::min<std::int64_t>(length, left));
   if (wanted <= 0) return 0;
-  const int bytes = zvraw::fileBytesPerSample(reader.format.samp_bit);
   auto* block = static_cast<unsigned char*>(data);
   const int got = static_cast<int>(
-      std::fread(block, static_cast<std::size_t>(bytes), static_cast<std::size_t>(wanted),
-                 reader.file.get()));
+      std::fread(block, static_cast<std::size_t>(reader.sampleBytes()),
+                 static_cast<std::size_t>(wanted), reader.file.get()));
   zvraw::decodeInPlace(block, got, reader.format);
   reader.position_samples += got;
+  if (got < wanted && std::ferror(reader.file.get()))
+    return reader.failure.fail(got, std::strerror(errno));
   return got;
+}
+
+const char* getErrorText(void* instance) noexcept {
+  return self<RawReader>(instance).failure.text();
 }
 
 int seek(void* instance, std::int64_t position) noexcept {
   RawReader& reader = self<RawReader>(instance);
   if (!reader.file) return ZV_FALSE;
-  const std::int64_t frame = std::clamp<std::int64_t>(position, 0, reader.length_frames);
-  const std::int64_t offset = reader.format.header_bytes + frame * reader.frameBytes();
+  const std::int64_t frame = std::clamp<std::int64_t>(position, 0, reader.lengthFrames());
+  const std::int64_t offset =
+      reader.format.header_bytes + frame * reader.format.num_channel * reader.sampleBytes();
   if (std::fseek(reader.file.get(), offset, SEEK_SET) != 0) return ZV_FALSE;
   reader.position_samples = frame * reader.format.num_channel;
   return ZV_TRUE;
 }
 
-std::int64_t getTotalLength(void* instance) noexcept { return self<RawReader>(instance).length_frames; }
+std::int64_t getTotalLength(void* instance) noexcept { return self<RawReader>(instance).lengthFrames(); }
 
 std::int64_t getCurrentPosition(void* instance) noexcept {
   const RawReader& reader = self<RawReader>(instance);
@@ -260,6 +272,7 @@ constexpr zvIoPluginRec makeRecord() {
   rec.is_supported = isSupported;
   rec.set_file_type = setFileType;
   rec.get_file_type_index = getFileTypeIndex;
+  rec.get_error_text = getErrorText;
   rec.set_samp_bit = setSampBit;
   rec.get_samp_bit = getSampBit;
   rec.set_num_channel = setNumChannel;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "plugins/common/entry.h"
+#include "plugins/common/readfailure.h"
 #include "plugins/common/record.h"
 #include "plugins/common/samplewidth.h"
 #include "plugins/input_sndfile/filetypes.h"
@@ -30,6 +32,7 @@ struct Reader {
   SF_INFO info{};
   int samp_bit = 16;
   int type_index = 0;
+  zvplug::ReadFailure failure;
 
   // libsndfile gives SF_COUNT_MAX for a stream whose length it cannot know.
   bool lengthKnown() const { return info.frames > 0 && info.frames != SF_COUNT_MAX; }
@@ -112,9 +115,20 @@ int getSampFreq(void* instance, double* samp_freq) noexcept {
 
 // --- Samples -------------------------------------------------------------------
 
+// Why libsndfile failed, without the "Error : " that begins many of its
+// texts: the host's message says that already.
+const char* reasonOf(SNDFILE* file) noexcept {
+  constexpr char kPrefix[] = "Error : ";
+  const char* text = sf_strerror(file);
+  return std::strncmp(text, kPrefix, sizeof kPrefix - 1) == 0 ? text + sizeof kPrefix - 1 : text;
+}
+
 // libsndfile reads whole frames only; a trailing part of a frame is left.
+// A short read is the end of the file unless libsndfile reports an error:
+// a damaged stream (a FLAC cut short loses sync) is not an end.
 int read(void* instance, void* data, int length) noexcept {
   Reader& reader = self<Reader>(instance);
+  if (reader.failure.pending()) return reader.failure.take();
   if (reader.file == nullptr || data == nullptr || length <= 0) return 0;
   const sf_count_t count = length - length % reader.info.channels;
   sf_count_t got = 0;
@@ -131,8 +145,12 @@ int read(void* instance, void* data, int length) noexcept {
       got = sf_read_double(reader.file, static_cast<double*>(data), count);
       break;
   }
+  if (got < count && sf_error(reader.file) != SF_ERR_NO_ERROR)
+    return reader.failure.fail(static_cast<int>(got), reasonOf(reader.file));
   return static_cast<int>(got);
 }
+
+const char* getErrorText(void* instance) noexcept { return self<Reader>(instance).failure.text(); }
 
 int seek(void* instance, std::int64_t position) noexcept {
   Reader& reader = self<Reader>(instance);
@@ -175,6 +193,7 @@ constexpr zvIoPluginRec makeRecord() {
   rec.is_supported = isSupported;
   rec.set_file_type = setFileType;
   rec.get_file_type_index = getFileTypeIndex;
+  rec.get_error_text = getErrorText;
   rec.get_song_info = getSongInfo;
   rec.get_samp_bit = getSampBit;
   rec.get_num_channel = getNumChannel;

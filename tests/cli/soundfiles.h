@@ -67,6 +67,20 @@ inline SoundFile readSound(const std::string& path) {
   return sound;
 }
 
+// The samples of path on the full scale of -1 to 1, as libsndfile reads
+// every width (exactly, for integers up to 32 bits and for floats); empty
+// when it cannot open the file.
+inline std::vector<double> readFullScale(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return {};
+  std::vector<double> samples(static_cast<std::size_t>(info.frames * info.channels));
+  samples.resize(static_cast<std::size_t>(
+      sf_read_double(file, samples.data(), static_cast<sf_count_t>(samples.size()))));
+  sf_close(file);
+  return samples;
+}
+
 // A 16-bit WAV of frames frames whose samples step through the whole range,
 // different in every channel.
 inline SoundFile ramp16(int channels, int rate, int frames) {

@@ -79,8 +79,8 @@ TEST_F(WavryFaultTest, BadInputsAreSkippedOrReadForWhatTheyHold) {
   const std::string whole = waveBytes(1, 8000, 20, tenSamples());
   const struct {
     std::string input;
-    std::string err;          // the warning that opens standard error
-    sf_count_t output_frames;  // -1: no output file made
+    std::string err;          // the message that opens standard error
+    sf_count_t output_frames;  // -1: no output file made, the input failed
   } cases[] = {
       {path("missing.wav"), "Can't open input file: " + path("missing.wav") + "\n", -1},
       {path("adir"), "Can't open input file: " + path("adir") + "\n", -1},
@@ -95,13 +95,16 @@ TEST_F(WavryFaultTest, BadInputsAreSkippedOrReadForWhatTheyHold) {
   for (const auto& c : cases) {
     fs::remove(path("out.wav"));
     ProgramResult result = wavry({"-O", path("out.wav"), c.input});
-    EXPECT_EQ(result.status, 0) << c.input;
+    const int status = c.output_frames < 0 ? 2 : 0;
+    EXPECT_EQ(result.status, status) << c.input;
     EXPECT_EQ(result.err.find("Can't"), c.err.empty() ? std::string::npos : 0) << result.err;
     EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
     EXPECT_EQ(outputFrames(), c.output_frames) << c.input;
-    // Quiet, the skipped file goes unmentioned, as an unsupported one does.
+    // Quiet, the file that could not be opened is still an error.
     fs::remove(path("out.wav"));
-    EXPECT_EQ(wavry({"-q", "-O", path("out.wav"), c.input}).err, "") << c.input;
+    ProgramResult quiet = wavry({"-q", "-O", path("out.wav"), c.input});
+    EXPECT_EQ(quiet.status, status) << c.input;
+    EXPECT_EQ(quiet.err, c.err) << c.input;
   }
 }
 
@@ -115,10 +118,10 @@ TEST_F(WavryFaultTest, OptionValuesAtAndBeyondTheirLimitsEndWell) {
     std::string err;
     sf_count_t output_frames;
   } cases[] = {
-      // A block too short for a frame moves nothing, the interval included.
-      {{"-buf", "0"}, 0, "", 0},
-      {{"-buf", "-5"}, 0, "", 0},
-      {{"-buf", "0", "-i", "1"}, 0, "", 0},
+      // A block that holds no sample is refused before anything is opened.
+      {{"-buf", "0"}, 1, "wavry: -buf must be at least 1: 0\n", -1},
+      {{"-buf", "-5"}, 1, "wavry: -buf must be at least 1: -5\n", -1},
+      {{"-buf", "0", "-i", "1"}, 1, "wavry: -buf must be at least 1: 0\n", -1},
       {{"-buf", "2147483647"}, 1, "The buffer length is too large: 2147483647\n", -1},
       {{"-buf", "99999999999999"}, 1, "The buffer length is too large: 2147483647\n", -1},
       {{"-o", "-1"}, 0, "", 8000},

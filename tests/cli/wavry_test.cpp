@@ -157,9 +157,6 @@ TEST_F(WavryTest, BlocksHoldWholeFrames) {
   const std::string in = make("in.wav", sound);
   EXPECT_EQ(wavry({"-q", "-buf", "1023", "-O", path("odd.wav"), in}).status, 0);
   EXPECT_EQ(readSound(path("odd.wav")).samples, sound.samples);
-  // One sample holds no stereo frame: nothing is read.
-  EXPECT_EQ(wavry({"-q", "-buf", "1", "-O", path("one.wav"), in}).status, 0);
-  EXPECT_EQ(readSound(path("one.wav")).frames(), 0);
 }
 
 TEST_F(WavryTest, OffsetSeeksAndTheTimeStartsThere) {
@@ -218,10 +215,11 @@ TEST_F(WavryTest, EachTimeDisplayIsWrittenOncePerFile) {
 TEST_F(WavryTest, SupportedOnlySkipsWhatNoReaderRecognises) {
   writeFile(path("x.dat"), std::string(100, '\1'));
   ProgramResult loud = wavry({"-so", "-O", path("out.wav"), path("x.dat")});
-  EXPECT_EQ(loud.status, 0);
+  EXPECT_EQ(loud.status, 2);
   EXPECT_EQ(loud.err, "This file is not supported: " + path("x.dat") + "\n");
   EXPECT_EQ(loud.out, "");
   ProgramResult quiet = wavry({"-so", "-q", "-O", path("out.wav"), path("x.dat")});
+  EXPECT_EQ(quiet.status, 2);
   EXPECT_EQ(quiet.out + quiet.err, "");
   EXPECT_FALSE(fs::exists(path("out.wav")));
 }
@@ -232,7 +230,7 @@ TEST_F(WavryTest, InputWithoutChannelsOrRateIsSkippedWithAWarning) {
   writeFile(path("mute.zvf"), "zvf 16 0 8000\n");
   writeFile(path("still.zvf"), "zvf 16 1 0\n");
   ProgramResult result = wavry({"-q", "-O", path("out.wav"), path("mute.zvf"), path("still.zvf")});
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "This file has no channels or no sampling rate: " + path("mute.zvf") +
                             "\nThis file has no channels or no sampling rate: " + path("still.zvf") +
                             "\n");
@@ -259,7 +257,7 @@ TEST_F(WavryTest, RawReaderOptionsPassOverThePlayer) {
 TEST_F(WavryTest, UnknownOptionIsSkippedAndItsValueTakenAsAFile) {
   const std::string in = make("x.wav", ramp16(1, 8000, 10));
   ProgramResult result = wavry({"-zz", "5", "-O", path("out.wav"), in});
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 2);  // "5" is a missing input
   EXPECT_EQ(count(result.out, "Input Filename: "), 1u);  // "5" does not exist
   EXPECT_TRUE(contains(result.out, "Input Filename: " + in + "\n"));
 }
@@ -321,12 +319,15 @@ TEST_F(WavryTest, OutputFileThatCannotTakeTheSamplesIsAFailure) {
   EXPECT_GT(partial.frames(), 0);
   EXPECT_LT(partial.frames(), 48000);
   // A writer that takes the first part of a block and refuses the rest
-  // (the host tests' writer, told to fail its second write).
+  // (the host tests' writer, told to fail its second write). The player
+  // takes the option's value for an input, which does not exist.
   runner_->set("ZV_PLUGIN_PATH", std::string(ZV_FIXTURE_PLUGIN_DIR) + "/io_output");
   ProgramResult short_write = wavry({"-q", "-buf", "10000", "-op", "io_output", "-O",
                                      path("out.zvf"), "-iofixture-fail-block", "1", in});
   EXPECT_EQ(short_write.status, 1);
-  EXPECT_EQ(short_write.err, "Can't write output file: " + path("out.zvf") + "\n");
+  EXPECT_EQ(short_write.err,
+            "Can't open input file: " + path("1") + "\nCan't write output file: " + path("out.zvf") +
+                "\n");
 }
 
 // --- Settings ---------------------------------------------------------------------

@@ -19,7 +19,7 @@ CHECK_FIELD(zvIoPluginRec, file_filter_list, 136, 8);
 CHECK_FIELD(zvIoPluginRec, is_supported, 144, 8);
 CHECK_FIELD(zvIoPluginRec, set_file_type, 152, 8);
 CHECK_FIELD(zvIoPluginRec, get_file_type_index, 160, 8);
-CHECK_FIELD(zvIoPluginRec, reserved168, 168, 8);
+CHECK_FIELD(zvIoPluginRec, get_error_text, 168, 8);
 CHECK_FIELD(zvIoPluginRec, set_song_info, 176, 8);
 CHECK_FIELD(zvIoPluginRec, get_song_info, 184, 8);
 CHECK_FIELD(zvIoPluginRec, reserved192, 192, 32);

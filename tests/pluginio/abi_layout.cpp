@@ -25,7 +25,7 @@ CHECK_FIELD(zvIoPluginRec, file_filter_list, 136, 8);
 CHECK_FIELD(zvIoPluginRec, is_supported, 144, 8);
 CHECK_FIELD(zvIoPluginRec, set_file_type, 152, 8);
 CHECK_FIELD(zvIoPluginRec, get_file_type_index, 160, 8);
-CHECK_FIELD(zvIoPluginRec, reserved168, 168, 8);
+CHECK_FIELD(zvIoPluginRec, get_error_text, 168, 8);
 CHECK_FIELD(zvIoPluginRec, set_song_info, 176, 8);
 CHECK_FIELD(zvIoPluginRec, get_song_info, 184, 8);
 CHECK_FIELD(zvIoPluginRec, reserved192, 192, 32);
@@ -94,6 +94,8 @@ static_assert(std::is_same_v<decltype(zvIoPluginRec::device_type), int32_t>);
 static_assert(std::is_same_v<decltype(zvIoPluginRec::is_supported), int (*)(const char*)>);
 static_assert(std::is_same_v<decltype(zvIoPluginRec::set_file_type), int (*)(void*, int)>);
 static_assert(std::is_same_v<decltype(zvIoPluginRec::get_file_type_index), int (*)(void*)>);
+static_assert(
+    std::is_same_v<decltype(zvIoPluginRec::get_error_text), const char* (*)(void*)>);
 static_assert(
     std::is_same_v<decltype(zvIoPluginRec::set_song_info), int (*)(void*, const zvSongInfo*)>);
 static_assert(std::is_same_v<decltype(zvIoPluginRec::get_song_info), int (*)(void*, zvSongInfo*)>);

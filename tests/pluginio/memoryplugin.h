@@ -21,6 +21,8 @@ class MemoryPlugin {
     rec.head.init_instance = initInstance;
     rec.head.free_instance = freeInstance;
     rec.get_samp_bit = getSampBit;
+    rec.get_num_channel = getNumChannel;
+    rec.get_error_text = getErrorText;
     rec.get_file_type_index = getFileTypeIndex;
     rec.set_file_type = setFileType;
     rec.get_current_position = getCurrentPosition;
@@ -77,6 +79,8 @@ class MemoryPlugin {
   // The plugin's state, set by the test.
   int samp_bit = 16;
   int samp_bit_result = ZV_TRUE;
+  int num_channel = 1;
+  const char* error_text = nullptr;
   int type_index = 0;
   int64_t total_length = 0;
   std::vector<unsigned char> delivered;
@@ -109,6 +113,11 @@ class MemoryPlugin {
     *samp_bit = self(instance).samp_bit;
     return self(instance).samp_bit_result;
   }
+  static int getNumChannel(void* instance, int* num_channel) {
+    *num_channel = self(instance).num_channel;
+    return ZV_TRUE;
+  }
+  static const char* getErrorText(void* instance) { return self(instance).error_text; }
   static int getFileTypeIndex(void* instance) {
     self(instance).calls.push_back("get_file_type_index");
     return self(instance).type_index;

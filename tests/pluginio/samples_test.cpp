@@ -356,17 +356,19 @@ TEST(FactorTraceTest, Traced) {
   EXPECT_EQ(traces.text(), "zvGetDoubleNormalizeFactor: factor = 32768.000000\n");
 }
 
-// The blocks a write is cut into: the 8192-byte work buffer over the
-// bytes per sample.
+// The blocks a write is cut into: as many whole frames of the plugin's
+// channel count as the 8192-byte work buffer holds at the bytes per
+// sample.
 struct BlockCase {
   int samp_bit;
   unsigned flags;
+  int num_channel;
   int length;
   std::vector<int> blocks;
 };
 
 void PrintTo(const BlockCase& c, std::ostream* os) {
-  *os << c.length << " samples of " << c.samp_bit << " bits";
+  *os << c.length << " samples of " << c.samp_bit << " bits, " << c.num_channel << " channels";
 }
 
 class BlockTest : public ::testing::TestWithParam<BlockCase> {};
@@ -375,6 +377,7 @@ TEST_P(BlockTest, WritesInWorkBufferSizedBlocks) {
   const BlockCase& c = GetParam();
   MemoryPlugin plugin("rw 1.1");
   plugin.samp_bit = c.samp_bit;
+  plugin.num_channel = c.num_channel;
   plugin.rec.head.plugin_flags = c.flags;
   plugin.write_sample_bytes = bytesOf(formatOf(c.samp_bit, c.flags));
   std::vector<double> data(static_cast<std::size_t>(c.length));
@@ -397,12 +400,23 @@ TEST_P(BlockTest, WritesInWorkBufferSizedBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, BlockTest,
-    ::testing::Values(BlockCase{16, 0, 10000, {4096, 4096, 1808}},
-                      BlockCase{16, 0, 4096, {4096}}, BlockCase{8, 0, 3, {3}},
-                      BlockCase{24, 0, 5000, {2048, 2048, 904}},
-                      BlockCase{32, 0, 2049, {2048, 1}},
-                      BlockCase{33, ZV_PLUGIN_FLOAT_DATA, 4097, {2048, 2048, 1}},
-                      BlockCase{33, 0, 2000, {1024, 976}}, BlockCase{64, 0, 1025, {1024, 1}}));
+    ::testing::Values(BlockCase{16, 0, 1, 10000, {4096, 4096, 1808}},
+                      BlockCase{16, 0, 1, 4096, {4096}}, BlockCase{8, 0, 1, 3, {3}},
+                      BlockCase{24, 0, 1, 5000, {2048, 2048, 904}},
+                      BlockCase{32, 0, 1, 2049, {2048, 1}},
+                      BlockCase{33, ZV_PLUGIN_FLOAT_DATA, 1, 4097, {2048, 2048, 1}},
+                      BlockCase{33, 0, 1, 2000, {1024, 976}},
+                      BlockCase{64, 0, 1, 1025, {1024, 1}},
+                      // Channel counts that do not divide the buffer's
+                      // samples: each block ends on a frame.
+                      BlockCase{16, 0, 2, 10000, {4096, 4096, 1808}},
+                      BlockCase{8, 0, 3, 9999, {4095, 4095, 1809}},
+                      BlockCase{16, 0, 3, 10000, {4095, 4095, 1810}},
+                      BlockCase{24, 0, 5, 10000, {2045, 2045, 2045, 2045, 1820}},
+                      BlockCase{32, 0, 6, 6000, {2046, 2046, 1908}},
+                      BlockCase{33, ZV_PLUGIN_FLOAT_DATA, 5, 5000, {2045, 2045, 910}},
+                      BlockCase{64, 0, 6, 3000, {1020, 1020, 960}},
+                      BlockCase{64, 0, 3, 3000, {1023, 1023, 954}}));
 
 TEST(WriteTest, FailingBlockEndsTheWrite) {
   std::vector<double> data(10000, 0.25);
@@ -476,15 +490,42 @@ TEST(WriteTest, WorkBufferIsSharedAndReusedWithoutGrowing) {
   EXPECT_EQ(plugin.host.buffer_size, 8192);
 }
 
-TEST(WriteTest, BufferTooSmallForOneSampleGrowsInsteadOfLooping) {
+// A buffer an earlier caller made smaller than one frame grows to one
+// frame, instead of looping on empty blocks or splitting the frame.
+TEST(WriteTest, BufferTooSmallForOneFrameGrowsToIt) {
+  const struct {
+    int num_channel;
+    int buffer_bytes;
+    std::vector<int> blocks;
+  } cases[] = {{1, 4, {1, 1, 1, 1, 1, 1}}, {3, 4, {3, 3}}, {3, 30, {3, 3}}, {6, 8, {6}}};
+  const std::vector<double> data = {0.5, 3.0, -0.25, 0.125, -1.0, 0.75};
+  for (const auto& c : cases) {
+    MemoryPlugin plugin("output 1.3");
+    plugin.samp_bit = 64;
+    plugin.num_channel = c.num_channel;
+    plugin.write_sample_bytes = 8;
+    ASSERT_TRUE(zvAllocPluginBuffer(plugin.handle(), c.buffer_bytes));
+    EXPECT_EQ(zvWritePluginDoubleWeighted(plugin.handle(), data.data(), 6, 1.0), 6);
+    EXPECT_EQ(plugin.write_lengths, c.blocks) << c.num_channel << " channels";
+    EXPECT_EQ(plugin.written<double>(), data) << c.num_channel << " channels";
+    EXPECT_GE(plugin.host.buffer_size, 8 * c.num_channel);
+  }
+}
+
+// A writer that cannot tell its channel count, or tells none, is written
+// a sample at a time as far as frames go.
+TEST(WriteTest, UnknownChannelCountCountsAsOne) {
+  const std::vector<double> data(5000, 0.5);
+  for (const int num_channel : {0, -3}) {
+    MemoryPlugin plugin("output 1.3");
+    plugin.num_channel = num_channel;
+    EXPECT_EQ(zvWritePluginDoubleWeighted(plugin.handle(), data.data(), 5000, 1.0), 5000);
+    EXPECT_EQ(plugin.write_lengths, (std::vector<int>{4096, 904})) << num_channel;
+  }
   MemoryPlugin plugin("output 1.3");
-  plugin.samp_bit = 64;
-  plugin.write_sample_bytes = 8;
-  ASSERT_TRUE(zvAllocPluginBuffer(plugin.handle(), 4));
-  const double data[3] = {0.5, 3.0, -0.25};
-  EXPECT_EQ(zvWritePluginDoubleWeighted(plugin.handle(), data, 3, 1.0), 3);
-  EXPECT_EQ(plugin.write_lengths, (std::vector<int>{1, 1, 1}));
-  EXPECT_EQ(plugin.written<double>(), (std::vector<double>{0.5, 3.0, -0.25}));
+  plugin.rec.get_num_channel = nullptr;
+  EXPECT_EQ(zvWritePluginDoubleWeighted(plugin.handle(), data.data(), 5000, 1.0), 5000);
+  EXPECT_EQ(plugin.write_lengths, (std::vector<int>{4096, 904}));
 }
 
 TEST(WriteTest, TracesTheConversionSettings) {
@@ -500,6 +541,43 @@ TEST(WriteTest, TracesTheConversionSettings) {
                            "writePluginDoubleWeighted: total_write = 1\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << text;
   }
+}
+
+// --- Read errors ---
+
+// Why a read failed, from the plugin; nothing from a plugin that cannot
+// say, and nothing from a handle that is no I/O plugin.
+TEST(ErrorTextTest, TheReadersOwnTextOrNone) {
+  {
+    MemoryPlugin plugin("input 1.3");
+    EXPECT_EQ(zvGetPluginErrorText(plugin.handle()), nullptr);
+    plugin.error_text = "lost sync";
+    EXPECT_STREQ(zvGetPluginErrorText(plugin.handle()), "lost sync");
+  }
+  {
+    MemoryPlugin plugin("rw 1.1");
+    plugin.error_text = "disk gone";
+    EXPECT_STREQ(zvGetPluginErrorText(plugin.handle()), "disk gone");
+  }
+  {
+    MemoryPlugin plugin("input 1.3");
+    plugin.error_text = "never asked";
+    plugin.rec.get_error_text = nullptr;  // a plugin built before the entry
+    EXPECT_EQ(zvGetPluginErrorText(plugin.handle()), nullptr);
+  }
+  {
+    MemoryPlugin plugin("input 1.2");
+    plugin.error_text = "never asked";
+    EXPECT_EQ(zvGetPluginErrorText(plugin.handle()), nullptr);
+  }
+  {
+    MemoryPlugin plugin("input 1.3");
+    plugin.error_text = "never asked";
+    plugin.host.num_instance = 1;  // no instance to be had
+    EXPECT_EQ(zvGetPluginErrorText(plugin.handle()), nullptr);
+    plugin.host.num_instance = 0;
+  }
+  EXPECT_EQ(zvGetPluginErrorText(nullptr), nullptr);
 }
 
 // --- Through a fixture plugin and its file ---

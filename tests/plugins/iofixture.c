@@ -7,7 +7,14 @@
    The file format: a header line "zvf BITS CHANNELS RATE\n", then the
    samples in the data format of BITS. A reader reports the header's values
    whatever it was asked; a writer writes the header from what it was given,
-   then the samples exactly as the host hands them over. */
+   then the samples exactly as the host hands them over.
+
+   A reader's header may go on, before its end, with what the reader is to
+   do wrong, as pairs of a word and a number: "chunk N" stores at most N
+   samples per read, as a pipe hands over what has arrived; "fail K" makes
+   read number K (0 for the first) fail; "raise K" raises SIGINT in read
+   number K, as a user's Ctrl-C would. */
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -115,6 +122,12 @@ typedef struct Instance {
      returns fail_result instead of writing. */
   int fail_block;
   int fail_result;
+  /* What the file's header asks of the reader: 0 for no limit, -1 for no
+     such read. */
+  int read_chunk;
+  int fail_read;
+  int raise_read;
+  int reads_done;
   zvOption table[2];
   zvOptions options;
 } Instance;
@@ -130,6 +143,8 @@ static void* initInstance(const char* host_text) {
   instance->num_channel = 1;
   instance->samp_freq = 8000.0;
   instance->fail_block = -1;
+  instance->fail_read = -1;
+  instance->raise_read = -1;
   instance->table[0] = (zvOption){"-iofixture-fail-block", NULL, "write block that fails",
                                   "block", ZV_TYPE_INT, &instance->fail_block, "-1"};
   instance->table[1] = (zvOption){"-iofixture-fail-result", NULL, "what the failing write returns",
@@ -268,6 +283,30 @@ static int sampleBytes(const Instance* instance) {
 
 /* --- Open files --- */
 
+/* Takes the rest of a reader's header line after its rate: word and
+   number pairs, then the line's end. 0 for anything else. */
+static int readMisbehaviour(Instance* instance) {
+  char line[128];
+  if (fgets(line, sizeof line, instance->file) == NULL || strchr(line, '\n') == NULL) return 0;
+  const char* at = line;
+  char word[16];
+  int value = 0;
+  int used = 0;
+  while (sscanf(at, " %15s %d%n", word, &value, &used) == 2) {
+    at += used;
+    if (strcmp(word, "chunk") == 0) {
+      instance->read_chunk = value;
+    } else if (strcmp(word, "fail") == 0) {
+      instance->fail_read = value;
+    } else if (strcmp(word, "raise") == 0) {
+      instance->raise_read = value;
+    } else {
+      return 0;
+    }
+  }
+  return strspn(at, " \n") == strlen(at);
+}
+
 /* The transfer entries; each kind's record takes only some of them. */
 #define SLOT_ENTRY __attribute__((unused))
 
@@ -283,7 +322,7 @@ static int openFile(void* opaque, const char* file_name, const char* mode) {
             instance->samp_freq);
   } else if (fscanf(instance->file, "zvf %d %d %lf", &instance->samp_bit,
                     &instance->num_channel, &instance->samp_freq) != 3 ||
-             fgetc(instance->file) != '\n') {
+             !readMisbehaviour(instance)) {
     fclose(instance->file);
     instance->file = NULL;
     return FIXTURE_OPEN_FAILED;
@@ -308,10 +347,23 @@ SLOT_ENTRY static int readSamples(void* opaque, void* data, int length) {
   Instance* instance = opaque;
   logCall("read", "%d", length);
   if (instance->file == NULL) return -1;
+  const int read_number = instance->reads_done++;
+  if (read_number == instance->raise_read) raise(SIGINT);
+  if (read_number == instance->fail_read) return -1;
+  if (instance->read_chunk > 0 && length > instance->read_chunk) length = instance->read_chunk;
   const size_t got = fread(data, (size_t)sampleBytes(instance), (size_t)length, instance->file);
   instance->frames_done += (int64_t)got / instance->num_channel;
   return (int)got;
 }
+
+#ifndef FIXTURE_NO_ERROR_TEXT
+static const char* getErrorText(void* opaque) {
+  const Instance* instance = opaque;
+  return instance->reads_done > instance->fail_read && instance->fail_read >= 0
+             ? "the fixture was told to fail"
+             : NULL;
+}
+#endif
 
 SLOT_ENTRY static int writeSamples(void* opaque, const void* data, int length) {
   Instance* instance = opaque;
@@ -376,6 +428,9 @@ static zvIoPluginRec fixture_rec = {
     .is_supported = isSupported,
     .set_file_type = setFileType,
     .get_file_type_index = getFileTypeIndex,
+#ifndef FIXTURE_NO_ERROR_TEXT
+    .get_error_text = getErrorText,
+#endif
     .set_song_info = setSongInfo,
     .get_song_info = getSongInfo,
     .set_buffer_size = setBufferSize,

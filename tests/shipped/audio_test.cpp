@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <string>
 
 #include "tests/shipped/shippedhost.h"
 #include "tests/shipped/signals.h"
+#include "tests/support/alsaplayed.h"
 
 namespace shipped {
 namespace {
@@ -40,25 +40,7 @@ class AudioTest : public ShippedTest {
   fsfixtures::ScopedEnv device_{"AUDIODEV", std::nullopt};
 };
 
-// What the device was given, back on the full scale, read as the ALSA
-// format output_audio plays samp_bit in.
-std::vector<double> playedSamples(const std::string& bytes, int samp_bit) {
-  std::vector<double> samples;
-  auto take = [&](auto sample, double scale) {
-    for (std::size_t at = 0; at + sizeof sample <= bytes.size(); at += sizeof sample) {
-      std::memcpy(&sample, bytes.data() + at, sizeof sample);
-      samples.push_back(static_cast<double>(sample) / scale);
-    }
-  };
-  switch (samp_bit) {
-    case 8: case 16: take(std::int16_t{}, scaleOf(16)); break;
-    case 24: take(std::int32_t{}, scaleOf(24)); break;
-    case 32: take(std::int32_t{}, scaleOf(32)); break;
-    case 33: take(float{}, 1.0); break;
-    default: take(double{}, 1.0); break;
-  }
-  return samples;
-}
+using alsaplayed::playedSamples;
 
 class AudioWidths : public AudioTest, public ::testing::WithParamInterface<int> {};
 

@@ -175,5 +175,35 @@ TEST_F(ShippedTest, BadFilesAreRefusedOrCut) {
   }
 }
 
+// A FLAC cut in half is damaged, not short: the samples before the damage
+// come first, then a read error with libsndfile's reason, once.
+TEST_F(ShippedTest, CutFlacGivesItsSamplesThenAReadError) {
+  const std::string file = path("cut.flac");
+  const Sound sound = exactSound(16, 2, 8000.0, 40000);
+  ASSERT_EQ(writeSound("output_sndfile", file, sound), 1);
+  fs::resize_file(file, fs::file_size(file) / 2);
+  zvWaveInfo wave;
+  zvInitWaveInfo(&wave);
+  OpenResult opened = openThroughHost("input_sndfile", file, "r", ZV_PLUGIN_DEVICE_FILE, wave);
+  ASSERT_EQ(opened.error, 1);
+  EXPECT_EQ(zvGetPluginErrorText(opened.plugin), nullptr);  // nothing failed yet
+  std::vector<double> samples;
+  std::vector<double> block(2 * 997);
+  int n = 0;
+  while ((n = zvReadPluginDouble(opened.plugin, block.data(), static_cast<int>(block.size()))) > 0)
+    samples.insert(samples.end(), block.begin(), block.begin() + n);
+  EXPECT_LT(n, 0);
+  ASSERT_GT(samples.size(), 0u);
+  ASSERT_LT(samples.size(), sound.samples.size());
+  EXPECT_EQ(samples, std::vector<double>(sound.samples.begin(),
+                                         sound.samples.begin() + static_cast<long>(samples.size())));
+  const char* reason = zvGetPluginErrorText(opened.plugin);
+  ASSERT_NE(reason, nullptr);
+  EXPECT_NE(std::string(reason), "");
+  EXPECT_FALSE(std::string(reason).starts_with("Error")) << reason;
+  EXPECT_LE(zvReadPluginDouble(opened.plugin, block.data(), static_cast<int>(block.size())), 0);
+  EXPECT_EQ(zvCloseFilePlugin(opened.plugin), ZV_TRUE);
+}
+
 }  // namespace
 }  // namespace shipped

@@ -85,11 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-b", "64"},
                 {0, 0, 0, 0, 0, 0, 0xe0, 0x3f, 0, 0, 0, 0, 0, 0, 0xf0, 0xbf},
                 64, 1, 8000.0, {0.5, -1.0}},
-        // A part of a frame at the end is no frame.
-        RawCase{"TrailingPartOfAFrameLeftOut",
+        // A frame cut short is handed over as far as it goes, for the
+        // program to drop and say so; it is no frame of the length. A part
+        // of a sample is no sample.
+        RawCase{"FrameCutShortIsHandedOverAsFarAsItGoes",
                 {"-c", "2"},
-                {0x00, 0x40, 0x00, 0xc0, 0x00, 0x20},
-                16, 2, 8000.0, {0.5, -0.5}},
+                {0x00, 0x40, 0x00, 0xc0, 0x00, 0x20, 0x00},
+                16, 2, 8000.0, {0.5, -0.5, 0.25}},
+        RawCase{"PartOfASampleLeftOut", {}, {0x00, 0x40, 0x00}, 16, 1, 8000.0, {0.5}},
         RawCase{"HeaderLongerThanTheFile", {"-H", "100"}, {0x00, 0x40}, 16, 1, 8000.0, {}}),
     [](const auto& info) { return info.param.name; });
 

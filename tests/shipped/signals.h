@@ -3,43 +3,20 @@
 #pragma once
 
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 #include <vector>
 
 #include "tests/shipped/shippedhost.h"
+#include "tests/support/exactsamples.h"
 
 namespace shipped {
 
-// The full-scale factor of an integer width: a file value v stands for
-// v / factor.
-inline double scaleOf(int samp_bit) { return std::ldexp(1.0, samp_bit - 1); }
+using exactsamples::scaleOf;
 
-// frames frames of num_channel channels holding the extremes of the width
-// (full scale both ways, one step either side of zero, half scale) and then
-// a deterministic walk through its whole range, each value exactly
-// representable at that width.
+// frames frames of num_channel channels of exactsamples::exactSamples.
 inline Sound exactSound(int samp_bit, int num_channel, double samp_freq, int frames) {
-  Sound sound{samp_bit, num_channel, samp_freq, {}};
-  const bool floating = samp_bit == 33 || samp_bit == 64;
-  const double scale = floating ? 1.0 : scaleOf(samp_bit);
-  const double step = floating ? (samp_bit == 33 ? std::ldexp(1.0, -23) : std::ldexp(1.0, -52)) : 1.0;
-  const std::vector<double> edges = {-scale, scale - step, -step, 0.0, step, scale / 2, -scale / 2};
-  std::uint64_t state = 12345;
-  for (int i = 0; i < frames * num_channel; ++i) {
-    double value;
-    if (i < static_cast<int>(edges.size())) {
-      value = edges[i];
-    } else {
-      state = state * 6364136223846793005u + 1442695040888963407u;
-      // A value in [-scale, scale), on the width's grid.
-      const double unit = static_cast<double>(state >> 11) / std::ldexp(1.0, 53);
-      value = std::floor((2.0 * unit - 1.0) * scale / step) * step;
-      if (samp_bit == 33) value = static_cast<float>(value);
-    }
-    sound.samples.push_back(value / scale);
-  }
-  return sound;
+  return {samp_bit, num_channel, samp_freq,
+          exactsamples::exactSamples(samp_bit, frames * num_channel)};
 }
 
 // A tone at half scale, each channel at its own frequency.
