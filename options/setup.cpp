@@ -63,7 +63,6 @@ constexpr const char* kReadLabel = "zvReadSetup";
 constexpr int kLineSize = 512;
 constexpr int kNameSize = 128;
 constexpr int kValueSize = 8192;
-constexpr int kPathSize = 256;
 
 // The first entry whose key is name, or -1.
 int entryForKey(const zvOptions* options, const char* name) {
@@ -129,11 +128,9 @@ int zvReadSetup(const char* filename, zvOptions* options) {
 int readFallbackSetup(zvOptions* options) {
   const char* base = zvGetBaseName(zv_setup_file);
   if (base == nullptr) return 0;
-  char path[kPathSize];
-  zvStrCopy(path, kPathSize, zvGetDefaultDir());
-  // A cut path would name some other file.
-  if (!appendPathPart(path, kPathSize, base) || !zvExists(path)) return 0;
-  return readSetupFile(path, options);
+  OwnedText path(xjoinText({zvGetDefaultDir(), ZV_DIR_SEP_TEXT, base}));
+  if (!zvExists(path.get())) return 0;
+  return readSetupFile(path.get(), options);
 }
 
 // --- Writing -----------------------------------------------------------------
@@ -235,19 +232,8 @@ bool saveBehindLinks(const char* path, const zvOptions* options) {
   return saveSetupFile(target, options);
 }
 
-// A relative name whose exact name was cut to the path limit names another
-// file; writing there could overwrite something unrelated.
-bool exactNameIsWhole(const char* name, const char* exact) {
-  const char* base = zvGetBaseName(name);
-  if (base == nullptr) return true;
-  std::size_t base_length = std::strlen(base), exact_length = std::strlen(exact);
-  return exact_length >= base_length &&
-         std::strcmp(exact + exact_length - base_length, base) == 0;
-}
-
-bool writeSetupFile(const char* name, const char* exact, const zvOptions* options) {
+bool writeSetupFile(const char* exact, const zvOptions* options) {
   if (namesStandardStream(exact) || platformIsSpecialFile(exact)) return writeInPlace(exact, options);
-  if (!exactNameIsWhole(name, exact)) return false;
   return saveBehindLinks(exact, options);
 }
 
@@ -258,7 +244,7 @@ int zvWriteSetup(const char* filename, zvOptions* options) {
   const char* name = isSetupFileName(filename) ? zv_setup_file : filename;
   char* exact = xzvGetExactName(name);
   zvDebug(40, kWriteLabel, "exactname = %s\n", exact);
-  bool written = writeSetupFile(name, exact, options);
+  bool written = writeSetupFile(exact, options);
   if (written) {
     zvDebug(40, kWriteLabel, "done\n");
   } else {

@@ -462,16 +462,17 @@ TEST_F(SetupFileTest, PipeIsWrittenNotReplaced) {
   EXPECT_NE(readFile(received.string()).find("boolean False"), std::string::npos);
 }
 
-TEST_F(SetupFileTest, RelativeNameCutAtThePathLimitIsNotWritten) {
+TEST_F(SetupFileTest, RelativeNamePastTheOld255BytesIsWrittenWhole) {
   fs::path deep = root_;
   while (deep.string().size() < 200) deep /= "level";
   fs::create_directories(deep);
   fsfixtures::ScopedCurrentDir inside(deep);
-  const std::string name(80, 's');  // the exact name would pass 255 bytes
+  const std::string name(80, 's');  // the exact name passes 255 bytes
   EveryType from;
   OwnedOptions options = make(Args{"p"}, from.table);
-  EXPECT_EQ(zvWriteSetup(name.c_str(), options), 0);
-  EXPECT_TRUE(fs::is_empty(deep));
+  EXPECT_EQ(zvWriteSetup(name.c_str(), options), 1);
+  EXPECT_NE(readFile(deep / name).find("boolean False"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(deep), fs::directory_iterator()), 1);
 }
 
 TEST_F(SetupFileTest, FailedWriteLeavesNothingBehind) {
