@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "options/options.h"
 #include "options/setup.h"
@@ -77,7 +78,10 @@ int entryForKey(const zvOptions* options, const char* name) {
   return -1;
 }
 
-void applySetupLine(zvOptions* options, const char* name, const char* value) {
+// A value the entry cannot take is passed over, with a warning that names
+// the key and the file: the entry keeps its value, and the next save
+// writes that instead.
+void applySetupLine(zvOptions* options, const char* name, const char* value, const char* file) {
   int j = entryForKey(options, name);
   if (j < 0) return;
   zvDebug(100, kReadLabel, "j = %d\n", j);
@@ -86,10 +90,15 @@ void applySetupLine(zvOptions* options, const char* name, const char* value) {
     return;
   }
   zvDebug(100, kReadLabel, "call zvConvertOptionValue\n");
-  convertOptionValue(&options->table[j], value, 0);
+  const zvOption* entry = &options->table[j];
+  const ValueConversion conversion = convertOptionText(entry, value, 0, ValueOrigin::SetupFile);
+  if (conversion.result == kValueRefused) {
+    const std::string subject = std::string(name) + " in " + file;
+    zvWarning("%s\n", describeRefusal(conversion, entry, subject).c_str());
+  }
 }
 
-void readSetupLines(std::FILE* stream, zvOptions* options) {
+void readSetupLines(std::FILE* stream, zvOptions* options, const char* file) {
   char line[kLineSize];
   char name[kNameSize];
   char value[kValueSize];
@@ -97,7 +106,7 @@ void readSetupLines(std::FILE* stream, zvOptions* options) {
     name[0] = value[0] = '\0';
     zvGetNameValue(line, name, value);
     zvDebug(100, kReadLabel, "name = %s, value = %s\n", name, value);
-    if (value[0] != '\0') applySetupLine(options, name, value);
+    if (value[0] != '\0') applySetupLine(options, name, value, file);
   }
 }
 
@@ -111,8 +120,8 @@ int readSetupFile(const char* filename, zvOptions* options) {
     xzvFree(exact);
     return 0;
   }
+  readSetupLines(stream, options, exact);
   xzvFree(exact);
-  readSetupLines(stream, options);
   zvCloseFile(stream);
   return 1;
 }

@@ -41,7 +41,7 @@ struct Format {
 
 Format formatOf(const zvWaveInfo& wave) { return {wave.samp_bit, wave.num_channel, wave.samp_freq}; }
 
-bool writesFile() { return settings.output[0] != '\0'; }
+bool writesFile() { return settings.output != nullptr && settings.output[0] != '\0'; }
 
 // The device buffer for an audio output, in bytes: a block, or for a file
 // shorter than 32 blocks about a thirty-second of it, in steps of 128
@@ -371,12 +371,6 @@ void checkBufferLength(int32_t buffer_length) {
     zvError(1, "The buffer length is too large: %ld\n", static_cast<long>(buffer_length));
 }
 
-// A gain that is not a finite number would turn every sample into full
-// scale.
-void checkGain(double gain) {
-  if (!std::isfinite(gain)) zvError(1, "The gain is not a finite number: %f\n", gain);
-}
-
 // Writing over one of the inputs would destroy it before it is read: the
 // run is refused before the output is opened.
 void checkOutputIsNoInput(const zvOptions* options) {
@@ -388,7 +382,7 @@ void checkOutputIsNoInput(const zvOptions* options) {
 }
 
 void saveSettings(zvOptions* options) {
-  if (settings.oparam[0] != '\0') {
+  if (settings.oparam != nullptr && settings.oparam[0] != '\0') {
     zvMessage("Output Parameter File: %s\n", settings.oparam);
     zvWriteSetup(settings.oparam, options);
   } else {
@@ -407,7 +401,7 @@ int playerMain(int argc, char** argv) {
   zvIgnoreUnknownOption(options, 1);
   zvGetOptionsValue(argc, argv, options);
   zvSetDebugLevel(settings.debug);
-  if (settings.iparam[0] != '\0') {
+  if (settings.iparam != nullptr && settings.iparam[0] != '\0') {
     zvMessage("Input Parameter File: %s\n", settings.iparam);
     zvReadSetup(settings.iparam, options);
   }
@@ -416,7 +410,6 @@ int playerMain(int argc, char** argv) {
     zvAppendPluginSearchPath(settings.plugin_path);
   }
   checkBufferLength(settings.buffer_length);
-  checkGain(settings.gain);
   checkOutputIsNoInput(options);
   Player player(argc, argv, settings.buffer_length);
 

@@ -246,14 +246,63 @@ TEST_F(SetupFileTest, HandEditedLines) {
     EXPECT_EQ(to.boolean, b.expected);
     EXPECT_EQ(to.integer, 2);  // the later line wins; "-i" is a flag, not a key
     EXPECT_EQ(to.longer, 0);
-    EXPECT_EQ(to.shorter, 32767);
+    // Numbers beyond their type are passed over: the entries keep theirs.
+    EXPECT_EQ(to.shorter, 0);
     EXPECT_STREQ(to.text, "'a b'");
     EXPECT_STREQ(to.array, "continued line");
-    EXPECT_EQ(to.single, FLT_MAX);
+    EXPECT_EQ(to.single, 0.0f);
     EXPECT_EQ(to.none, 0);
-    warnings += "Unknown option data type.\n";
+    warnings += "Number out of range for short in " + path + ": 99999\n" +
+                "Unknown option data type.\n" + "Number out of range for float in " + path +
+                ": 1e39\n";
   }
   EXPECT_EQ(err_.text(), warnings);
+}
+
+// Values an entry cannot take are passed over with a warning naming the
+// key and the file; the entries keep their values, and the next save
+// writes those, never the refused texts.
+TEST_F(SetupFileTest, RefusedValuesKeepTheEntryAndAreNeverSaved) {
+  zvSetSetup((root_ / "player.setup").c_str());
+  const std::string setup = zv_setup_file;
+  const std::string long_plugin(200, 'p');
+  writeFile(setup, "offset 1.5\n"
+                   "offset nan\n"
+                   "length 1e999\n"
+                   "output_gain abc\n"
+                   "interval 5x\n"
+                   "buffer_length 0x10\n"
+                   "output_plugin " + long_plugin + "\n"
+                   "plugin_path /a|@/b\n");
+  PlayerTable p;
+  OwnedOptions options = make(Args{"wavry"}, p.table, "<input file...>");
+  EXPECT_EQ(p.offset, 1.5);
+  EXPECT_EQ(p.length, 0.0);
+  EXPECT_EQ(p.gain, 1.0);
+  EXPECT_EQ(p.interval, 0.0);
+  EXPECT_EQ(p.buffer_length, 1024);
+  EXPECT_STREQ(p.output_plugin, "output_audio");
+  // A path read from a setup file is a choice list like any value.
+  EXPECT_STREQ(p.plugin_path, "/b");
+  EXPECT_EQ(err_.text(), "Invalid number for offset in " + setup + ": nan\n" +
+                             "Number out of range for length in " + setup + ": 1e999\n" +
+                             "Invalid number for output_gain in " + setup + ": abc\n" +
+                             "Invalid number for interval in " + setup + ": 5x\n" +
+                             "Invalid number for buffer_length in " + setup + ": 0x10\n" +
+                             "Text too long for output_plugin in " + setup +
+                             ": 200 bytes, at most 191\n");
+  ASSERT_EQ(zvSaveSetup(), 1);
+  EXPECT_EQ(readFile(setup),
+            "offset 1.500000\n"
+            "length 0.000000\n"
+            "output_gain 1.000000\n"
+            "interval 0.000000\n"
+            "buffer_length 1024\n"
+            "output_plugin output_audio\n"
+            "plugin_path /b\n"
+            "display_song_info False\n"
+            "supported_only False\n"
+            "time_second False\n");
 }
 
 TEST_F(SetupFileTest, NamedOptionsAreLeftToTheCommandLine) {
