@@ -61,9 +61,11 @@ int isSetupFileName(const char* filename) {
 namespace {
 
 constexpr const char* kReadLabel = "zvReadSetup";
-constexpr int kLineSize = 512;
 constexpr int kNameSize = 128;
 constexpr int kValueSize = 8192;
+// A line holds as much as a value: a long path saved at the end of one run
+// must come back whole in the next, not as the first part of its line.
+constexpr int kLineSize = kValueSize;
 
 // The first entry whose key is name, or -1.
 int entryForKey(const zvOptions* options, const char* name) {

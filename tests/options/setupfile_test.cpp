@@ -55,8 +55,9 @@ struct EveryType {
   char array[ZV_OPTION_VALUE_SIZE] = "";
   std::int32_t longer_alt = 0;
   int none = 0;
+  char* path = nullptr;
 
-  zvOption table[12] = {
+  zvOption table[13] = {
       {"-b", nullptr, "b", "boolean", ZV_TYPE_BOOLEAN, &boolean, nullptr},
       {"-t", nullptr, "t", "text|the text", ZV_TYPE_STRING, &text, nullptr},
       {"-i", nullptr, "i", "integer", ZV_TYPE_INT, &integer, nullptr},
@@ -69,9 +70,13 @@ struct EveryType {
       {"-L", nullptr, "L", "long_alt", ZV_TYPE_LONG_ALT, &longer_alt, nullptr},
       {"-n", nullptr, "n", "no_variable", ZV_TYPE_INT, nullptr, nullptr},
       {"-u", nullptr, "u", "unknown", 0, &none, nullptr},
+      {"-p", nullptr, "p", "path", ZV_TYPE_PATH, &path, nullptr},
   };
 
-  ~EveryType() { xzvFree(text); }
+  ~EveryType() {
+    xzvFree(text);
+    xzvFree(path);
+  }
 };
 
 std::string setupPath(const fs::path& dir) { return (dir / "every.setup").string(); }
@@ -98,9 +103,11 @@ class SetupFileTest : public OptionsTest {
 };
 
 TEST_F(SetupFileTest, EveryTypeComesBackAsWritten) {
+  // As long a path as the system takes: far longer than a line once was.
+  const std::string long_path = "/" + std::string(ZV_PATH_SIZE - 2, 'p');
   EveryType to;
   const std::string file = roundTrip(
-      [](EveryType& from) {
+      [&](EveryType& from) {
         from.boolean = 1;
         from.text = xzvStrClone("plain text");
         from.integer = -123456;
@@ -112,6 +119,7 @@ TEST_F(SetupFileTest, EveryTypeComesBackAsWritten) {
         std::strcpy(from.array, "output_wav");
         from.longer_alt = -7;
         from.none = 99;
+        from.path = xzvStrClone(long_path.c_str());
       },
       to);
   EXPECT_EQ(file,
@@ -126,7 +134,8 @@ TEST_F(SetupFileTest, EveryTypeComesBackAsWritten) {
             "array output_wav\n"
             "long_alt -7\n"
             "no_variable \n"
-            "unknown \n");
+            "unknown \n"
+            "path " + long_path + "\n");
   EXPECT_EQ(to.boolean, 1);
   EXPECT_STREQ(to.text, "plain text");
   EXPECT_EQ(to.integer, -123456);
@@ -138,6 +147,8 @@ TEST_F(SetupFileTest, EveryTypeComesBackAsWritten) {
   EXPECT_STREQ(to.array, "output_wav");
   EXPECT_EQ(to.longer_alt, -7);
   EXPECT_EQ(to.none, 0);
+  ASSERT_NE(to.path, nullptr);
+  EXPECT_EQ(std::string(to.path), long_path);
   EXPECT_EQ(out_.text() + err_.text(), "");
 }
 
