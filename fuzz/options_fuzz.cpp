@@ -1,8 +1,11 @@
 // Arbitrary bytes as a setup file read into a table of every type code,
-// then as a command line applied to it, then the table written back and
-// printed as usage lines: nothing may overrun, leak or crash.
+// then as a command line applied to it as a plugin's table and as the
+// program's own (whose refusals end the run), then the table written back
+// and printed as usage lines: nothing may overrun, leak or crash, and no
+// variable ever holds what its type refuses.
 //
 // Input: the setup text, then a zero byte, then the arguments, one a line.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include "options/setup.h"
 #include "options/usage.h"
 #include "runtime/diagnostics.h"
+#include "runtime/platform.h"
 
 namespace {
 
@@ -30,6 +34,7 @@ struct Variables {
   char array[ZV_OPTION_VALUE_SIZE] = "";
   int alt = 0;
   int unknown = 0;
+  char* path = nullptr;
 };
 
 // Every type code, one unknown code and an entry without variable.
@@ -47,7 +52,25 @@ std::vector<zvOption> tableFor(Variables& v) {
       {"-L", nullptr, "alt", "alt", ZV_TYPE_LONG_ALT, &v.alt, "-1"},
       {"-u", nullptr, "unknown", "unknown", 0x2a, &v.unknown, nullptr},
       {"-n", nullptr, "none", "none", ZV_TYPE_NONE, nullptr, nullptr},
+      {"-p", nullptr, "path", "path", ZV_TYPE_PATH, &v.path, "a|@b"},
   };
+}
+
+// What a refusal leaves in place is all a variable can hold: finite
+// numbers, texts within their room.
+void checkHeldValues(const Variables& v) {
+  fuzz::check(std::isfinite(v.single) && std::isfinite(v.real));
+  fuzz::check(std::strlen(v.array) < ZV_OPTION_VALUE_SIZE);
+  fuzz::check(v.path == nullptr || std::strlen(v.path) < static_cast<std::size_t>(ZV_PATH_SIZE));
+}
+
+// The command line as the program's own: a refused value ends the run
+// with a usage error, which the target survives.
+void applyAsProgram(int argc, char** argv, zvOptions* options) {
+  zvOptions* const saved_current = zv_current_options;
+  zv_current_options = options;
+  fuzz::runUnlessEnded([&] { zvGetOptionsValue(argc, argv, options); });
+  zv_current_options = saved_current;
 }
 
 void exercise(std::FILE* setup, const std::vector<std::string>& arguments, std::FILE* sink) {
@@ -57,11 +80,15 @@ void exercise(std::FILE* setup, const std::vector<std::string>& arguments, std::
   std::vector<char*> argv = fuzz::argvOf(texts);
   const int argc = static_cast<int>(texts.size());
 
-  zvSetStdStreams(setup, sink, nullptr);
+  zvSetStdStreams(setup, sink, sink);
   zvOptions* options =
       _zvGetOptions(argc, argv.data(), static_cast<int>(table.size()), table.data(), 0, nullptr);
   zvReadSetup("-", options);
+  checkHeldValues(v);
   zvUpdateOptionsValue(argc, argv.data(), options);
+  checkHeldValues(v);
+  applyAsProgram(argc, argv.data(), options);
+  checkHeldValues(v);
   zvWriteSetup("-", options);
   zvPrintOptions(options);
   freeOptions(options, 1);

@@ -1,5 +1,6 @@
 // Arbitrary names through the exact-name expansion and arbitrary lists
-// through the path-list join and split: every answer is a full path, and a
+// through the path-list join and split: every answer is a full path, a
+// plain relative name comes back whole under the current directory, and a
 // list never has more entries than its separators allow.
 //
 // Input: a list, a zero byte, then the text appended to it; the list is
@@ -10,14 +11,25 @@
 #include <string>
 
 #include "fuzz/harness.h"
+#include "runtime/directories.h"
 #include "runtime/memory.h"
 #include "runtime/paths.h"
 
 namespace {
 
+// A relative name that is no '~', "." or ".." form: never cut, however long.
+bool isPlainRelative(const char* name) {
+  return name[0] != '\0' && name[0] != '~' && name[0] != '.' && !zvIsFullPath(name);
+}
+
 void checkExactName(const char* name) {
   char* exact = xzvGetExactName(name);
   fuzz::check(exact != nullptr && zvIsFullPath(exact));
+  if (isPlainRelative(name)) {
+    const std::string current = zvGetCurrentDir();
+    const std::string separator = current.ends_with('/') ? "" : "/";
+    fuzz::check(exact == current + separator + name);
+  }
   xzvFree(exact);
   xzvFree(xzvGetDirName(name));
   xzvFree(xzvGetBaseName(name));

@@ -1,10 +1,13 @@
 // Arbitrary command lines parsed with the player's own option table, with
-// unknown options refused and ignored: a wrong argument may end the run
-// with the usage, but nothing may overrun, leak or crash, and no more
-// files may be handed out than there were arguments.
+// unknown options refused and ignored: a wrong argument or a refused value
+// may end the run with the usage, but nothing may overrun, leak or crash,
+// no more files may be handed out than there were arguments, every number
+// is finite and every file name is one of the arguments, whole.
 //
 // Input: byte 0 picks whether unknown options are ignored (its low bit);
 // the rest is the arguments, one a line.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +24,18 @@ namespace {
 constexpr int kNumOption = sizeof(PlayerOptions{}.table) / sizeof(zvOption);
 const char* const kFileLabels[] = {"<input file...>"};
 
+// A file name setting is none or one of the arguments as it was typed.
+void checkWholeName(const char* name, const std::vector<std::string>& texts) {
+  fuzz::check(name == nullptr || std::find(texts.begin(), texts.end(), name) != texts.end());
+}
+
+void checkSettings(const PlayerOptions& settings, const std::vector<std::string>& texts) {
+  fuzz::check(std::isfinite(settings.offset) && std::isfinite(settings.length) &&
+              std::isfinite(settings.gain) && std::isfinite(settings.interval));
+  for (const char* name : {settings.output, settings.iparam, settings.oparam, settings.plugin_path})
+    checkWholeName(name, texts);
+}
+
 void parse(std::vector<std::string>& texts, int ignore_unknown) {
   PlayerOptions settings;
   std::vector<char*> argv = fuzz::argvOf(texts);
@@ -36,6 +51,7 @@ void parse(std::vector<std::string>& texts, int ignore_unknown) {
     int files = 0;
     for (const char* file = zvGetFile(options); file != nullptr; file = zvGetFile(options))
       fuzz::check(++files < argc);
+    checkSettings(settings, texts);
   });
   zv_current_options = saved_current;
   freeOptions(options, 1);

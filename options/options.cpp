@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 #include "options/options.h"
 #include "options/setup.h"
@@ -35,10 +36,18 @@ void setFileLabels(zvOptions* options, int num_file, const char* const* file_lab
   options->file_labels = file_labels;
 }
 
+// What names an entry's setting in a message: "option -g".
+std::string optionSubject(const char* flag) { return std::string("option ") + traceText(flag); }
+
 void initOptions(zvOptions* options) {
   for (int i = 0; i < options->num_option; ++i) {
     const zvOption* entry = &options->table[i];
-    convertOptionValue(entry, entry->default_value, 1);
+    const ValueConversion conversion =
+        convertOptionText(entry, entry->default_value, 1, ValueOrigin::Given);
+    if (conversion.result == kValueRefused)
+      zvWarning("%s\n", describeRefusal(conversion, entry, "the default of " +
+                                                              optionSubject(entry->flag))
+                             .c_str());
   }
   zvDebug(40, "initOptions", "done\n");
 }
@@ -66,7 +75,8 @@ void readSetupOver(zvOptions* options) {
 void releaseStringValues(zvOptions* options) {
   for (int i = 0; i < options->num_option; ++i) {
     const zvOption* entry = &options->table[i];
-    if (optionTypeCode(entry) != ZV_TYPE_STRING || entry->value == nullptr) continue;
+    const int code = optionTypeCode(entry);
+    if ((code != ZV_TYPE_STRING && code != ZV_TYPE_PATH) || entry->value == nullptr) continue;
     char*& text = optionVariable<char*>(entry);
     xzvFree(text);
     text = nullptr;
@@ -187,25 +197,26 @@ void applySwitch(const zvOption* entry, const char* argument) {
 
 bool takesText(const zvOption* entry) {
   const int code = optionTypeCode(entry);
-  return code == ZV_TYPE_STRING || code == ZV_TYPE_CHAR_ARRAY;
+  return code == ZV_TYPE_STRING || code == ZV_TYPE_CHAR_ARRAY || code == ZV_TYPE_PATH;
 }
 
-// Arguments consumed after the flag (0 or 1), or -1 for a missing value or
-// an unknown type code.
-int setOptionValue(const zvOption* entry, const char* argument, const char* next) {
-  int consumed = 0;
+// Applies next to entry; the result counts the arguments consumed after
+// the flag (0 or 1), or is -1 for a missing value or an unknown type code,
+// or kValueRefused for a value the variable cannot take.
+ValueConversion setOptionValue(const zvOption* entry, const char* argument, const char* next) {
+  ValueConversion conversion{0};
   if (optionTypeCode(entry) == ZV_TYPE_BOOLEAN) {
     applySwitch(entry, argument);
   } else if (next != nullptr && next[0] == '\0' && takesText(entry)) {
     // An empty argument is the empty text (a shell's ''), not a missing
     // value; for a number it still is one.
     convertOptionValue(entry, next, 0);
-    consumed = 1;
+    conversion.result = 1;
   } else {
-    consumed = convertOptionValue(entry, next, 0);
+    conversion = convertOptionText(entry, next, 0, ValueOrigin::Given);
   }
   zvDebug(40, "setOptionValue", "done\n");
-  return consumed;
+  return conversion;
 }
 
 bool helpRequested() {
@@ -216,10 +227,13 @@ bool helpRequested() {
 int applyArgument(zvOptions* options, int argc, char* const* argv, int i) {
   int found = flagEq(options, argv[i]);
   if (found < 0) return getArgFile(options, argv[i]);
+  const zvOption* entry = &options->table[found];
   const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-  int consumed = setOptionValue(&options->table[found], argv[i], next);
-  if (consumed == -1) zvPrintUsage();
-  return consumed;
+  const ValueConversion conversion = setOptionValue(entry, argv[i], next);
+  if (conversion.result == kValueRefused)
+    zvUsageError("%s", describeRefusal(conversion, entry, optionSubject(argv[i])).c_str());
+  if (conversion.result == -1) zvPrintUsage();
+  return conversion.result;
 }
 
 }  // namespace
@@ -243,9 +257,17 @@ int zvUpdateOptionsValue(int argc, char* const* argv, zvOptions* options) {
     int consumed = 0;
     int found = flagEq(options, argv[i]);
     if (found >= 0) {
+      const zvOption* entry = &options->table[found];
       const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-      consumed = setOptionValue(&options->table[found], argv[i], next);
-      if (consumed < 0) consumed = 0;
+      const ValueConversion conversion = setOptionValue(entry, argv[i], next);
+      // A refused value was still this flag's: it keeps the value it had
+      // and never counts as an argument of its own.
+      if (conversion.result == kValueRefused) {
+        zvWarning("%s\n", describeRefusal(conversion, entry, optionSubject(argv[i])).c_str());
+        consumed = 1;
+      } else {
+        consumed = std::max(conversion.result, 0);
+      }
     }
     i += consumed + 1;
   }

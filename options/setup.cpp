@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "options/options.h"
 #include "options/setup.h"
@@ -64,10 +65,11 @@ int isSetupFileName(const char* filename) {
 namespace {
 
 constexpr const char* kReadLabel = "zvReadSetup";
-constexpr int kLineSize = 512;
 constexpr int kNameSize = 128;
 constexpr int kValueSize = 8192;
-constexpr int kPathSize = 256;
+// A line holds as much as a value: a long path saved at the end of one run
+// must come back whole in the next, not as the first part of its line.
+constexpr int kLineSize = kValueSize;
 
 // The first entry whose key is name, or -1.
 int entryForKey(const zvOptions* options, const char* name) {
@@ -82,7 +84,10 @@ int entryForKey(const zvOptions* options, const char* name) {
   return -1;
 }
 
-void applySetupLine(zvOptions* options, const char* name, const char* value) {
+// A value the entry cannot take is passed over, with a warning that names
+// the key and the file: the entry keeps its value, and the next save
+// writes that instead.
+void applySetupLine(zvOptions* options, const char* name, const char* value, const char* file) {
   int j = entryForKey(options, name);
   if (j < 0) return;
   zvDebug(100, kReadLabel, "j = %d\n", j);
@@ -91,10 +96,15 @@ void applySetupLine(zvOptions* options, const char* name, const char* value) {
     return;
   }
   zvDebug(100, kReadLabel, "call zvConvertOptionValue\n");
-  convertOptionValue(&options->table[j], value, 0);
+  const zvOption* entry = &options->table[j];
+  const ValueConversion conversion = convertOptionText(entry, value, 0, ValueOrigin::SetupFile);
+  if (conversion.result == kValueRefused) {
+    const std::string subject = std::string(name) + " in " + file;
+    zvWarning("%s\n", describeRefusal(conversion, entry, subject).c_str());
+  }
 }
 
-void readSetupLines(std::FILE* stream, zvOptions* options) {
+void readSetupLines(std::FILE* stream, zvOptions* options, const char* file) {
   char line[kLineSize];
   char name[kNameSize];
   char value[kValueSize];
@@ -102,7 +112,7 @@ void readSetupLines(std::FILE* stream, zvOptions* options) {
     name[0] = value[0] = '\0';
     zvGetNameValue(line, name, value);
     zvDebug(100, kReadLabel, "name = %s, value = %s\n", name, value);
-    if (value[0] != '\0') applySetupLine(options, name, value);
+    if (value[0] != '\0') applySetupLine(options, name, value, file);
   }
 }
 
@@ -116,8 +126,8 @@ int readSetupFile(const char* filename, zvOptions* options) {
     xzvFree(exact);
     return 0;
   }
+  readSetupLines(stream, options, exact);
   xzvFree(exact);
-  readSetupLines(stream, options);
   zvCloseFile(stream);
   return 1;
 }
@@ -133,11 +143,9 @@ int zvReadSetup(const char* filename, zvOptions* options) {
 int readFallbackSetup(zvOptions* options) {
   const char* base = zvGetBaseName(zv_setup_file);
   if (base == nullptr) return 0;
-  char path[kPathSize];
-  zvStrCopy(path, kPathSize, zvGetDefaultDir());
-  // A cut path would name some other file.
-  if (!appendPathPart(path, kPathSize, base) || !zvExists(path)) return 0;
-  return readSetupFile(path, options);
+  OwnedText path(xjoinText({zvGetDefaultDir(), ZV_DIR_SEP_TEXT, base}));
+  if (!zvExists(path.get())) return 0;
+  return readSetupFile(path.get(), options);
 }
 
 // --- Writing -----------------------------------------------------------------
@@ -239,19 +247,8 @@ bool saveBehindLinks(const char* path, const zvOptions* options) {
   return saveSetupFile(target, options);
 }
 
-// A relative name whose exact name was cut to the path limit names another
-// file; writing there could overwrite something unrelated.
-bool exactNameIsWhole(const char* name, const char* exact) {
-  const char* base = zvGetBaseName(name);
-  if (base == nullptr) return true;
-  std::size_t base_length = std::strlen(base), exact_length = std::strlen(exact);
-  return exact_length >= base_length &&
-         std::strcmp(exact + exact_length - base_length, base) == 0;
-}
-
-bool writeSetupFile(const char* name, const char* exact, const zvOptions* options) {
+bool writeSetupFile(const char* exact, const zvOptions* options) {
   if (namesStandardStream(exact) || platformIsSpecialFile(exact)) return writeInPlace(exact, options);
-  if (!exactNameIsWhole(name, exact)) return false;
   return saveBehindLinks(exact, options);
 }
 
@@ -262,7 +259,7 @@ int zvWriteSetup(const char* filename, zvOptions* options) {
   const char* name = isSetupFileName(filename) ? zv_setup_file : filename;
   char* exact = xzvGetExactName(name);
   zvDebug(40, kWriteLabel, "exactname = %s\n", exact);
-  bool written = writeSetupFile(name, exact, options);
+  bool written = writeSetupFile(exact, options);
   if (written) {
     zvDebug(40, kWriteLabel, "done\n");
   } else {

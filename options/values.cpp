@@ -8,82 +8,102 @@
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <limits>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "runtime/diagnostics.h"
 #include "runtime/memory.h"
+#include "runtime/platform.h"
 #include "runtime/text.h"
 #include "runtime/textline.h"
 
 // --- Numbers -----------------------------------------------------------------
 
-// Numbers from option texts are clamped to the range of the variable's
-// type, so a large setting never wraps around to another value.
+// A number option takes a text only when all of it, blanks aside, is a
+// decimal number its variable can hold: "5x", "0x10", "nan" or "1e999"
+// read as some prefix or a clamped value would hide the user's mistake.
 
 namespace {
 
+std::string_view withoutBlanks(const char* text) {
+  std::string_view view = text;
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!view.empty() && blank(view.front())) view.remove_prefix(1);
+  while (!view.empty() && blank(view.back())) view.remove_suffix(1);
+  return view;
+}
+
+// text, blanks aside, as a decimal integer of T.
 template <typename T>
-T parseClamped(const char* text) {
-  // strtol already saturates at the range of long.
-  long value = std::strtol(text, nullptr, 10);
-  return static_cast<T>(
-      std::clamp<long>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+ValueRefusal parseInteger(const char* text, T* value) {
+  std::string_view digits = withoutBlanks(text);
+  // from_chars takes a '-' but no '+'.
+  if (digits.starts_with('+') && !digits.starts_with("+-")) digits.remove_prefix(1);
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, *value);
+  if (error == std::errc::result_out_of_range && stop == end) return ValueRefusal::OutOfRange;
+  if (error != std::errc() || stop != end) return ValueRefusal::NotANumber;
+  return ValueRefusal::None;
 }
 
-std::int32_t parseInt32(const char* text) { return parseClamped<std::int32_t>(text); }
-
-std::int16_t parseInt16(const char* text) { return parseClamped<std::int16_t>(text); }
-
-const char* skipDigits(const char* p) {
-  while (*p >= '0' && *p <= '9') ++p;
-  return p;
+std::size_t digitCount(std::string_view text, std::size_t from) {
+  std::size_t at = from;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  return at - from;
 }
 
-// The length of the longest decimal number at the start of text: blanks,
-// sign, digits, point, digits, exponent. strtod alone would also take hex
-// numbers, "inf" and "nan", which no option value means.
-std::size_t decimalPrefixLength(const char* text) {
-  const char* p = text;
-  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-  if (*p == '+' || *p == '-') ++p;
-  const char* integer_end = skipDigits(p);
-  const char* end = integer_end;
-  std::ptrdiff_t fraction_digits = 0;
-  if (*end == '.') {
-    end = skipDigits(integer_end + 1);
-    fraction_digits = end - integer_end - 1;
+// Whether text is one decimal number: sign, digits, point, digits,
+// exponent, with a digit before or after the point. Hex numbers,
+// infinities and NaN are no decimal numbers, though strtod takes them.
+bool isDecimal(std::string_view text) {
+  std::size_t at = (text.starts_with('+') || text.starts_with('-')) ? 1 : 0;
+  const std::size_t integer_digits = digitCount(text, at);
+  at += integer_digits;
+  std::size_t fraction_digits = 0;
+  if (at < text.size() && text[at] == '.') {
+    fraction_digits = digitCount(text, at + 1);
+    at += 1 + fraction_digits;
   }
-  if (integer_end == p && fraction_digits == 0) return 0;  // no digit at all
-  if (*end == 'e' || *end == 'E') {
-    const char* exponent = end + 1;
-    if (*exponent == '+' || *exponent == '-') ++exponent;
-    if (*exponent >= '0' && *exponent <= '9') end = skipDigits(exponent);
+  if (integer_digits == 0 && fraction_digits == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    const std::size_t exponent_digits = digitCount(text, at);
+    if (exponent_digits == 0) return false;
+    at += exponent_digits;
   }
-  return static_cast<std::size_t>(end - text);
+  return at == text.size();
 }
 
-// Value of the longest decimal number the text begins with (0 without one);
-// hex numbers, infinities and NaN are not decimal numbers.
-double parseDouble(const char* text) {
-  std::string decimal(text, decimalPrefixLength(text));
+// A value too small for a double comes out as the nearest one, which is a
+// fine reading of it; one too large has none.
+ValueRefusal parseDouble(const char* text, double* value) {
+  const std::string number(withoutBlanks(text));
+  if (!isDecimal(number)) return ValueRefusal::NotANumber;
   errno = 0;
-  double value = std::strtod(decimal.c_str(), nullptr);
-  // An overflowing text gives an infinity.
-  if (errno == ERANGE && std::isinf(value)) value = std::copysign(DBL_MAX, value);
-  return value;
+  const double parsed = std::strtod(number.c_str(), nullptr);
+  if (errno == ERANGE && std::isinf(parsed)) return ValueRefusal::OutOfRange;
+  *value = parsed;
+  return ValueRefusal::None;
 }
 
-float parseFloat(const char* text) {
-  double value = parseDouble(text);
-  if (std::isfinite(value) && std::fabs(value) > FLT_MAX) value = std::copysign(FLT_MAX, value);
-  return static_cast<float>(value);
+ValueRefusal parseFloat(const char* text, float* value) {
+  double parsed = 0.0;
+  const ValueRefusal refusal = parseDouble(text, &parsed);
+  if (refusal != ValueRefusal::None) return refusal;
+  if (std::fabs(parsed) > FLT_MAX) return ValueRefusal::OutOfRange;
+  *value = static_cast<float>(parsed);
+  return ValueRefusal::None;
 }
 
 }  // namespace
@@ -102,14 +122,19 @@ const char* chosenPiece(const char* text) {
   return text;
 }
 
+// The chosen piece up to its first '|', whole however long: whether it fits
+// is the variable's matter.
+std::string chosenText(const char* text) {
+  const char* piece = chosenPiece(text);
+  const char* bar = zvStrChr(piece, '|');
+  return bar != nullptr ? std::string(piece, bar) : std::string(piece);
+}
+
 }  // namespace
 
 char* xzvCutOptionValue(const char* text) {
   if (text == nullptr) return nullptr;
-  char piece[ZV_OPTION_VALUE_SIZE];
-  zvStrCopy(piece, sizeof piece, chosenPiece(text));
-  if (char* bar = zvStrChr(piece, '|')) *bar = '\0';
-  return xzvStrClone(piece);
+  return xzvStrClone(chosenText(text).c_str());
 }
 
 namespace {
@@ -144,6 +169,11 @@ char* xzvGetOptionLabel(const zvOption* entry, int n) {
 namespace {
 
 constexpr const char* kConvertLabel = "convertOptionValue";
+
+// The longest text a variable of a text type code holds.
+constexpr std::size_t longestText(int code) {
+  return code == ZV_TYPE_PATH ? ZV_PATH_SIZE - 1 : ZV_OPTION_VALUE_SIZE - 1;
+}
 
 bool isTrueText(const char* text) {
   return text[0] == 'T' || std::strcmp(text, "1") == 0 || std::strcmp(text, "ON") == 0 ||
@@ -182,10 +212,10 @@ void saveText(std::FILE* stream, const char* text) {
   }
 }
 
-// What one type code does with an entry's variable. store returns what
-// convertOptionValue returns for a text that reached it.
+// What one type code does with an entry's variable. store leaves the
+// variable alone when it refuses the text, and says why.
 struct OptionTypeOps {
-  int (*store)(const zvOption* entry, const char* text, int init_flag);
+  ValueRefusal (*store)(const zvOption* entry, const char* text, int init_flag);
   void (*show)(const zvOption* entry, char* buffer, int size);
   void (*save)(const zvOption* entry, std::FILE* stream);
 };
@@ -193,7 +223,7 @@ struct OptionTypeOps {
 constexpr OptionTypeOps kBooleanOps = {
     [](const zvOption* entry, const char* text, int) {
       optionVariable<int>(entry) = isTrueText(text) ? 1 : 0;
-      return 0;
+      return ValueRefusal::None;
     },
     [](const zvOption* entry, char* buffer, int size) {
       zvStrCopy(buffer, size, optionVariable<int>(entry) != 0 ? "True" : "False");
@@ -203,27 +233,58 @@ constexpr OptionTypeOps kBooleanOps = {
     },
 };
 
+// An owned text of the options machinery. While defaults are applied the
+// variable holds the program's static value, which is not ours to release.
+void replaceOwnedText(const zvOption* entry, const char* text, int init_flag) {
+  char*& variable = optionVariable<char*>(entry);
+  if (init_flag != 1) xzvFree(variable);
+  variable = xzvStrClone(text);
+}
+
+void showOwnedText(const zvOption* entry, char* buffer, int size) {
+  zvStrCopy(buffer, size, optionVariable<char*>(entry));
+}
+
+void saveOwnedText(const zvOption* entry, std::FILE* stream) {
+  saveText(stream, optionVariable<char*>(entry));
+}
+
 constexpr OptionTypeOps kStringOps = {
     [](const zvOption* entry, const char* text, int init_flag) {
-      char*& variable = optionVariable<char*>(entry);
-      // While defaults are applied the variable holds the program's static
-      // value, which is not ours to release.
-      if (init_flag != 1) xzvFree(variable);
-      variable = xzvStrClone(text);
+      replaceOwnedText(entry, text, init_flag);
       zvDebug(40, kConvertLabel, "ZV_TYPE_STRING: init_flag = %d, value = %s\n", init_flag,
-              traceText(variable));
-      return 1;
+              traceText(optionVariable<char*>(entry)));
+      return ValueRefusal::None;
     },
-    [](const zvOption* entry, char* buffer, int size) {
-      zvStrCopy(buffer, size, optionVariable<char*>(entry));
-    },
-    [](const zvOption* entry, std::FILE* stream) { saveText(stream, optionVariable<char*>(entry)); },
+    showOwnedText,
+    saveOwnedText,
 };
+
+// A file or directory name, kept whole up to what the system takes.
+constexpr OptionTypeOps kPathOps = {
+    [](const zvOption* entry, const char* text, int init_flag) {
+      if (std::strlen(text) > longestText(ZV_TYPE_PATH)) return ValueRefusal::TooLong;
+      replaceOwnedText(entry, text, init_flag);
+      zvDebug(40, kConvertLabel, "ZV_TYPE_PATH: init_flag = %d, value = %s\n", init_flag,
+              traceText(optionVariable<char*>(entry)));
+      return ValueRefusal::None;
+    },
+    showOwnedText,
+    saveOwnedText,
+};
+
+// A number of type T read by parse: stored only when the whole text is one.
+template <typename T, ValueRefusal (*parse)(const char*, T*)>
+ValueRefusal storeNumber(const zvOption* entry, const char* text) {
+  T value{};
+  const ValueRefusal refusal = parse(text, &value);
+  if (refusal == ValueRefusal::None) optionVariable<T>(entry) = value;
+  return refusal;
+}
 
 constexpr OptionTypeOps kIntOps = {
     [](const zvOption* entry, const char* text, int) {
-      optionVariable<int>(entry) = parseInt32(text);
-      return 1;
+      return storeNumber<int, parseInteger<int>>(entry, text);
     },
     [](const zvOption* entry, char* buffer, int size) {
       formatText(buffer, size, "%d", optionVariable<int>(entry));
@@ -235,8 +296,7 @@ constexpr OptionTypeOps kIntOps = {
 
 constexpr OptionTypeOps kShortOps = {
     [](const zvOption* entry, const char* text, int) {
-      optionVariable<std::int16_t>(entry) = parseInt16(text);
-      return 1;
+      return storeNumber<std::int16_t, parseInteger<std::int16_t>>(entry, text);
     },
     [](const zvOption* entry, char* buffer, int size) {
       formatText(buffer, size, "%d", static_cast<int>(optionVariable<std::int16_t>(entry)));
@@ -249,11 +309,13 @@ constexpr OptionTypeOps kShortOps = {
 // A "long" of the option table is 32 bits, whatever the platform's long.
 constexpr OptionTypeOps kLongOps = {
     [](const zvOption* entry, const char* text, int) {
-      std::int32_t& variable = optionVariable<std::int32_t>(entry);
-      variable = parseInt32(text);
-      zvDebug(40, kConvertLabel, "ZV_TYPE_LONG: string = %s, value = %ld\n", text,
-              static_cast<long>(variable));
-      return 1;
+      const ValueRefusal refusal =
+          storeNumber<std::int32_t, parseInteger<std::int32_t>>(entry, text);
+      if (refusal == ValueRefusal::None) {
+        zvDebug(40, kConvertLabel, "ZV_TYPE_LONG: string = %s, value = %ld\n", text,
+                static_cast<long>(optionVariable<std::int32_t>(entry)));
+      }
+      return refusal;
     },
     [](const zvOption* entry, char* buffer, int size) {
       formatText(buffer, size, "%ld", static_cast<long>(optionVariable<std::int32_t>(entry)));
@@ -263,14 +325,10 @@ constexpr OptionTypeOps kLongOps = {
     },
 };
 
-// Floating-point values read with their own clamping and show without
-// trailing zeros.
-template <typename T, T (*parse)(const char*)>
+// Floating-point values show without trailing zeros.
+template <typename T, ValueRefusal (*parse)(const char*, T*)>
 constexpr OptionTypeOps kRealOps = {
-    [](const zvOption* entry, const char* text, int) {
-      optionVariable<T>(entry) = parse(text);
-      return 1;
-    },
+    [](const zvOption* entry, const char* text, int) { return storeNumber<T, parse>(entry, text); },
     [](const zvOption* entry, char* buffer, int size) {
       showTrimmedNumber(optionVariable<T>(entry), buffer, size);
     },
@@ -282,7 +340,7 @@ constexpr OptionTypeOps kRealOps = {
 constexpr OptionTypeOps kCharOps = {
     [](const zvOption* entry, const char* text, int) {
       optionVariable<char>(entry) = text[0];
-      return 1;
+      return ValueRefusal::None;
     },
     [](const zvOption* entry, char* buffer, int size) {
       formatText(buffer, size, "%c", optionVariable<char>(entry));
@@ -297,8 +355,9 @@ constexpr OptionTypeOps kCharOps = {
 
 constexpr OptionTypeOps kCharArrayOps = {
     [](const zvOption* entry, const char* text, int) {
+      if (std::strlen(text) > longestText(ZV_TYPE_CHAR_ARRAY)) return ValueRefusal::TooLong;
       zvStrCopy(static_cast<char*>(entry->value), ZV_OPTION_VALUE_SIZE, text);
-      return 1;
+      return ValueRefusal::None;
     },
     [](const zvOption* entry, char* buffer, int size) {
       std::size_t keep = std::min(charArrayLength(entry), static_cast<std::size_t>(size - 1));
@@ -318,9 +377,9 @@ constexpr OptionTypeOps kCharArrayOps = {
 constexpr const OptionTypeOps* kTypeOps[] = {
     nullptr,   &kBooleanOps, &kStringOps, &kIntOps, &kShortOps, &kLongOps,
     &kRealOps<float, parseFloat>, &kRealOps<double, parseDouble>,
-    &kCharOps, &kCharArrayOps, &kLongOps,
+    &kCharOps, &kCharArrayOps, &kLongOps, &kPathOps,
 };
-static_assert(std::size(kTypeOps) == ZV_TYPE_LONG_ALT + 1);
+static_assert(std::size(kTypeOps) == ZV_TYPE_PATH + 1);
 
 // The entry's operations, or nullptr for an unknown type code.
 const OptionTypeOps* typeOps(const zvOption* entry) {
@@ -328,10 +387,15 @@ const OptionTypeOps* typeOps(const zvOption* entry) {
   return code < static_cast<int>(std::size(kTypeOps)) ? kTypeOps[code] : nullptr;
 }
 
+bool holdsOwnedText(const zvOption* entry) {
+  const int code = optionTypeCode(entry);
+  return code == ZV_TYPE_STRING || code == ZV_TYPE_PATH;
+}
+
 // No value: a text variable is emptied, every other one is left alone.
 void clearValue(const zvOption* entry, int init_flag) {
   if (entry->value == nullptr) return;
-  if (optionTypeCode(entry) == ZV_TYPE_STRING) {
+  if (holdsOwnedText(entry)) {
     char*& variable = optionVariable<char*>(entry);
     if (init_flag != 1) xzvFree(variable);
     variable = nullptr;
@@ -340,36 +404,66 @@ void clearValue(const zvOption* entry, int init_flag) {
   }
 }
 
-// Stores the chosen piece of a value text; the result is that of
-// convertOptionValue.
-int storeValue(const zvOption* entry, const char* text, int init_flag) {
-  if (entry->value == nullptr) return optionTypeCode(entry) == ZV_TYPE_BOOLEAN ? 0 : 1;
+// Stores text; the result is that of convertOptionValue.
+ValueConversion storeValue(const zvOption* entry, std::string text, int init_flag) {
+  if (entry->value == nullptr) return {optionTypeCode(entry) == ZV_TYPE_BOOLEAN ? 0 : 1};
   const OptionTypeOps* ops = typeOps(entry);
   if (ops == nullptr) {
     zvWarning("Unknown option data type.\n");
-    return -1;
+    return {-1};
   }
-  return ops->store(entry, text, init_flag);
+  const ValueRefusal refusal = ops->store(entry, text.c_str(), init_flag);
+  if (refusal != ValueRefusal::None) return {kValueRefused, refusal, std::move(text)};
+  return {optionTypeCode(entry) == ZV_TYPE_BOOLEAN ? 0 : 1};
+}
+
+// A path given on the command line or as a program's default is a name as
+// it stands; every other text, and every setup-file value, may be a list
+// of choices.
+std::string judgedText(const zvOption* entry, const char* text, ValueOrigin origin) {
+  if (optionTypeCode(entry) == ZV_TYPE_PATH && origin == ValueOrigin::Given) return text;
+  return chosenText(text);
 }
 
 }  // namespace
 
-int convertOptionValue(const zvOption* entry, const char* text, int init_flag) {
-  if (entry == nullptr) return -1;
+ValueConversion convertOptionText(const zvOption* entry, const char* text, int init_flag,
+                                  ValueOrigin origin) {
+  if (entry == nullptr) return {-1};
   zvDebug(40, kConvertLabel, "in\n");
   if (text == nullptr || text[0] == '\0') {
     zvDebug(40, kConvertLabel, "value is NULL\n");
     clearValue(entry, init_flag);
     zvDebug(40, kConvertLabel, "done\n");
-    return -1;
+    return {-1};
   }
   zvDebug(40, kConvertLabel, "value = %s\n", text);
-  char* chosen = xzvCutOptionValue(text);
-  zvDebug(60, kConvertLabel, "string = %s\n", chosen);
-  int result = storeValue(entry, chosen, init_flag);
-  xzvFree(chosen);
+  std::string judged = judgedText(entry, text, origin);
+  zvDebug(60, kConvertLabel, "string = %s\n", judged.c_str());
+  ValueConversion conversion = storeValue(entry, std::move(judged), init_flag);
   zvDebug(40, kConvertLabel, "done\n");
-  return result;
+  return conversion;
+}
+
+int convertOptionValue(const zvOption* entry, const char* text, int init_flag) {
+  return convertOptionText(entry, text, init_flag, ValueOrigin::Given).result;
+}
+
+std::string describeRefusal(const ValueConversion& refused, const zvOption* entry,
+                            const std::string& subject) {
+  char text[200];
+  switch (refused.refusal) {
+    case ValueRefusal::NotANumber:
+      return "Invalid number for " + subject + ": " + refused.judged;
+    case ValueRefusal::OutOfRange:
+      return "Number out of range for " + subject + ": " + refused.judged;
+    case ValueRefusal::TooLong:
+      formatText(text, sizeof text, ": %zu bytes, at most %zu", refused.judged.size(),
+                 longestText(optionTypeCode(entry)));
+      return "Text too long for " + subject + text;
+    case ValueRefusal::None: break;
+  }
+  return "";
 }
 
 int optionValueToString(const zvOption* entry, char* buffer, int size) {

@@ -39,11 +39,8 @@ bool loadsAsPlugin(const char* path) {
 void scanEntry(zvPluginRegistry* registry, const char* dir, const char* name) {
   zvDebug(80, kLabel, "dp->d_name = %s\n", name);
   if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
-  OwnedText path = joinPluginPath({dir, ZV_DIR_SEP_TEXT, name});
-  if (!path) {
-    zvDebug(80, kLabel, "too long, passed over: %s%c%s\n", dir, ZV_DIR_SEP, name);
-    return;
-  }
+  // Formed whole: a path too long for the system is no candidate.
+  OwnedText path(xjoinText({dir, ZV_DIR_SEP_TEXT, name}));
   zvDebug(80, kLabel, "found file = %s\n", path.get());
   if (!isPluginCandidate(path.get())) {
     zvDebug(80, "isPluginCandidate", "not plugin candidate: %s\n", path.get());

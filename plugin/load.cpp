@@ -23,11 +23,11 @@ namespace {
 constexpr const char* kLabel = "zvLoadPlugin";
 
 // The directory that was current when a library load began.
-char plugin_saved_dir[256];
+char plugin_saved_dir[ZV_PATH_SIZE];
 
 // Makes the plugin's own directory current while its library loads. A
-// current directory too long for the save buffer is never left, so the
-// process always ends up where it was.
+// current directory the system cannot name (longer than its path limit)
+// is never left, so the process always ends up where it was.
 class PluginDirSwitch {
  public:
   explicit PluginDirSwitch(const char* path) {

@@ -135,8 +135,6 @@ void freePluginSearchPath() {
 char* xgetPluginDir(int i) {
   if (i <= 0) return xzvStrClone(zvGetApplicationLibDir());
   if (i == 1) {
-    // Formed in full: a directory too long for a plugin path only makes
-    // its candidates too long, and those are passed over.
     return xjoinText({zvGetApplicationLibDir(), ZV_DIR_SEP_TEXT, "plugins"});
   }
   return xzvGetPathListItem(zvGetPluginSearchPath(), i - 2);
@@ -149,15 +147,6 @@ bool isPluginCandidate(const char* path) {
   return platformIsRegularFile(path);
 }
 
-// --- Plugin paths ------------------------------------------------------------
-
-OwnedText joinPluginPath(std::initializer_list<std::string_view> parts) {
-  std::size_t length = 0;
-  for (std::string_view part : parts) length += part.size();
-  if (length > ZV_PLUGIN_PATH_MAX) return nullptr;
-  return OwnedText(xjoinText(parts));
-}
-
 // --- From a plugin name to a file --------------------------------------------
 
 namespace {
@@ -165,12 +154,9 @@ namespace {
 constexpr const char* kLabel = "xgetExactPluginName";
 
 // dir/name followed by suffix when that is a plugin file, else nullptr.
+// The path is formed whole: one too long for the system is simply no file.
 char* findInPluginDir(const char* dir, const char* name, const char* suffix) {
-  OwnedText formed = joinPluginPath({dir, ZV_DIR_SEP_TEXT, name, suffix});
-  if (!formed) {
-    zvDebug(100, kLabel, "too long, passed over: %s%c%s%s\n", dir, ZV_DIR_SEP, name, suffix);
-    return nullptr;
-  }
+  OwnedText formed(xjoinText({dir, ZV_DIR_SEP_TEXT, name, suffix}));
   OwnedText exact(xzvGetExactName(formed.get()));
   if (*suffix != '\0') {
     zvDebug(100, kLabel, "filename = %s, exactname = %s\n", formed.get(), exact.get());
@@ -186,8 +172,7 @@ char* findFullPath(const char* path) {
     zvDebug(100, kLabel, "%s is plugin candidate\n", path);
     return xzvStrClone(path);
   }
-  OwnedText with_suffix = joinPluginPath({path, ZV_PLUGIN_SUFFIX});
-  if (!with_suffix) return nullptr;
+  OwnedText with_suffix(xjoinText({path, ZV_PLUGIN_SUFFIX}));
   zvDebug(80, kLabel, "added suffix: %s\n", with_suffix.get());
   if (!isPluginCandidate(with_suffix.get())) return nullptr;
   zvDebug(80, kLabel, "exact plugin name = %s\n", with_suffix.get());

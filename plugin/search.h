@@ -4,15 +4,6 @@
 // plugin/plugin.h.
 #pragma once
 
-#include <initializer_list>
-#include <string_view>
-
-#include "runtime/memory.h"
-
-// Longest path, in bytes, that the search and the scan form; a longer one
-// is passed over, never cut into another name.
-inline constexpr int ZV_PLUGIN_PATH_MAX = 255;
-
 // The list used when ZV_PLUGIN_PATH is not defined.
 const char* defaultPluginSearchPath();
 // Frees the search list; the next use makes it again.
@@ -21,9 +12,6 @@ void freePluginSearchPath();
 // less), its "plugins" subdirectory (1), then the elements of the search
 // list; NULL after the last.
 char* xgetPluginDir(int i);
-// The parts joined as a new text, or nullptr when the result would be
-// longer than ZV_PLUGIN_PATH_MAX bytes.
-OwnedText joinPluginPath(std::initializer_list<std::string_view> parts);
 // Whether path names a regular file, after following links.
 bool isPluginCandidate(const char* path);
 // The file to load for a plugin name, as a new text; NULL only for a NULL

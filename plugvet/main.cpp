@@ -19,7 +19,7 @@ int debug_level = -1;
 int help_requested = 0;
 
 zvOption option_table[] = {
-    {"-path", nullptr, "extra plugin search path", nullptr, ZV_TYPE_STRING, &plugin_search_path,
+    {"-path", nullptr, "extra plugin search path", nullptr, ZV_TYPE_PATH, &plugin_search_path,
      nullptr},
     {"-i", "-info", "display information instead of short description", nullptr,
      ZV_TYPE_BOOLEAN, &show_information, nullptr},

@@ -1,5 +1,5 @@
 // The directories the system depends on, each cached in a process-wide
-// 256-byte buffer.
+// buffer that holds any path the system takes.
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"
 #include "runtime/files.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kDirSize = 256;
+constexpr int kDirSize = ZV_PATH_SIZE;
 // There are no drives here: the home directory is its path alone.
 constexpr const char* kHomeDrive = "";
 

@@ -1,5 +1,5 @@
 /* The directories the system depends on. Each finder keeps its answer in a
-   process-wide 256-byte buffer. */
+   process-wide buffer that holds any path the system takes (PATH_MAX). */
 #ifndef ZV_RUNTIME_DIRECTORIES_H
 #define ZV_RUNTIME_DIRECTORIES_H
 

@@ -91,18 +91,10 @@ static_assert(sizeof(zvDirEntry) == 1026);
 static_assert(offsetof(zvDirEntry, d_name) == 0);
 static_assert(offsetof(zvDirEntry, d_namlen) == 1024);
 
-namespace {
-
-constexpr int kDirNameSize = 256;
-// The search pattern "name", a separator and '*' had to fit in the name's
-// 256 bytes; longer names are refused rather than cut into another name.
-constexpr std::size_t kMaxDirNameLength = kDirNameSize - 3;
-
-}  // namespace
-
+// The name is kept whole, however long: the system alone says whether it
+// can be listed.
 struct zvDir {
-  char name[kDirNameSize];
-  bool name_too_long;
+  char* name;            // owned
   PlatformDir* handle;   // nullptr until the first read
   const char* match;     // the platform's name of the current entry
   bool finished;         // the search ended or could not start
@@ -112,15 +104,14 @@ struct zvDir {
 zvDir* zvOpenDir(const char* name) {
   if (name == nullptr) return nullptr;
   zvDir* listing = new (xzvMalloc(static_cast<int>(sizeof(zvDir)))) zvDir{};
-  zvStrCopy(listing->name, kDirNameSize, name);
-  listing->name_too_long = std::strlen(name) > kMaxDirNameLength;
+  listing->name = xzvStrClone(name);
   return listing;
 }
 
 namespace {
 
 bool startSearch(zvDir* listing) {
-  if (!listing->name_too_long) listing->handle = platformOpenDir(listing->name);
+  listing->handle = platformOpenDir(listing->name);
   return listing->handle != nullptr;
 }
 
@@ -145,6 +136,7 @@ zvDirEntry* zvReadDir(zvDir* listing) {
 int zvCloseDir(zvDir* listing) {
   if (listing == nullptr) return -1;
   platformCloseDir(listing->handle);
+  xzvFree(listing->name);
   listing->~zvDir();
   xzvFree(listing);
   return 0;

@@ -84,8 +84,6 @@ int zvIsFullPath(const char* path) {
 
 namespace {
 
-constexpr int kNameSize = 256;
-
 bool isSeparatorChar(char c) { return c == '/' || c == '\\'; }
 
 // first, ZV_DIR_SEP (unless first already ends in one) and second, as a new
@@ -110,23 +108,28 @@ bool startsWithDotsAndSeparator(const char* name, const char* dots, const char**
   return true;
 }
 
-// The relative forms, resolved against the current directory into buf
-// (kNameSize bytes), cut where they do not fit.
-void relativeName(char* buf, const char* name) {
-  zvStrCopy(buf, kNameSize, zvGetCurrentDir());
+// The relative forms, resolved against the current directory as a new
+// text. It has room for the directory, a separator and the whole name, so
+// no name is ever cut into another.
+char* xrelativeName(const char* name) {
+  const char* current = zvGetCurrentDir();
+  const int size = static_cast<int>(std::strlen(current) + std::strlen(name) + 2);
+  auto* buf = static_cast<char*>(xzvMalloc(size));
+  zvStrCopy(buf, size, current);
   const char* rest = nullptr;
   if (std::strcmp(name, "..") == 0) {
     cutAtLastSeparator(buf);
   } else if (startsWithDotsAndSeparator(name, "..", &rest)) {
     cutAtLastSeparator(buf);
-    appendPathPart(buf, kNameSize, rest);
+    appendPathPart(buf, size, rest);
   } else if (std::strcmp(name, ".") == 0) {
     // the current directory itself
   } else if (startsWithDotsAndSeparator(name, ".", &rest)) {
-    appendPathPart(buf, kNameSize, rest);
+    appendPathPart(buf, size, rest);
   } else {
-    appendPathPart(buf, kNameSize, name);
+    appendPathPart(buf, size, name);
   }
+  return buf;
 }
 
 }  // namespace
@@ -135,9 +138,7 @@ char* xzvGetExactName(const char* name) {
   if (name == nullptr || name[0] == '\0') return xzvStrClone(zvGetCurrentDir());
   if (name[0] == '~') return xtildeName(name + 1);
   if (zvIsFullPath(name)) return xzvStrClone(name);
-  char buf[kNameSize];
-  relativeName(buf, name);
-  return xzvStrClone(buf);
+  return xrelativeName(name);
 }
 
 char* xzvGetDirName(const char* name) {

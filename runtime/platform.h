@@ -2,6 +2,7 @@
 // else is portable C++; a Windows backend would replace platform_posix.cpp.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 
@@ -10,6 +11,9 @@ inline constexpr char ZV_DIR_SEP = '/';
 inline constexpr char ZV_DIR_SEP_TEXT[] = {ZV_DIR_SEP, '\0'};
 // Suffix of a plugin library file.
 inline constexpr const char* ZV_PLUGIN_SUFFIX = ".so";
+// Room for the longest path the system takes, terminator included: names
+// are kept whole up to this, never cut to a smaller buffer.
+inline constexpr int ZV_PATH_SIZE = PATH_MAX;
 
 // --- Files and directories -------------------------------------------------
 

@@ -49,7 +49,10 @@ Format formatOf(const zvWaveInfo& wave) { return {wave.samp_bit, wave.num_channe
 // How the work on one input ended.
 enum class InputEnd { kConverted, kFailed, kStopped };
 
-bool writesFile() { return settings.output[0] != '\0'; }
+// Whether a text setting holds a text; file names are NULL when not given.
+bool isGiven(const char* setting) { return setting != nullptr && setting[0] != '\0'; }
+
+bool writesFile() { return isGiven(settings.output); }
 
 // The device buffer for an audio output, in bytes: a block, or for a file
 // shorter than 32 blocks about a thirty-second of it, in steps of 128
@@ -441,12 +444,6 @@ void checkBufferLength(const zvOptions* options) {
     zvError(1, "The buffer length is too large: %ld\n", static_cast<long>(buffer_length));
 }
 
-// A gain that is not a finite number would turn every sample into full
-// scale.
-void checkGain(double gain) {
-  if (!std::isfinite(gain)) zvError(1, "The gain is not a finite number: %f\n", gain);
-}
-
 bool isOneOfTheInputs(const zvOptions* options, const char* name) {
   for (int i = options->file_index; i < options->file_count; ++i) {
     if (options->files[i] != nullptr && platformIsSameFile(name, options->files[i])) return true;
@@ -459,12 +456,12 @@ bool isOneOfTheInputs(const zvOptions* options, const char* name) {
 void checkOutputsAreNoInputs(const zvOptions* options) {
   if (writesFile() && isOneOfTheInputs(options, settings.output))
     zvError(1, "The output file is one of the input files: %s\n", settings.output);
-  if (settings.oparam[0] != '\0' && isOneOfTheInputs(options, settings.oparam))
+  if (isGiven(settings.oparam) && isOneOfTheInputs(options, settings.oparam))
     zvError(1, "The output parameter file is one of the input files: %s\n", settings.oparam);
 }
 
 void saveSettings(zvOptions* options) {
-  if (settings.oparam[0] != '\0') {
+  if (isGiven(settings.oparam)) {
     zvMessage("Output Parameter File: %s\n", settings.oparam);
     zvWriteSetup(settings.oparam, options);
   } else {
@@ -501,16 +498,15 @@ int playerMain(int argc, char** argv) {
   zvIgnoreUnknownOption(options, 1);
   zvGetOptionsValue(argc, argv, options);
   zvSetDebugLevel(settings.debug);
-  if (settings.iparam[0] != '\0') {
+  if (isGiven(settings.iparam)) {
     zvMessage("Input Parameter File: %s\n", settings.iparam);
     zvReadSetup(settings.iparam, options);
   }
-  if (settings.plugin_path != nullptr && settings.plugin_path[0] != '\0') {
+  if (isGiven(settings.plugin_path)) {
     zvDebug(10, kLabel, "plugin_search_path: %s\n", settings.plugin_path);
     zvAppendPluginSearchPath(settings.plugin_path);
   }
   checkBufferLength(options);
-  checkGain(settings.gain);
   checkOutputsAreNoInputs(options);
   Player player(argc, argv, settings.buffer_length);
 

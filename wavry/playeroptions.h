@@ -7,32 +7,30 @@
 
 #include "zv/option.h"
 
-// Sizes of the text settings; the output plugin's is the option value size.
-inline constexpr int kPlayerPathSize = 256;
-
 struct PlayerOptions {
   double offset = 0.0;
   double length = 0.0;
-  char output[kPlayerPathSize] = "";
+  // File names, whole and owned by the options machinery; NULL for none.
+  char* output = nullptr;
   double gain = 0.0;
   double interval = 0.0;
   std::int32_t buffer_length = 0;
   char output_plugin[ZV_OPTION_VALUE_SIZE] = "";
-  char output_format[kPlayerPathSize] = "";
+  char output_format[ZV_OPTION_VALUE_SIZE] = "";
   char* plugin_path = nullptr;
   int song = 0;
   int supported_only = 0;
   int time_second = 0;
   int quiet = 0;
-  char iparam[kPlayerPathSize] = "";
-  char oparam[kPlayerPathSize] = "";
+  char* iparam = nullptr;
+  char* oparam = nullptr;
   int debug = -1;
   int help = 0;
 
   zvOption table[22] = {
       {"-o", "-offset", "offset time [s]", "offset", ZV_TYPE_DOUBLE, &offset, nullptr},
       {"-l", "-length", "length of playing [s]", "length", ZV_TYPE_DOUBLE, &length, nullptr},
-      {"-O", "-output", "output file (default format: wav)", nullptr, ZV_TYPE_CHAR_ARRAY, output,
+      {"-O", "-output", "output file (default format: wav)", nullptr, ZV_TYPE_PATH, &output,
        nullptr},
       {"-g", "-gain", "output gain", "output_gain", ZV_TYPE_DOUBLE, &gain, "1.0"},
       {"-i", "-interval", "interval time between sound files for file output", "interval",
@@ -43,15 +41,15 @@ struct PlayerOptions {
        output_plugin, "output_audio"},
       {"-OF", nullptr, "output file format (`help' lists supported formats)", nullptr,
        ZV_TYPE_CHAR_ARRAY, output_format, nullptr},
-      {"-path", nullptr, "extra plugin search path", "plugin_path", ZV_TYPE_STRING, &plugin_path,
+      {"-path", nullptr, "extra plugin search path", "plugin_path", ZV_TYPE_PATH, &plugin_path,
        nullptr},
       {"-song", nullptr, "display song info", "display_song_info", ZV_TYPE_BOOLEAN, &song, "0"},
       {"-so", nullptr, "play supported file only", "supported_only", ZV_TYPE_BOOLEAN,
        &supported_only, "0"},
       {"-s", "-sec", "display time in second", "time_second", ZV_TYPE_BOOLEAN, &time_second, "0"},
       {"-q", "-quiet", "quiet mode", nullptr, ZV_TYPE_BOOLEAN, &quiet, "0"},
-      {"-iparam", nullptr, "input parameter file", nullptr, ZV_TYPE_CHAR_ARRAY, iparam, nullptr},
-      {"-oparam", nullptr, "output parameter file", nullptr, ZV_TYPE_CHAR_ARRAY, oparam, nullptr},
+      {"-iparam", nullptr, "input parameter file", nullptr, ZV_TYPE_PATH, &iparam, nullptr},
+      {"-oparam", nullptr, "output parameter file", nullptr, ZV_TYPE_PATH, &oparam, nullptr},
       {"-debug", nullptr, "debug level", nullptr, ZV_TYPE_INT, &debug, nullptr},
       {"-h", "-help", "display this message", nullptr, ZV_TYPE_BOOLEAN, &help, "0"},
       {"-f", "-freq", nullptr, nullptr, ZV_TYPE_NONE, nullptr, nullptr},

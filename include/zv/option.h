@@ -7,7 +7,22 @@
 
 #include "zv/export.h"
 
-/* Type codes: the low 8 bits of zvOption.type. */
+/* Type codes: the low 8 bits of zvOption.type.
+
+   A value text may list choices separated by '|', the chosen one marked
+   with a leading '@' (else the first is taken): "wav|@rf64" gives "rf64".
+   A ZV_TYPE_PATH text from the command line or a default is a file or
+   directory name and is taken whole, '|' and '@' being ordinary
+   characters in it; from a setup file it is a choice list like any other.
+
+   A text its variable cannot hold is refused and the variable keeps its
+   value: for the number types (INT, SHORT, LONG, FLOAT, DOUBLE, LONG_ALT)
+   a text that, blanks aside, is not wholly a finite decimal number in the
+   type's range ("abc", "5x", "0x10", "nan", "inf", "1e999"); for
+   ZV_TYPE_CHAR_ARRAY a text longer than 191 bytes; for ZV_TYPE_PATH one
+   longer than the system's path limit (PATH_MAX - 1 bytes). On the
+   command line a refusal ends the program with a usage error naming the
+   option; in a plugin's table and in setup files it is a warning. */
 #define ZV_TYPE_NONE 0       /* no variable; the value argument is skipped */
 #define ZV_TYPE_BOOLEAN 1    /* int 0 or 1; the flag itself switches it */
 #define ZV_TYPE_STRING 2     /* char*, owned by the options machinery */
@@ -19,6 +34,7 @@
 #define ZV_TYPE_CHAR 8       /* one byte */
 #define ZV_TYPE_CHAR_ARRAY 9 /* char[ZV_OPTION_VALUE_SIZE] at least */
 #define ZV_TYPE_LONG_ALT 10  /* as ZV_TYPE_LONG */
+#define ZV_TYPE_PATH 11      /* char*, owned as ZV_TYPE_STRING: a name, kept whole */
 
 /* Room for one option value text, terminator included. */
 #define ZV_OPTION_VALUE_SIZE 192

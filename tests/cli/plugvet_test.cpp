@@ -81,6 +81,30 @@ TEST_F(PlugvetTest, GoodPluginReportsFourLines) {
   EXPECT_EQ(result.status, 0);
 }
 
+// Plugin names and plugin directories past 255 bytes, with '|' and '@' in
+// them, are taken whole.
+TEST_F(PlugvetTest, LongPluginNamesAndDirectoriesAreTakenWhole) {
+  fs::path deep = scratch_ / "a|@b";
+  while (deep.string().size() <= 300) deep /= std::string(60, 'd');
+  fs::create_directories(deep);
+  fs::copy_file(fixtureDir("good_single") + "/good_single.so", deep / "good_single.so");
+  const struct {
+    std::string plugin_path;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"", {"-path", deep.string(), "good_single"}},
+      {deep.string(), {"good_single"}},
+      {"", {(deep / "good_single.so").string()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front().substr(0, 40));
+    runner_->set("ZV_PLUGIN_PATH", c.plugin_path);
+    ProgramResult result = plugvet(c.args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, goodReport("good_single"));
+  }
+}
+
 TEST_F(PlugvetTest, ReportForms) {
   const struct {
     std::vector<std::string> args;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -123,7 +124,6 @@ TEST_F(WavryFaultTest, OptionValuesAtAndBeyondTheirLimitsEndWell) {
       {{"-buf", "-5"}, 1, "wavry: -buf must be at least 1: -5\n", -1},
       {{"-buf", "0", "-i", "1"}, 1, "wavry: -buf must be at least 1: 0\n", -1},
       {{"-buf", "2147483647"}, 1, "The buffer length is too large: 2147483647\n", -1},
-      {{"-buf", "99999999999999"}, 1, "The buffer length is too large: 2147483647\n", -1},
       {{"-o", "-1"}, 0, "", 8000},
       {{"-o", "0.5"}, 0, "", 4000},
       {{"-o", "5"}, 0, "", 0},
@@ -147,33 +147,61 @@ TEST_F(WavryFaultTest, OptionValuesAtAndBeyondTheirLimitsEndWell) {
   }
 }
 
-// Only decimal numbers are values: "nan" and "inf" are no number and read
-// as 0, an overflowing one as the largest finite one. A NaN gain would
-// make every sample full scale; none reaches the conversion.
-TEST_F(WavryFaultTest, GainTextsThatAreNoFiniteNumber) {
+// A number that is no finite decimal number of its option's type, and a
+// text too long for its option, end the run before anything is opened:
+// no output, no saved settings. A NaN gain would have made every sample
+// full scale, "abc" a silent file saved as the gain of every later run.
+TEST_F(WavryFaultTest, ValuesTheirOptionCannotTakeAreRefusedAtStart) {
+  const std::string in = input();
+  const struct {
+    std::vector<std::string> options;
+    std::string message;
+  } cases[] = {
+      {{"-g", "abc"}, "Invalid number for option -g: abc"},
+      {{"-g", "nan"}, "Invalid number for option -g: nan"},
+      {{"-gain", "inf"}, "Invalid number for option -gain: inf"},
+      {{"-g", "-inf"}, "Invalid number for option -g: -inf"},
+      {{"-g", "0x10"}, "Invalid number for option -g: 0x10"},
+      {{"-g", "1e999"}, "Number out of range for option -g: 1e999"},
+      {{"-buf", "5x"}, "Invalid number for option -buf: 5x"},
+      {{"-buf", "99999999999999"}, "Number out of range for option -buf: 99999999999999"},
+      {{"-OF", std::string(200, 'w')}, "Text too long for option -OF: 200 bytes, at most 191"},
+      {{"-op", std::string(200, 'p')}, "Text too long for option -op: 200 bytes, at most 191"},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.message.substr(0, 60);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-q", "-O", path("out.wav"), in});
+    ProgramResult result = wavry(args);
+    EXPECT_EQ(result.status, 1) << label;
+    EXPECT_EQ(result.err, "wavry: " + c.message + "\n") << label;
+    EXPECT_TRUE(result.out.starts_with("usage: wavry [options...] <input file...>\n")) << label;
+    EXPECT_EQ(outputFrames(), -1) << label;
+    EXPECT_EQ(readFile(setupFile()), "") << label;
+  }
+}
+
+// In the setup file or an input parameter file such a line is passed over
+// with a warning: the setting keeps its value, which is what is saved.
+TEST_F(WavryFaultTest, RefusedSetupLinesAreWarnedAboutAndNotSaved) {
   const std::string in = input();
   const SoundFile original = readSound(in);
-  const struct {
-    const char* gain;
-    bool silent;
-  } cases[] = {{"nan", true}, {"inf", true}, {"-inf", true}, {"1e999", false}};
-  for (const auto& c : cases) {
-    ProgramResult result = wavry({"-q", "-g", c.gain, "-O", path("out.wav"), in});
-    EXPECT_EQ(result.status, 0) << c.gain;
-    const SoundFile out = readSound(path("out.wav"));
-    ASSERT_EQ(out.samples.size(), original.samples.size()) << c.gain;
-    std::size_t zeros = 0;
-    for (std::size_t i = 0; i < out.samples.size(); ++i) {
-      zeros += out.samples[i] == 0 ? 1 : 0;
-      // A huge gain keeps each sample's sign.
-      if (!c.silent && original.samples[i] != 0) {
-        EXPECT_EQ(out.samples[i] > 0, original.samples[i] > 0) << c.gain << " at " << i;
-      }
-    }
-    if (c.silent) {
-      EXPECT_EQ(zeros, out.samples.size()) << c.gain;
-    }
-  }
+  writeFile(setupFile(), "output_gain abc\nbuffer_length 1e3\n");
+  writeFile(path("params.txt"), "output_gain 0.5\noutput_gain nan\n");
+  ProgramResult result = wavry({"-q", "-iparam", path("params.txt"), "-O", path("out.wav"), in});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "Invalid number for output_gain in " + setupFile() + ": abc\n" +
+                            "Invalid number for buffer_length in " + setupFile() + ": 1e3\n" +
+                            "Input Parameter File: " + path("params.txt") + "\n" +
+                            "Invalid number for output_gain in " + path("params.txt") +
+                            ": nan\n");
+  const SoundFile out = readSound(path("out.wav"));
+  ASSERT_EQ(out.samples.size(), original.samples.size());
+  for (std::size_t i = 0; i < out.samples.size(); ++i)
+    EXPECT_EQ(out.samples[i], static_cast<std::int32_t>(std::floor(original.samples[i] * 0.5 + 0.5)));
+  const std::string saved = readFile(setupFile());
+  EXPECT_TRUE(contains(saved, "output_gain 0.500000\n")) << saved;
+  EXPECT_TRUE(contains(saved, "buffer_length 1024\n")) << saved;
 }
 
 // --- Outputs ------------------------------------------------------------------
@@ -365,12 +393,12 @@ TEST_F(BrokenPluginsTest, PlugvetRefusesEach) {
       << truncated.err;
 }
 
-// Empty entries and entries too long for a plugin path are passed over on
-// the way to the directory that holds the plugin.
+// Empty entries and entries too long for any path the system takes are
+// passed over on the way to the directory that holds the plugin.
 TEST_F(WavryFaultTest, SearchListWithEmptyAndOverlongEntries) {
   fs::create_directories(path("mine"));
   fs::copy_file(shippedPlugin("output_wav"), path("mine/mywriter.so"));
-  const std::string overlong = "/" + std::string(299, 'x');
+  const std::string overlong = "/" + std::string(5000, 'x');
   const std::string in = input();
   for (const std::string& list :
        {";;" + path("mine"), overlong + ";" + overlong + ";;" + path("mine") + ";",

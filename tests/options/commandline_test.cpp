@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "runtime/directories.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"
+#include "runtime/platform.h"
 #include "tests/options/optionsfixture.h"
 #include "tests/options/playertable.h"
 
@@ -31,6 +33,8 @@ std::vector<std::string> allFiles(zvOptions* options) {
   while (const char* file = zvGetFile(options)) files.emplace_back(file);
   return files;
 }
+
+const char* const kFileLabel[] = {"<input file...>"};
 
 const std::string kPlayerUsage = "usage: wavry [options...] <input file...>\noptions:\n" +
                                  optionstest::playerOptionLines("1.0") + "\n";
@@ -223,7 +227,8 @@ TEST_F(CommandLineTest, MissingValueEndsWithUsageAndNoMessage) {
 void showTexts(void* data) {
   const auto* p = static_cast<const PlayerTable*>(data);
   std::fprintf(zvGetStdout(), "path=%s output=%s\n",
-               p->plugin_path != nullptr ? p->plugin_path : "(none)", p->output);
+               p->plugin_path != nullptr ? p->plugin_path : "(none)",
+               p->output != nullptr ? p->output : "(none)");
 }
 
 TEST_F(CommandLineTest, MissingValueEmptiesTextVariablesBeforeTheUsage) {
@@ -232,14 +237,14 @@ TEST_F(CommandLineTest, MissingValueEmptiesTextVariablesBeforeTheUsage) {
     std::string texts;
   } cases[] = {
       {{"wavry", "-path"}, "path=(none) output=old.wav\n"},
-      {{"wavry", "-O"}, "path=old output=\n"},
+      {{"wavry", "-O"}, "path=old output=(none)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.argv()[1]);
     optionstest::Ending ending = runEnding([&] {
       OwnedOptions options = make(c.args, p_.table, "<input file...>");
       p_.plugin_path = xzvStrClone("old");
-      std::strcpy(p_.output, "old.wav");
+      p_.output = xzvStrClone("old.wav");
       zvAddExitCallback(showTexts, &p_);
       zvGetOptionsValue(c.args.argc(), c.args.argv(), options);
     });
@@ -254,10 +259,10 @@ TEST_F(CommandLineTest, EmptyArgumentAfterATextOptionIsTheEmptyText) {
   Args args{"wavry", "-path", "", "-O", "", "-op", "", "-OF", "", "a.wav"};
   OwnedOptions options = make(args, p_.table, "<input file...>");
   p_.plugin_path = xzvStrClone("old");
-  std::strcpy(p_.output, "old.wav");
+  p_.output = xzvStrClone("old.wav");
   EXPECT_EQ(zvGetOptionsValue(args.argc(), args.argv(), options), 1);
   EXPECT_EQ(p_.plugin_path, nullptr);
-  EXPECT_STREQ(p_.output, "");
+  EXPECT_EQ(p_.output, nullptr);
   EXPECT_STREQ(p_.output_plugin, "");
   EXPECT_STREQ(p_.output_format, "");
   EXPECT_EQ(allFiles(options), (std::vector<std::string>{cwdJoin("a.wav")}));
@@ -328,9 +333,11 @@ TEST_F(CommandLineTest, PluginTableTakesItsFlagsWhereverTheyStand) {
   EXPECT_EQ(rate, 8000);
   EXPECT_EQ(offset, 3);  // also a flag of the player
   EXPECT_EQ(big, 1);
-  // "-c" takes "-H" as its value; nothing ends the program.
+  // "-c" takes "-H" as its value, which is no number: a warning, the value
+  // kept, and nothing ends the program.
   EXPECT_EQ(channels, 0);
   EXPECT_EQ(header, 5);
+  EXPECT_EQ(err_.text(), "Invalid number for option -c: -H\n");
   EXPECT_EQ(plugin->file_count, 0);
   EXPECT_EQ(plugin->arg_index, 1);
   // The player's own parse saw the same arguments.
@@ -342,7 +349,99 @@ TEST_F(CommandLineTest, PluginTableTakesItsFlagsWhereverTheyStand) {
   EXPECT_EQ(header, 5);
   EXPECT_EQ(zvUpdateOptionsValue(0, last.argv(), plugin), 0);
   EXPECT_EQ(zvUpdateOptionsValue(last.argc(), last.argv(), nullptr), 0);
+  EXPECT_EQ(out_.text(), "");
+}
+
+// A plugin's numbers are refused one by one, and every later flag of the
+// table still applies.
+TEST_F(CommandLineTest, PluginTableKeepsEachValueItRefusesAndGoesOn) {
+  int rate = 44100;
+  double gain = 1.0;
+  zvOption plugin_table[] = {
+      {"-f", nullptr, "rate", nullptr, ZV_TYPE_INT, &rate, nullptr},
+      {"-g", nullptr, "gain", nullptr, ZV_TYPE_DOUBLE, &gain, nullptr},
+  };
+  OwnedOptions plugin = make(Args{"plugin"}, plugin_table);
+  Args args{"wavry", "-f", "8k", "-g", "nan", "-f", "99999999999", "-g", "0.5"};
+  EXPECT_EQ(zvUpdateOptionsValue(args.argc(), args.argv(), plugin), 1);
+  EXPECT_EQ(rate, 44100);
+  EXPECT_EQ(gain, 0.5);
+  EXPECT_EQ(err_.text(),
+            "Invalid number for option -f: 8k\n"
+            "Invalid number for option -g: nan\n"
+            "Number out of range for option -f: 99999999999\n");
+}
+
+// File names are taken as typed: '|' and '@' are part of them, and a name
+// far past the option value size is kept whole.
+TEST_F(CommandLineTest, FileNameOptionsTakeTheirTextWhole) {
+  const std::string long_name = "/" + std::string(195, 'n');
+  const std::string longest = "/" + std::string(ZV_PATH_SIZE - 2, 'n');
+  const struct {
+    const char* flag;
+    std::string text;
+    char* PlayerTable::*variable;
+  } cases[] = {
+      {"-O", "keep|new.wav", &PlayerTable::output},
+      {"-output", "@c.wav", &PlayerTable::output},
+      {"-O", long_name, &PlayerTable::output},
+      {"-O", longest, &PlayerTable::output},
+      {"-iparam", "@in.txt", &PlayerTable::iparam},
+      {"-oparam", "a|@b", &PlayerTable::oparam},
+      {"-path", "/x|@y;/z", &PlayerTable::plugin_path},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    PlayerTable p;
+    Args args{"wavry", c.flag, c.text.c_str(), "in.wav"};
+    OwnedOptions options = make(args, p.table, "<input file...>");
+    zvGetOptionsValue(args.argc(), args.argv(), options);
+    ASSERT_NE(p.*c.variable, nullptr);
+    EXPECT_EQ(std::string(p.*c.variable), c.text);
+    EXPECT_EQ(allFiles(options), std::vector<std::string>{cwdJoin("in.wav")});
+  }
   EXPECT_EQ(out_.text() + err_.text(), "");
+}
+
+// Each refusal names the option as typed and what was wrong with its
+// text, then shows the usage; nothing of the text is stored.
+TEST_F(CommandLineTest, ValuesTheirVariableCannotTakeEndWithAUsageError) {
+  const std::string text200(200, 't');
+  const std::string path_too_long = "/" + std::string(ZV_PATH_SIZE - 1, 'n');
+  const std::string path_limits =
+      std::to_string(ZV_PATH_SIZE) + " bytes, at most " + std::to_string(ZV_PATH_SIZE - 1);
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-g", "abc"}, "Invalid number for option -g: abc"},
+      {{"-gain", "nan"}, "Invalid number for option -gain: nan"},
+      {{"-o", "inf"}, "Invalid number for option -o: inf"},
+      {{"-buf", "0x10"}, "Invalid number for option -buf: 0x10"},
+      {{"-i", "5x"}, "Invalid number for option -i: 5x"},
+      {{"-debug", "1.5"}, "Invalid number for option -debug: 1.5"},
+      {{"-l", "1e999"}, "Number out of range for option -l: 1e999"},
+      {{"-buf", "99999999999"}, "Number out of range for option -buf: 99999999999"},
+      {{"-OF", text200}, "Text too long for option -OF: 200 bytes, at most 191"},
+      {{"-oplugin", text200}, "Text too long for option -oplugin: 200 bytes, at most 191"},
+      {{"-O", path_too_long}, "Text too long for option -O: " + path_limits},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> texts{"wavry", "a.wav"};
+    texts.insert(texts.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(texts.size());
+    optionstest::Ending ending = runEnding([&] {
+      const int num_option = static_cast<int>(std::size(p_.table));
+      zvOptions* options = _zvGetOptions(argc, argv.data(), num_option, p_.table, 1, kFileLabel);
+      zvGetOptionsValue(argc, argv.data(), options);
+    });
+    EXPECT_EQ(ending.err, "wavry: " + c.message + "\n");
+    EXPECT_EQ(ending.out, kPlayerUsage);
+  }
 }
 
 TEST_F(CommandLineTest, FreeingReleasesStringValuesOnlyWhenAsked) {

@@ -33,5 +33,5 @@ static_assert(sizeof(zvOptions::help_number) == 4 && sizeof(zvOptions::ignore_un
 static_assert(ZV_TYPE_NONE == 0 && ZV_TYPE_BOOLEAN == 1 && ZV_TYPE_STRING == 2 &&
               ZV_TYPE_INT == 3 && ZV_TYPE_SHORT == 4 && ZV_TYPE_LONG == 5 && ZV_TYPE_FLOAT == 6 &&
               ZV_TYPE_DOUBLE == 7 && ZV_TYPE_CHAR == 8 && ZV_TYPE_CHAR_ARRAY == 9 &&
-              ZV_TYPE_LONG_ALT == 10);
+              ZV_TYPE_LONG_ALT == 10 && ZV_TYPE_PATH == 11);
 static_assert(ZV_OPTION_VALUE_SIZE == 192);

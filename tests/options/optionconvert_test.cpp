@@ -1,5 +1,6 @@
-// Value texts into variables: every type code, the choice marks, clamping
-// of out-of-range numbers, missing texts, and the label pieces.
+// Value texts into variables: every type code, the choice marks, the
+// refusal of texts that are no number of their type or too long for their
+// variable, missing texts, and the label pieces.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -11,6 +12,7 @@
 #include "options/options.h"
 #include "options/values.h"
 #include "runtime/memory.h"
+#include "runtime/platform.h"
 #include "tests/options/optionsfixture.h"
 
 namespace {
@@ -28,8 +30,12 @@ struct Variables {
   double real = -5.0;
   char byte = '?';
   char array[ZV_OPTION_VALUE_SIZE] = "old";
+  char* path = nullptr;
 
-  ~Variables() { xzvFree(text); }
+  ~Variables() {
+    xzvFree(text);
+    xzvFree(path);
+  }
 
   void* of(int code) {
     switch (code) {
@@ -52,6 +58,8 @@ struct Variables {
         return &byte;
       case ZV_TYPE_CHAR_ARRAY:
         return array;
+      case ZV_TYPE_PATH:
+        return &path;
       default:
         return &integer;
     }
@@ -79,6 +87,8 @@ struct Variables {
         return std::string(1, byte);
       case ZV_TYPE_CHAR_ARRAY:
         return array;
+      case ZV_TYPE_PATH:
+        return path != nullptr ? path : "(none)";
       default:
         return "?";
     }
@@ -90,6 +100,7 @@ struct ConversionCase {
   const char* text;
   int result;
   std::string expected;
+  ValueRefusal refusal = ValueRefusal::None;
 };
 
 void PrintTo(const ConversionCase& c, std::ostream* os) {
@@ -100,17 +111,30 @@ void PrintTo(const ConversionCase& c, std::ostream* os) {
 
 class ConversionTest : public OptionsTest, public ::testing::WithParamInterface<ConversionCase> {};
 
-TEST_P(ConversionTest, StoresTheConvertedChoice) {
+TEST_P(ConversionTest, StoresTheConvertedChoiceOrKeepsTheValue) {
   const ConversionCase& c = GetParam();
   Variables v;
   zvOption entry = {"-x",         nullptr, "x", "x", static_cast<std::uint16_t>(c.code),
                     v.of(c.code), nullptr};
-  EXPECT_EQ(convertOptionValue(&entry, c.text, 0), c.result);
+  const ValueConversion conversion = convertOptionText(&entry, c.text, 0, ValueOrigin::Given);
+  EXPECT_EQ(conversion.result, c.result);
+  EXPECT_EQ(conversion.refusal, c.refusal);
   EXPECT_EQ(v.show(c.code), c.expected);
   EXPECT_EQ(err_.text(), "");
 }
 
 const std::string kLongText(300, 'a');
+const std::string kLongestArrayText(ZV_OPTION_VALUE_SIZE - 1, 'a');
+const std::string kArrayTextTooLong(ZV_OPTION_VALUE_SIZE, 'a');
+const std::string kLongestPath = "/" + std::string(ZV_PATH_SIZE - 2, 'p');
+const std::string kPathTooLong = kLongestPath + "p";
+
+// What a number variable keeps when its text is refused.
+const std::string kKeptInt = "-5";
+const std::string kKeptReal = std::to_string(-5.0);
+constexpr ValueRefusal kNotANumber = ValueRefusal::NotANumber;
+constexpr ValueRefusal kOutOfRange = ValueRefusal::OutOfRange;
+constexpr ValueRefusal kTooLong = ValueRefusal::TooLong;
 
 INSTANTIATE_TEST_SUITE_P(
     EveryType, ConversionTest,
@@ -126,54 +150,119 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{ZV_TYPE_BOOLEAN, "False", 0, "0"},
         ConversionCase{ZV_TYPE_BOOLEAN, "10", 0, "0"},
         ConversionCase{ZV_TYPE_STRING, "some text", 1, "some text"},
-        ConversionCase{ZV_TYPE_INT, "42", 1, "42"}, ConversionCase{ZV_TYPE_INT, "  -7x", 1, "-7"},
-        ConversionCase{ZV_TYPE_INT, "abc", 1, "0"},
-        ConversionCase{ZV_TYPE_INT, "99999999999", 1, "2147483647"},
-        ConversionCase{ZV_TYPE_INT, "-99999999999999999999999", 1, "-2147483648"},
+        // Integers: the whole text, blanks aside, in the type's range.
+        ConversionCase{ZV_TYPE_INT, "42", 1, "42"}, ConversionCase{ZV_TYPE_INT, " +42\t", 1, "42"},
+        ConversionCase{ZV_TYPE_INT, "-2147483648", 1, "-2147483648"},
+        ConversionCase{ZV_TYPE_INT, "  -7x", -2, kKeptInt, kNotANumber},
+        ConversionCase{ZV_TYPE_INT, "abc", -2, kKeptInt, kNotANumber},
+        ConversionCase{ZV_TYPE_INT, " ", -2, kKeptInt, kNotANumber},
+        ConversionCase{ZV_TYPE_INT, "+-5", -2, kKeptInt, kNotANumber},
+        ConversionCase{ZV_TYPE_INT, "1.5", -2, kKeptInt, kNotANumber},
+        ConversionCase{ZV_TYPE_INT, "1e3", -2, kKeptInt, kNotANumber},
+        ConversionCase{ZV_TYPE_INT, "0x10", -2, kKeptInt, kNotANumber},
+        ConversionCase{ZV_TYPE_INT, "99999999999", -2, kKeptInt, kOutOfRange},
+        ConversionCase{ZV_TYPE_INT, "-99999999999999999999999", -2, kKeptInt, kOutOfRange},
         ConversionCase{ZV_TYPE_SHORT, "-5", 1, "-5"},
-        ConversionCase{ZV_TYPE_SHORT, "99999", 1, "32767"},
-        ConversionCase{ZV_TYPE_SHORT, "-99999", 1, "-32768"},
-        ConversionCase{ZV_TYPE_LONG, "2147483648", 1, "2147483647"},
-        ConversionCase{ZV_TYPE_LONG_ALT, "-2147483649", 1, "-2147483648"},
-        ConversionCase{ZV_TYPE_LONG_ALT, "1024 samples", 1, "1024"},
-        ConversionCase{ZV_TYPE_FLOAT, "0.5abc", 1, std::to_string(0.5f)},
-        ConversionCase{ZV_TYPE_FLOAT, "1e39", 1, std::to_string(FLT_MAX)},
-        ConversionCase{ZV_TYPE_FLOAT, "-1e400", 1, std::to_string(-FLT_MAX)},
-        // Only decimal numbers: no hex, no infinities, no NaN.
-        ConversionCase{ZV_TYPE_FLOAT, "inf", 1, std::to_string(0.0f)},
-        ConversionCase{ZV_TYPE_DOUBLE, "0x10", 1, std::to_string(0.0)},
-        ConversionCase{ZV_TYPE_DOUBLE, "nan", 1, std::to_string(0.0)},
+        ConversionCase{ZV_TYPE_SHORT, "32767", 1, "32767"},
+        ConversionCase{ZV_TYPE_SHORT, "99999", -2, kKeptInt, kOutOfRange},
+        ConversionCase{ZV_TYPE_SHORT, "-32769", -2, kKeptInt, kOutOfRange},
+        ConversionCase{ZV_TYPE_LONG, "2147483647", 1, "2147483647"},
+        ConversionCase{ZV_TYPE_LONG, "2147483648", -2, kKeptInt, kOutOfRange},
+        ConversionCase{ZV_TYPE_LONG_ALT, "-2147483649", -2, kKeptInt, kOutOfRange},
+        ConversionCase{ZV_TYPE_LONG_ALT, "1024 samples", -2, kKeptInt, kNotANumber},
+        // Reals: decimal numbers only, finite, within the type.
+        ConversionCase{ZV_TYPE_FLOAT, "0.5", 1, std::to_string(0.5f)},
+        ConversionCase{ZV_TYPE_FLOAT, "3.4e38", 1, std::to_string(3.4e38f)},
+        ConversionCase{ZV_TYPE_FLOAT, "0.5abc", -2, std::to_string(-5.0f), kNotANumber},
+        ConversionCase{ZV_TYPE_FLOAT, "1e39", -2, std::to_string(-5.0f), kOutOfRange},
+        ConversionCase{ZV_TYPE_FLOAT, "-1e400", -2, std::to_string(-5.0f), kOutOfRange},
+        ConversionCase{ZV_TYPE_FLOAT, "inf", -2, std::to_string(-5.0f), kNotANumber},
         ConversionCase{ZV_TYPE_DOUBLE, "1e5", 1, std::to_string(1e5)},
-        ConversionCase{ZV_TYPE_DOUBLE, "2e", 1, std::to_string(2.0)},
         ConversionCase{ZV_TYPE_DOUBLE, ".5", 1, std::to_string(0.5)},
         ConversionCase{ZV_TYPE_DOUBLE, "5.", 1, std::to_string(5.0)},
-        ConversionCase{ZV_TYPE_DOUBLE, " -.5e-1x", 1, std::to_string(-0.05)},
-        ConversionCase{ZV_TYPE_DOUBLE, "-.", 1, std::to_string(0.0)},
+        ConversionCase{ZV_TYPE_DOUBLE, " -.5e-1 ", 1, std::to_string(-0.05)},
         ConversionCase{ZV_TYPE_DOUBLE, "-6", 1, std::to_string(-6.0)},
-        ConversionCase{ZV_TYPE_DOUBLE, "x1", 1, std::to_string(0.0)},
-        ConversionCase{ZV_TYPE_DOUBLE, "1e400", 1, std::to_string(DBL_MAX)},
-        ConversionCase{ZV_TYPE_DOUBLE, "-1e400", 1, std::to_string(-DBL_MAX)},
+        ConversionCase{ZV_TYPE_DOUBLE, "1e300", 1, std::to_string(1e300)},
+        // Too small for a double: the nearest one, 0.
+        ConversionCase{ZV_TYPE_DOUBLE, "1e-400", 1, std::to_string(0.0)},
+        ConversionCase{ZV_TYPE_DOUBLE, "0x10", -2, kKeptReal, kNotANumber},
+        ConversionCase{ZV_TYPE_DOUBLE, "nan", -2, kKeptReal, kNotANumber},
+        ConversionCase{ZV_TYPE_DOUBLE, "-inf", -2, kKeptReal, kNotANumber},
+        ConversionCase{ZV_TYPE_DOUBLE, "infinity", -2, kKeptReal, kNotANumber},
+        ConversionCase{ZV_TYPE_DOUBLE, "2e", -2, kKeptReal, kNotANumber},
+        ConversionCase{ZV_TYPE_DOUBLE, " -.5e-1x", -2, kKeptReal, kNotANumber},
+        ConversionCase{ZV_TYPE_DOUBLE, "-.", -2, kKeptReal, kNotANumber},
+        ConversionCase{ZV_TYPE_DOUBLE, "x1", -2, kKeptReal, kNotANumber},
+        ConversionCase{ZV_TYPE_DOUBLE, "5x", -2, kKeptReal, kNotANumber},
+        ConversionCase{ZV_TYPE_DOUBLE, "1e999", -2, kKeptReal, kOutOfRange},
+        ConversionCase{ZV_TYPE_DOUBLE, "-1e400", -2, kKeptReal, kOutOfRange},
         ConversionCase{ZV_TYPE_CHAR, "xyz", 1, "x"},
+        // Texts: never cut; one too long for its variable is refused.
         ConversionCase{ZV_TYPE_CHAR_ARRAY, "output_wav", 1, "output_wav"},
-        ConversionCase{ZV_TYPE_CHAR_ARRAY, kLongText.c_str(), 1, std::string(191, 'a')},
+        ConversionCase{ZV_TYPE_CHAR_ARRAY, kLongestArrayText.c_str(), 1, kLongestArrayText},
+        ConversionCase{ZV_TYPE_CHAR_ARRAY, kArrayTextTooLong.c_str(), -2, "old", kTooLong},
+        ConversionCase{ZV_TYPE_STRING, kLongText.c_str(), 1, kLongText},
+        // Paths: whole, '|' and '@' included, up to the system's limit.
+        ConversionCase{ZV_TYPE_PATH, "keep|new.wav", 1, "keep|new.wav"},
+        ConversionCase{ZV_TYPE_PATH, "@c.wav", 1, "@c.wav"},
+        ConversionCase{ZV_TYPE_PATH, "a|@b", 1, "a|@b"},
+        ConversionCase{ZV_TYPE_PATH, kLongestPath.c_str(), 1, kLongestPath},
+        ConversionCase{ZV_TYPE_PATH, kPathTooLong.c_str(), -2, "(none)", kTooLong},
         // Choices: the '@'-marked piece, else the first.
         ConversionCase{ZV_TYPE_CHAR_ARRAY, "wav|@aiff|raw", 1, "aiff"},
         ConversionCase{ZV_TYPE_CHAR_ARRAY, "wav|aiff", 1, "wav"},
         ConversionCase{ZV_TYPE_STRING, "@x", 1, "x"},
         ConversionCase{ZV_TYPE_STRING, "a|b@|@c|d", 1, "c"},
         ConversionCase{ZV_TYPE_STRING, "|@", 1, ""}, ConversionCase{ZV_TYPE_INT, "3|@4", 1, "4"},
+        ConversionCase{ZV_TYPE_INT, "3|@x", -2, kKeptInt, kNotANumber},
         ConversionCase{ZV_TYPE_BOOLEAN, "False|@True", 0, "1"}));
+
+// A setup-file value is a choice list whatever its type, a path's too; its
+// choice must still fit the variable.
+TEST_F(OptionsTest, SetupFileValuesOfPathsAreChoices) {
+  Variables v;
+  zvOption path = {"-p", nullptr, "p", "p", ZV_TYPE_PATH, &v.path, nullptr};
+  EXPECT_EQ(convertOptionText(&path, "a|@b", 0, ValueOrigin::SetupFile).result, 1);
+  EXPECT_STREQ(v.path, "b");
+  const std::string too_long = "x|@" + kPathTooLong;
+  const ValueConversion refused =
+      convertOptionText(&path, too_long.c_str(), 0, ValueOrigin::SetupFile);
+  EXPECT_EQ(refused.result, -2);
+  EXPECT_EQ(refused.judged, kPathTooLong);
+  EXPECT_STREQ(v.path, "b");
+  // The public conversion takes a path as given.
+  EXPECT_EQ(convertOptionValue(&path, "a|@b", 0), 1);
+  EXPECT_STREQ(v.path, "a|@b");
+}
+
+TEST(OptionRefusal, MessagesNameTheSettingAndTheText) {
+  zvOption number = {"-g", nullptr, "g", "g", ZV_TYPE_DOUBLE, nullptr, nullptr};
+  zvOption array = {"-OF", nullptr, "f", nullptr, ZV_TYPE_CHAR_ARRAY, nullptr, nullptr};
+  zvOption path = {"-O", nullptr, "o", nullptr, ZV_TYPE_PATH, nullptr, nullptr};
+  const std::string long_path(ZV_PATH_SIZE, 'p');
+  EXPECT_EQ(describeRefusal({-2, kNotANumber, "abc"}, &number, "option -g"),
+            "Invalid number for option -g: abc");
+  EXPECT_EQ(describeRefusal({-2, kOutOfRange, "1e999"}, &number, "output_gain in /s"),
+            "Number out of range for output_gain in /s: 1e999");
+  EXPECT_EQ(describeRefusal({-2, kTooLong, std::string(200, 'x')}, &array, "option -OF"),
+            "Text too long for option -OF: 200 bytes, at most 191");
+  EXPECT_EQ(describeRefusal({-2, kTooLong, long_path}, &path, "option -O"),
+            "Text too long for option -O: " + std::to_string(ZV_PATH_SIZE) + " bytes, at most " +
+                std::to_string(ZV_PATH_SIZE - 1));
+}
 
 TEST_F(OptionsTest, MissingTextEmptiesTextVariablesAndLeavesOthers) {
   for (const char* missing : {static_cast<const char*>(nullptr), ""}) {
     Variables v;
     v.text = xzvStrClone("previous");
-    for (int code = ZV_TYPE_BOOLEAN; code <= ZV_TYPE_LONG_ALT; ++code) {
+    v.path = xzvStrClone("previous");
+    for (int code = ZV_TYPE_BOOLEAN; code <= ZV_TYPE_PATH; ++code) {
       zvOption entry = {"-x",       nullptr, "x", nullptr, static_cast<std::uint16_t>(code),
                         v.of(code), nullptr};
       EXPECT_EQ(convertOptionValue(&entry, missing, 0), -1) << "code " << code;
     }
     EXPECT_EQ(v.text, nullptr);
+    EXPECT_EQ(v.path, nullptr);
     EXPECT_STREQ(v.array, "");
     EXPECT_EQ(v.boolean, -5);
     EXPECT_EQ(v.integer, -5);
@@ -201,7 +290,7 @@ TEST_F(OptionsTest, EntryWithoutVariableConsumesItsValueUnlessBoolean) {
 TEST_F(OptionsTest, UnknownTypeWithVariableWarnsAndStoresNothing) {
   int variable = 7;
   zvOption zero = {"-z", nullptr, "z", nullptr, ZV_TYPE_NONE, &variable, nullptr};
-  zvOption high = {"-h", nullptr, "h", nullptr, 11, &variable, nullptr};
+  zvOption high = {"-h", nullptr, "h", nullptr, 12, &variable, nullptr};
   EXPECT_EQ(convertOptionValue(&zero, "5", 0), -1);
   EXPECT_EQ(convertOptionValue(&high, "5", 0), -1);
   EXPECT_EQ(variable, 7);
@@ -223,7 +312,7 @@ TEST_F(OptionsTest, StringKeepsItsOwnCopyAndDefaultsLeaveStaticTextsAlone) {
   xzvFree(text);
 }
 
-TEST(OptionValueChoice, CutsAtTheChosenPieceWithinTheValueSize) {
+TEST(OptionValueChoice, CutsAtTheChosenPieceWholeHoweverLong) {
   struct {
     const char* text;
     std::string expected;
@@ -240,9 +329,9 @@ TEST(OptionValueChoice, CutsAtTheChosenPieceWithinTheValueSize) {
     EXPECT_EQ(std::string(cut), c.expected) << c.text;
     xzvFree(cut);
   }
-  std::string long_text = "|@" + std::string(250, 'b');
+  std::string long_text = "|@" + std::string(250, 'b') + "|c";
   char* cut = xzvCutOptionValue(long_text.c_str());
-  EXPECT_EQ(std::string(cut), std::string(191, 'b'));
+  EXPECT_EQ(std::string(cut), std::string(250, 'b'));
   xzvFree(cut);
   EXPECT_EQ(xzvCutOptionValue(nullptr), nullptr);
 }

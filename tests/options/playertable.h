@@ -22,7 +22,7 @@ struct CheckerTable {
   int help = 0;
 
   zvOption table[5] = {
-      {"-path", nullptr, "extra plugin search path", nullptr, ZV_TYPE_STRING, &plugin_search_path,
+      {"-path", nullptr, "extra plugin search path", nullptr, ZV_TYPE_PATH, &plugin_search_path,
        nullptr},
       {"-i", "-info", "display information instead of short description", nullptr, ZV_TYPE_BOOLEAN,
        &info, nullptr},

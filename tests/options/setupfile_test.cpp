@@ -55,8 +55,9 @@ struct EveryType {
   char array[ZV_OPTION_VALUE_SIZE] = "";
   std::int32_t longer_alt = 0;
   int none = 0;
+  char* path = nullptr;
 
-  zvOption table[12] = {
+  zvOption table[13] = {
       {"-b", nullptr, "b", "boolean", ZV_TYPE_BOOLEAN, &boolean, nullptr},
       {"-t", nullptr, "t", "text|the text", ZV_TYPE_STRING, &text, nullptr},
       {"-i", nullptr, "i", "integer", ZV_TYPE_INT, &integer, nullptr},
@@ -69,9 +70,13 @@ struct EveryType {
       {"-L", nullptr, "L", "long_alt", ZV_TYPE_LONG_ALT, &longer_alt, nullptr},
       {"-n", nullptr, "n", "no_variable", ZV_TYPE_INT, nullptr, nullptr},
       {"-u", nullptr, "u", "unknown", 0, &none, nullptr},
+      {"-p", nullptr, "p", "path", ZV_TYPE_PATH, &path, nullptr},
   };
 
-  ~EveryType() { xzvFree(text); }
+  ~EveryType() {
+    xzvFree(text);
+    xzvFree(path);
+  }
 };
 
 std::string setupPath(const fs::path& dir) { return (dir / "every.setup").string(); }
@@ -98,9 +103,11 @@ class SetupFileTest : public OptionsTest {
 };
 
 TEST_F(SetupFileTest, EveryTypeComesBackAsWritten) {
+  // As long a path as the system takes: far longer than a line once was.
+  const std::string long_path = "/" + std::string(ZV_PATH_SIZE - 2, 'p');
   EveryType to;
   const std::string file = roundTrip(
-      [](EveryType& from) {
+      [&](EveryType& from) {
         from.boolean = 1;
         from.text = xzvStrClone("plain text");
         from.integer = -123456;
@@ -112,6 +119,7 @@ TEST_F(SetupFileTest, EveryTypeComesBackAsWritten) {
         std::strcpy(from.array, "output_wav");
         from.longer_alt = -7;
         from.none = 99;
+        from.path = xzvStrClone(long_path.c_str());
       },
       to);
   EXPECT_EQ(file,
@@ -126,7 +134,8 @@ TEST_F(SetupFileTest, EveryTypeComesBackAsWritten) {
             "array output_wav\n"
             "long_alt -7\n"
             "no_variable \n"
-            "unknown \n");
+            "unknown \n"
+            "path " + long_path + "\n");
   EXPECT_EQ(to.boolean, 1);
   EXPECT_STREQ(to.text, "plain text");
   EXPECT_EQ(to.integer, -123456);
@@ -138,6 +147,8 @@ TEST_F(SetupFileTest, EveryTypeComesBackAsWritten) {
   EXPECT_STREQ(to.array, "output_wav");
   EXPECT_EQ(to.longer_alt, -7);
   EXPECT_EQ(to.none, 0);
+  ASSERT_NE(to.path, nullptr);
+  EXPECT_EQ(std::string(to.path), long_path);
   EXPECT_EQ(out_.text() + err_.text(), "");
 }
 
@@ -246,14 +257,63 @@ TEST_F(SetupFileTest, HandEditedLines) {
     EXPECT_EQ(to.boolean, b.expected);
     EXPECT_EQ(to.integer, 2);  // the later line wins; "-i" is a flag, not a key
     EXPECT_EQ(to.longer, 0);
-    EXPECT_EQ(to.shorter, 32767);
+    // Numbers beyond their type are passed over: the entries keep theirs.
+    EXPECT_EQ(to.shorter, 0);
     EXPECT_STREQ(to.text, "'a b'");
     EXPECT_STREQ(to.array, "continued line");
-    EXPECT_EQ(to.single, FLT_MAX);
+    EXPECT_EQ(to.single, 0.0f);
     EXPECT_EQ(to.none, 0);
-    warnings += "Unknown option data type.\n";
+    warnings += "Number out of range for short in " + path + ": 99999\n" +
+                "Unknown option data type.\n" + "Number out of range for float in " + path +
+                ": 1e39\n";
   }
   EXPECT_EQ(err_.text(), warnings);
+}
+
+// Values an entry cannot take are passed over with a warning naming the
+// key and the file; the entries keep their values, and the next save
+// writes those, never the refused texts.
+TEST_F(SetupFileTest, RefusedValuesKeepTheEntryAndAreNeverSaved) {
+  zvSetSetup((root_ / "player.setup").c_str());
+  const std::string setup = zv_setup_file;
+  const std::string long_plugin(200, 'p');
+  writeFile(setup, "offset 1.5\n"
+                   "offset nan\n"
+                   "length 1e999\n"
+                   "output_gain abc\n"
+                   "interval 5x\n"
+                   "buffer_length 0x10\n"
+                   "output_plugin " + long_plugin + "\n"
+                   "plugin_path /a|@/b\n");
+  PlayerTable p;
+  OwnedOptions options = make(Args{"wavry"}, p.table, "<input file...>");
+  EXPECT_EQ(p.offset, 1.5);
+  EXPECT_EQ(p.length, 0.0);
+  EXPECT_EQ(p.gain, 1.0);
+  EXPECT_EQ(p.interval, 0.0);
+  EXPECT_EQ(p.buffer_length, 1024);
+  EXPECT_STREQ(p.output_plugin, "output_audio");
+  // A path read from a setup file is a choice list like any value.
+  EXPECT_STREQ(p.plugin_path, "/b");
+  EXPECT_EQ(err_.text(), "Invalid number for offset in " + setup + ": nan\n" +
+                             "Number out of range for length in " + setup + ": 1e999\n" +
+                             "Invalid number for output_gain in " + setup + ": abc\n" +
+                             "Invalid number for interval in " + setup + ": 5x\n" +
+                             "Invalid number for buffer_length in " + setup + ": 0x10\n" +
+                             "Text too long for output_plugin in " + setup +
+                             ": 200 bytes, at most 191\n");
+  ASSERT_EQ(zvSaveSetup(), 1);
+  EXPECT_EQ(readFile(setup),
+            "offset 1.500000\n"
+            "length 0.000000\n"
+            "output_gain 1.000000\n"
+            "interval 0.000000\n"
+            "buffer_length 1024\n"
+            "output_plugin output_audio\n"
+            "plugin_path /b\n"
+            "display_song_info False\n"
+            "supported_only False\n"
+            "time_second False\n");
 }
 
 TEST_F(SetupFileTest, NamedOptionsAreLeftToTheCommandLine) {
@@ -462,16 +522,17 @@ TEST_F(SetupFileTest, PipeIsWrittenNotReplaced) {
   EXPECT_NE(readFile(received.string()).find("boolean False"), std::string::npos);
 }
 
-TEST_F(SetupFileTest, RelativeNameCutAtThePathLimitIsNotWritten) {
+TEST_F(SetupFileTest, RelativeNamePastTheOld255BytesIsWrittenWhole) {
   fs::path deep = root_;
   while (deep.string().size() < 200) deep /= "level";
   fs::create_directories(deep);
   fsfixtures::ScopedCurrentDir inside(deep);
-  const std::string name(80, 's');  // the exact name would pass 255 bytes
+  const std::string name(80, 's');  // the exact name passes 255 bytes
   EveryType from;
   OwnedOptions options = make(Args{"p"}, from.table);
-  EXPECT_EQ(zvWriteSetup(name.c_str(), options), 0);
-  EXPECT_TRUE(fs::is_empty(deep));
+  EXPECT_EQ(zvWriteSetup(name.c_str(), options), 1);
+  EXPECT_NE(readFile(deep / name).find("boolean False"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(deep), fs::directory_iterator()), 1);
 }
 
 TEST_F(SetupFileTest, FailedWriteLeavesNothingBehind) {

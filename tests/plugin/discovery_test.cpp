@@ -128,17 +128,19 @@ TEST_F(DiscoveryTest, GrowsPastEightPaths) {
   EXPECT_EQ(paths.size(), expected.size());
 }
 
-TEST_F(DiscoveryTest, EntryTooLongForAPathIsPassedOverNotCut) {
-  // s1/<name> is longer than 255 bytes; cut at 255 it would name the
-  // other plugin, which is listed once, for its own entry.
+TEST_F(DiscoveryTest, EntryPastTheOld255BytesIsListedWholeBesideTheOneItWasCutTo) {
+  // s1/<name> is longer than 255 bytes; cut there it would name the other
+  // plugin, which is listed once, for its own entry.
   const std::string stem = std::string(255 - s1_.string().size() - 1 - 3, 'q') + ".so";
   const std::string name = stem + "x.so";
   const std::string cut = (s1_.string() + "/" + name).substr(0, 255);
   ASSERT_EQ(cut, (s1_ / stem).string());
   copy(fixturePath("good_tbt"), s1_ / name);
   copy(fixturePath("good_single"), cut);
-  EXPECT_EQ(listed(), std::vector<std::string>{cut});
-  EXPECT_FALSE(logged("load good_tbt"));
+  const std::vector<std::string> paths = listed();
+  EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()),
+            (std::set<std::string>{cut, (s1_ / name).string()}));
+  EXPECT_EQ(paths.size(), 2u);
 }
 
 // A pipe opened as a library would wait for a writer forever; the alarm

@@ -1,8 +1,13 @@
 // Loading plugins: the registry and reference counts, the version gate,
 // refused libraries, init, the current directory and the end through zvExit.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugin/library.h"
@@ -320,18 +325,71 @@ TEST_F(LoaderTest, BareNameLoadedByTheLoaderSearchKeepsTheDirectory) {
   EXPECT_EQ(fs::current_path(), cwd);
 }
 
-TEST_F(LoaderTest, CurrentDirectoryTooLongToSaveIsNeverLeft) {
+TEST_F(LoaderTest, CurrentDirectoryPastThe255BytesIsLeftForThePluginsAndReturnedTo) {
   fs::path deep = temp_;
   while (deep.string().size() <= 300) deep /= std::string(40, 'd');
   fs::create_directories(deep);
   fs::current_path(deep);
   zvPlugin* plugin = zvLoadPlugin(fixturePath("good_single").c_str());
   ASSERT_NE(plugin, nullptr);
+  EXPECT_TRUE(logged("load good_single from " + fs::canonical(fixtureDir("good_single")).string()));
   EXPECT_EQ(fs::current_path(), deep);
-  EXPECT_TRUE(logged("load good_single from " + fs::canonical(deep).string()));
+  zvFreePlugin(plugin);
+}
+
+// A chain of directories below base whose path is longer than the system
+// takes: made, entered and removed by relative steps, since no call can
+// name its deepest directory whole.
+class PastPathLimitDir {
+ public:
+  explicit PastPathLimitDir(fs::path base) : base_(std::move(base)) {
+    fs::current_path(base_);
+    for (std::size_t length = base_.string().size(); length <= PATH_MAX; length += kPart.size() + 1) {
+      EXPECT_EQ(mkdir(kPart.c_str(), 0700), 0);
+      EXPECT_EQ(chdir(kPart.c_str()), 0);
+      ++depth_;
+    }
+  }
+  ~PastPathLimitDir() {
+    for (int level = depth_; level > 0; --level) {
+      enter(level - 1);
+      rmdir(kPart.c_str());
+    }
+  }
+  PastPathLimitDir(const PastPathLimitDir&) = delete;
+  PastPathLimitDir& operator=(const PastPathLimitDir&) = delete;
+
+  // Makes the directory level steps below base current.
+  void enter(int level) const {
+    fs::current_path(base_);
+    for (int i = 0; i < level; ++i) EXPECT_EQ(chdir(kPart.c_str()), 0);
+  }
+  int depth() const { return depth_; }
+
+ private:
+  inline static const std::string kPart = std::string(200, 'p');
+  fs::path base_;
+  int depth_ = 0;
+};
+
+ino_t currentDirInode() {
+  struct stat here {};
+  EXPECT_EQ(stat(".", &here), 0);
+  return here.st_ino;
+}
+
+TEST_F(LoaderTest, CurrentDirectoryPastThePathLimitIsNeverLeft) {
+  PastPathLimitDir deep(temp_);
+  deep.enter(deep.depth());
+  const ino_t here = currentDirInode();
+  zvPlugin* plugin = zvLoadPlugin(fixturePath("good_single").c_str());
+  ASSERT_NE(plugin, nullptr);
+  // The fixture cannot name such a directory either.
+  EXPECT_TRUE(logged("load good_single"));
+  EXPECT_EQ(currentDirInode(), here);
   zvFreePlugin(plugin);
   EXPECT_EQ(zvLoadPlugin(fixturePath("norec").c_str()), nullptr);
-  EXPECT_EQ(fs::current_path(), deep);
+  EXPECT_EQ(currentDirInode(), here);
 }
 
 }  // namespace

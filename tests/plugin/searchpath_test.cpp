@@ -217,15 +217,22 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"FoundNowhereLeftToTheLoader", {}, "N", "=N.so"}),
     [](const auto& info) { return std::string(info.param.title); });
 
-TEST_F(ResolutionTest, PathTooLongIsPassedOverNotCut) {
-  // dir/<long>bcd.so is longer than 255 bytes; cut at 255 it would name
-  // another file, which exists.
+TEST_F(ResolutionTest, PathsPastThe255BytesAreFoundWholeNotCut) {
+  // dir/<long>bcd.so is longer than 255 bytes; cut there it would name
+  // another file, which exists too.
   const std::string l1 = (temp_ / "L1").string();
   const std::string name = std::string(255 - l1.size() - 1, 'a') + "bcd";
-  const std::string cut = (l1 + "/" + name + ".so").substr(0, 255);
-  ScopedFile other(cut);
-  EXPECT_EQ(resolve(name), name + ".so");
-  EXPECT_EQ(resolve(l1 + "/" + name), name + ".so");
+  const std::string whole = l1 + "/" + name + ".so";
+  ScopedFile other(whole.substr(0, 255));
+  ScopedFile plugin(whole);
+  EXPECT_EQ(resolve(name), whole);
+  EXPECT_EQ(resolve(l1 + "/" + name), whole);
+  // A search-list entry of its own past 255 bytes.
+  fs::path deep = temp_ / "deep";
+  while (deep.string().size() <= 300) deep /= std::string(60, 'd');
+  ScopedFile in_deep(deep / "deepone.so");
+  usePluginPath(deep.string());
+  EXPECT_EQ(resolve("deepone"), in_deep.path().string());
 }
 
 TEST_F(SearchPathTest, NullOrEmptyNameResolvesToNothing) {

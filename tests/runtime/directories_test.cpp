@@ -225,7 +225,8 @@ TEST_F(DirectoriesTest, WithoutApplicationNameTheProgramsNameIsUsed) {
 }
 
 TEST_F(DirectoriesTest, PathThatWouldBeCutIsNoDirectoryAndCreatesNothing) {
-  const std::string company(300, 'c');
+  std::string company;
+  while (company.size() < static_cast<std::size_t>(ZV_PATH_SIZE)) company += std::string(100, 'c') + "/";
   char dir[256] = "untouched";
   int created = -7;
   EXPECT_EQ(zvCreateApplicationDir(dir, sizeof dir, &created, "App", company.c_str(), 1), 1);

@@ -311,23 +311,15 @@ TEST(DirList, ClosingBeforeTheFirstReadOrMidwayIsClean) {
   EXPECT_EQ(zvCloseDir(listing), 0);
 }
 
-// The name, a separator and '*' had to fit in 256 bytes: 253 bytes is the
-// longest name that can be listed.
-TEST(DirList, NamesLongerThan253BytesListNothing) {
+// A directory named by more than the 253 bytes a search pattern once left
+// room for is listed like any other.
+TEST(DirList, LongNamesAreListedWhole) {
   fsfixtures::TempDir tmp;
-  const std::size_t prefix = tmp.str().size() + 1;
-  ASSERT_LT(prefix, 200u);
-  const std::string longest = tmp / std::string(253 - prefix, 'd');
-  const std::string too_long = tmp / std::string(254 - prefix, 'd');
-  fs::create_directory(longest);
-  fs::create_directory(too_long);
-  ASSERT_EQ(longest.size(), 253u);
-  ASSERT_EQ(too_long.size(), 254u);
-
-  EXPECT_EQ(listAll(longest), (Names{".", ".."}));
-  zvDir* listing = zvOpenDir(too_long.c_str());
-  EXPECT_EQ(zvReadDir(listing), nullptr);
-  EXPECT_EQ(zvCloseDir(listing), 0);
+  fs::path deep = tmp.path();
+  while (deep.string().size() <= 300) deep /= std::string(60, 'd');
+  fs::create_directories(deep);
+  fsfixtures::writeFile(deep / "entry");
+  EXPECT_EQ(listAll(deep.string()), (Names{".", "..", "entry"}));
 }
 
 }  // namespace

@@ -206,13 +206,22 @@ TEST_F(ExactNameTest, AtTheRootNoSeparatorIsDoubledOrLost) {
   EXPECT_EQ(taken(xzvGetDirName("/x")), "/");
 }
 
-TEST_F(ExactNameTest, RelativeResultsAreCutAt255Bytes) {
+// Names past the 255 bytes of a small buffer, and a current directory past
+// them, come back whole: a cut name would be some other file.
+TEST_F(ExactNameTest, RelativeNamesAndLongCurrentDirectoriesAreNeverCut) {
   const std::string long_name(300, 'n');
   const std::string joined = current() + "/" + long_name;
-  EXPECT_EQ(taken(xzvGetExactName(long_name.c_str())), joined.substr(0, 255));
-  EXPECT_EQ(taken(xzvGetExactName(("./" + long_name).c_str())), joined.substr(0, 255));
-  const std::string from_parent = parent() + "/" + long_name;
-  EXPECT_EQ(taken(xzvGetExactName(("../" + long_name).c_str())), from_parent.substr(0, 255));
+  EXPECT_EQ(taken(xzvGetExactName(long_name.c_str())), joined);
+  EXPECT_EQ(taken(xzvGetExactName(("./" + long_name).c_str())), joined);
+  EXPECT_EQ(taken(xzvGetExactName(("../" + long_name).c_str())), parent() + "/" + long_name);
+
+  std::filesystem::path deep = current();
+  while (deep.string().size() <= 300) deep /= std::string(60, 'd');
+  std::filesystem::create_directories(deep);
+  fsfixtures::ScopedCurrentDir inside(deep);
+  EXPECT_EQ(std::string(zvGetCurrentDir()), deep.string());
+  EXPECT_EQ(taken(xzvGetExactName("in.wav")), deep.string() + "/in.wav");
+  EXPECT_EQ(taken(xzvGetExactName("..")), deep.parent_path().string());
 }
 
 TEST_F(ExactNameTest, FullPathsAndTildeNamesAreNeverCut) {
