@@ -2,6 +2,7 @@
 // and collects what it printed and how it ended.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,10 +32,17 @@ class ProgramRunner {
     environment_.emplace_back(name + "=" + value);
   }
 
+  // Caps the size of each file the program writes at bytes, a multiple of
+  // 512 (the shell's unit); a write past the cap fails with EFBIG, since
+  // SIGXFSZ is ignored and stays so through exec.
+  void limitFileSize(std::uintmax_t bytes) {
+    prefix_ = "trap '' XFSZ; ulimit -f " + std::to_string(bytes / 512) + " && ";
+  }
+
   ProgramResult run(const std::string& program, const std::vector<std::string>& args,
                     const std::filesystem::path& directory = {}) const {
     const auto out = scratch_ / "stdout", err = scratch_ / "stderr";
-    std::string command;
+    std::string command = prefix_;
     if (!directory.empty()) command += "cd " + quote(directory.string()) + " && ";
     command += "env -i";
     for (const std::string& assignment : environment_) command += " " + quote(assignment);
@@ -58,4 +66,5 @@ class ProgramRunner {
 
   std::filesystem::path scratch_;
   std::vector<std::string> environment_;
+  std::string prefix_;
 };
