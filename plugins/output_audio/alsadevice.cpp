@@ -70,9 +70,11 @@ constexpr unsigned kDefaultLatencyUs = 500000;
 // whole process; it is given back when the last device closes.
 std::atomic<int> open_devices{0};
 
-void releaseDevice(snd_pcm_t* pcm) {
-  alsa.snd_pcm_close(pcm);
+// False when closing failed: what the device still held may be lost.
+bool releaseDevice(snd_pcm_t* pcm) {
+  const bool closed = alsa.snd_pcm_close(pcm) == 0;
   if (--open_devices == 0) alsa.snd_config_update_free_global();
+  return closed;
 }
 
 // Which of the format, the channels or the rate the device cannot take.
@@ -167,24 +169,27 @@ std::int64_t Playback::playedFrames() const {
   return std::clamp<std::int64_t>(frames_written_ - delay, 0, frames_written_);
 }
 
-void Playback::drainBounded() {
+bool Playback::drainBounded() {
   snd_pcm_sframes_t delay = 0;
   if (alsa.snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) delay = 0;
   const std::int64_t deadline = monotonicMs() + kDrainMarginMs + delay * 1000 / samp_freq_;
   // Opened without blocking, drain returns at once and the device drains
-  // on its own; its state says when it is done.
-  if (alsa.snd_pcm_drain(pcm_) != -EAGAIN) return;
+  // on its own; its state says when it is done. A device that ran dry
+  // (-EPIPE) has played everything it was given.
+  const int drained = alsa.snd_pcm_drain(pcm_);
+  if (drained != -EAGAIN) return drained == 0 || drained == -EPIPE;
   const timespec pause{0, 5 * 1000 * 1000};
   while (alsa.snd_pcm_state(pcm_) == SND_PCM_STATE_DRAINING && monotonicMs() < deadline)
     nanosleep(&pause, nullptr);
+  return alsa.snd_pcm_state(pcm_) != SND_PCM_STATE_DRAINING;
 }
 
 bool Playback::close() {
   if (pcm_ == nullptr) return false;
-  drainBounded();
-  releaseDevice(pcm_);
+  const bool drained = drainBounded();
+  const bool released = releaseDevice(pcm_);
   pcm_ = nullptr;
-  return true;
+  return drained && released;
 }
 
 }  // namespace zvalsa

@@ -34,7 +34,8 @@ class Playback {
   // Frames written that the device has played: written minus its delay.
   std::int64_t playedFrames() const;
   // Lets the device play what it holds, for at most the time that takes
-  // and a margin, then closes it.
+  // and a margin, then closes it; false when the device failed to play it
+  // all by then or to close.
   bool close();
 
   bool isOpen() const { return pcm_ != nullptr; }
@@ -42,7 +43,7 @@ class Playback {
 
  private:
   int configure(const StreamFormat& format);
-  void drainBounded();
+  bool drainBounded();
 
   snd_pcm_t* pcm_ = nullptr;
   int frame_bytes_ = 0;

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "plugins/common/entry.h"
@@ -14,78 +16,158 @@ namespace zvsnd {
 struct BufferedStream {
   std::FILE* file = nullptr;
   bool writing = false;
+  // Bytes of one frame when the samples follow the header as they are, in
+  // one block of whole frames; 0 when a codec packs them.
+  sf_count_t frame_bytes = 0;
+  // Some written bytes never reached the file. Later writes are refused,
+  // so that nothing lands past the gap, until the header is rewritten.
+  bool lost = false;
+  bool rewriting_header = false;
+  // Where the furthest write that reached the file whole ends; a codec's
+  // stream writes unbuffered, so each write is known to the byte.
+  off_t whole_end = 0;
   char buffer[1 << 16];
 };
 
 namespace {
 
-std::FILE* streamOf(void* user_data) { return static_cast<BufferedStream*>(user_data)->file; }
+BufferedStream& streamOf(void* user_data) { return *static_cast<BufferedStream*>(user_data); }
 
-sf_count_t streamTell(void* user_data) { return ftello(streamOf(user_data)); }
+sf_count_t streamTell(void* user_data) { return ftello(streamOf(user_data).file); }
 
+// A seek writes out the buffer first; when that fails, its bytes are lost.
 sf_count_t streamSeek(sf_count_t offset, int whence, void* user_data) {
-  if (fseeko(streamOf(user_data), static_cast<off_t>(offset), whence) != 0) return -1;
+  BufferedStream& stream = streamOf(user_data);
+  if (fseeko(stream.file, static_cast<off_t>(offset), whence) != 0) {
+    if (std::ferror(stream.file)) stream.lost = true;
+    return -1;
+  }
   return streamTell(user_data);
 }
 
+// What a writer still holds goes to the file; false when some of it did
+// not get there.
+bool flushed(BufferedStream& stream) {
+  if (std::fflush(stream.file) == 0 && !std::ferror(stream.file)) return true;
+  stream.lost = true;
+  return false;
+}
+
 sf_count_t streamLength(void* user_data) {
-  const auto& buffered = *static_cast<BufferedStream*>(user_data);
-  std::FILE* stream = buffered.file;
+  BufferedStream& stream = streamOf(user_data);
   // A regular file says its length. A reader's buffer stays as it is, so
   // that the header parse which asks does not read the file again; what a
-  // writer still holds belongs to the length.
+  // writer still holds belongs to the length, and what it lost does not.
+  if (stream.writing) flushed(stream);
   struct stat info {};
-  if ((!buffered.writing || std::fflush(stream) == 0) && fstat(fileno(stream), &info) == 0 &&
-      S_ISREG(info.st_mode))
-    return info.st_size;
-  const off_t position = ftello(stream);
-  if (position < 0 || fseeko(stream, 0, SEEK_END) != 0) return -1;
-  const off_t length = ftello(stream);
-  return fseeko(stream, position, SEEK_SET) == 0 ? length : -1;
+  if (fstat(fileno(stream.file), &info) == 0 && S_ISREG(info.st_mode)) return info.st_size;
+  const off_t position = ftello(stream.file);
+  if (position < 0 || fseeko(stream.file, 0, SEEK_END) != 0) return -1;
+  const off_t length = ftello(stream.file);
+  return fseeko(stream.file, position, SEEK_SET) == 0 ? length : -1;
 }
 
 sf_count_t streamRead(void* data, sf_count_t count, void* user_data) {
   return static_cast<sf_count_t>(
-      std::fread(data, 1, static_cast<std::size_t>(count), streamOf(user_data)));
+      std::fread(data, 1, static_cast<std::size_t>(count), streamOf(user_data).file));
 }
 
 sf_count_t streamWrite(const void* data, sf_count_t count, void* user_data) {
-  return static_cast<sf_count_t>(
-      std::fwrite(data, 1, static_cast<std::size_t>(count), streamOf(user_data)));
+  BufferedStream& stream = streamOf(user_data);
+  if (stream.lost && !stream.rewriting_header) return 0;
+  // Asked only of an unbuffered stream, where the answer is the file's.
+  const off_t start = stream.frame_bytes == 0 ? ftello(stream.file) : 0;
+  const std::size_t written = std::fwrite(data, 1, static_cast<std::size_t>(count), stream.file);
+  if (written < static_cast<std::size_t>(count) || std::ferror(stream.file)) {
+    stream.lost = true;
+  } else if (stream.frame_bytes == 0) {
+    stream.whole_end = std::max(stream.whole_end, start + static_cast<off_t>(count));
+  }
+  return static_cast<sf_count_t>(written);
 }
 
 // libsndfile takes the table by a pointer to non-const; it only reads it.
 SF_VIRTUAL_IO stream_io = {streamLength, streamSeek, streamRead, streamWrite, streamTell};
 
-// The file opened for mode with its buffer, or nullptr.
-BufferedStream* openStream(const char* path, int mode) {
+// Bytes of a sample that a format stores as it is; 0 for a codec, FLAC
+// among them, though its subtypes name PCM widths.
+sf_count_t plainSampleBytes(int format) {
+  if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) return 0;
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_S8: return 1;
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 4;
+    case SF_FORMAT_DOUBLE: return 8;
+    default: return 0;
+  }
+}
+
+// The file opened for mode with its buffer, or nullptr. A codec's file is
+// written unbuffered: its writes are few and large, and a file that fills
+// up can then be cut back to the last of them that got there whole.
+BufferedStream* openStream(const char* path, int mode, const SF_INFO& info) {
   auto* opened = zvplug::create<BufferedStream>();
   if (opened == nullptr) return nullptr;
   opened->writing = mode != SFM_READ;
+  opened->frame_bytes = opened->writing ? plainSampleBytes(info.format) * info.channels : 0;
+  const bool buffered = !opened->writing || opened->frame_bytes > 0;
   // Writing reads back too: libsndfile rewrites the header when it closes.
   opened->file = std::fopen(path, opened->writing ? "w+b" : "rb");
   if (opened->file != nullptr &&
-      std::setvbuf(opened->file, opened->buffer, _IOFBF, sizeof opened->buffer) == 0)
+      (buffered ? std::setvbuf(opened->file, opened->buffer, _IOFBF, sizeof opened->buffer)
+                : std::setvbuf(opened->file, nullptr, _IONBF, 0)) == 0)
     return opened;
   if (opened->file != nullptr) std::fclose(opened->file);
   zvplug::destroy(opened);
   return nullptr;
 }
 
+// Closes the file; true when every byte written to it got there.
 bool closeStream(BufferedStream* stream) {
-  const bool closed = std::fclose(stream->file) == 0;
+  const bool whole = !stream->writing || flushed(*stream);
+  const bool closed = std::fclose(stream->file) == 0 && whole && !stream->lost;
   zvplug::destroy(stream);
   return closed;
 }
 
+// --- After a lost write ----------------------------------------------------------
+
+// Cuts the file down to the whole frames on it, and has libsndfile take
+// their number as the file's length for the header it writes on closing.
+void keepWholeFrames(SNDFILE* file, BufferedStream& stream) {
+  struct stat info {};
+  if (sf_seek(file, 0, SEEK_SET) != 0 || fstat(fileno(stream.file), &info) != 0) return;
+  const off_t data_start = ftello(stream.file);
+  sf_count_t frames = std::max<sf_count_t>(0, (info.st_size - data_start) / stream.frame_bytes);
+  if (data_start < 0 || ftruncate(fileno(stream.file), data_start + frames * stream.frame_bytes) != 0)
+    return;
+  stream.rewriting_header = true;
+  // libsndfile cannot cut a virtual stream and says so, but takes the new
+  // length all the same.
+  sf_command(file, SFC_FILE_TRUNCATE, &frames, sizeof frames);
+}
+
+// Cuts a codec's file back to the end of its last write that got there
+// whole: a packet cut short would end the decoding in an error.
+void keepWholeWrites(BufferedStream& stream) {
+  struct stat info {};
+  if (fstat(fileno(stream.file), &info) == 0 && info.st_size > stream.whole_end)
+    static_cast<void>(ftruncate(fileno(stream.file), stream.whole_end));
+}
+
 }  // namespace
+
+// --- Opening and closing -----------------------------------------------------------
 
 SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
                       BufferedStream** stream) noexcept {
   *stream = nullptr;
   // A file that cannot be opened, or whose open a signal cut short, would
   // fail again below: a FIFO would even wait for its writer once more.
-  BufferedStream* opened = openStream(path, mode);
+  BufferedStream* opened = openStream(path, mode, *info);
   if (opened == nullptr) return nullptr;
   // A file that would hold libsndfile forever is refused, by name too.
   if (!opened->writing && !riffListChunksFit(fileno(opened->file))) {
@@ -94,10 +176,8 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
   }
   const SF_INFO asked = *info;
   if (SNDFILE* file = sf_open_virtual(&stream_io, mode, info, opened)) {
-    // A header that cannot be written fails the open, as unbuffered. The
-    // stream's error flag also tells of a write that failed while
-    // libsndfile's seeks emptied the buffer.
-    if (!opened->writing || (std::fflush(opened->file) == 0 && !std::ferror(opened->file))) {
+    // A header that cannot be written fails the open, as unbuffered.
+    if (!opened->writing || (flushed(*opened) && !opened->lost)) {
       *stream = opened;
       return file;
     }
@@ -121,8 +201,13 @@ bool isFileOf(const BufferedStream* stream, const char* path) noexcept {
 }
 
 int closeBuffered(SNDFILE* file, BufferedStream* stream) noexcept {
+  if (stream == nullptr) return sf_close(file);
+  // Plain samples are all in the buffer by now: what cannot be written is
+  // known before libsndfile writes the header that counts them.
+  if (stream->writing && stream->frame_bytes > 0 && (!flushed(*stream) || stream->lost))
+    keepWholeFrames(file, *stream);
   const int status = sf_close(file);
-  if (stream == nullptr) return status;
+  if (stream->writing && stream->lost && stream->frame_bytes == 0) keepWholeWrites(*stream);
   return closeStream(stream) ? status : -1;
 }
 

@@ -1,7 +1,8 @@
 // Sound files opened by libsndfile through a stdio stream with a large
 // buffer. libsndfile itself reads and writes its file descriptor once per
 // call, and the host moves a block of about a thousand samples per call:
-// the buffer turns those into one system call per 64 KiB.
+// the buffer turns those into one system call per 64 KiB. A codec's file
+// is written unbuffered, since its encoder already writes large blocks.
 #pragma once
 
 #include <sndfile.h>
@@ -21,7 +22,11 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info, BufferedStream*
 bool isFileOf(const BufferedStream* stream, const char* path) noexcept;
 
 // sf_close, then the stream's close, which writes what is still buffered;
-// 0 when both succeeded.
+// 0 when both succeeded and every byte written reached the file. When some
+// did not (a full disk, a file-size limit), the file is left readable:
+// samples stored as they are keep their whole frames on the disk, which
+// the header then counts; a codec's file is cut back to the end of its
+// last write that got there whole, its length left unknown.
 int closeBuffered(SNDFILE* file, BufferedStream* stream) noexcept;
 
 }  // namespace zvsnd

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,13 @@ class ProgramRunner {
 
   void set(const std::string& name, const std::string& value) {
     environment_.emplace_back(name + "=" + value);
+  }
+
+  // Caps the size of each file the program writes at bytes, a multiple of
+  // 512 (the shell's unit); a write past the cap fails with EFBIG, since
+  // SIGXFSZ is ignored and stays so through exec.
+  void limitFileSize(std::uintmax_t bytes) {
+    prefix_ = "trap '' XFSZ; ulimit -f " + std::to_string(bytes / 512) + " && ";
   }
 
   ProgramResult run(const std::string& program, const std::vector<std::string>& args,
@@ -75,7 +83,7 @@ class ProgramRunner {
  private:
   std::string command(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& directory, const char* exec = "") const {
-    std::string line;
+    std::string line = prefix_;
     if (!directory.empty()) line += "cd " + quote(directory.string()) + " && ";
     line += exec;
     line += "env -i";
@@ -105,4 +113,5 @@ class ProgramRunner {
 
   std::filesystem::path scratch_;
   std::vector<std::string> environment_;
+  std::string prefix_;
 };
