@@ -49,7 +49,7 @@ void initOptions(zvOptions* options) {
                                                               optionSubject(entry->flag))
                              .c_str());
   }
-  zvDebug(40, "initOptions", "done\n");
+  zvDebug(40, "initOptions", "done\n");  // fixed text
 }
 
 // Every option the command line names, values included, is kept away from
@@ -63,10 +63,10 @@ void markGivenOptions(zvOptions* options, int argc, char* const* argv) {
 }
 
 void readSetupOver(zvOptions* options) {
-  zvDebug(50, "_zvGetOptions", "zv_setup_file = %s\n", traceText(zv_setup_file));
+  zvDebug(50, "_zvGetOptions", "zv_setup_file = %s\n", traceText(zv_setup_file));  // fixed text
   if (zv_setup_file == nullptr || zv_setup_file[0] == '\0') return;
   if (zvReadSetup(zv_setup_file, options) == 1) {
-    zvDebug(50, "_zvGetOptions", "zvReadSetup OK: %s\n", zv_setup_file);
+    zvDebug(50, "_zvGetOptions", "zvReadSetup OK: %s\n", zv_setup_file);  // fixed text
   } else {
     readFallbackSetup(options);
   }
@@ -170,7 +170,7 @@ bool names(const zvOption& entry, const char* argument) {
 
 int flagEq(const zvOptions* options, const char* argument) {
   if (options == nullptr || argument == nullptr) return -1;
-  zvDebug(40, "flagEq", "flag = %s\n", argument);
+  zvDebug(40, "flagEq", "flag = %s\n", argument);  // fixed text
   if (options->table == nullptr) return -1;
   for (int i = 0; i < options->num_option; ++i) {
     if (names(options->table[i], argument)) return i;
@@ -215,7 +215,7 @@ ValueConversion setOptionValue(const zvOption* entry, const char* argument, cons
   } else {
     conversion = convertOptionText(entry, next, 0, ValueOrigin::Given);
   }
-  zvDebug(40, "setOptionValue", "done\n");
+  zvDebug(40, "setOptionValue", "done\n");  // fixed text
   return conversion;
 }
 
@@ -242,12 +242,13 @@ int zvGetOptionsValue(int argc, char* const* argv, zvOptions* options) {
   if (options == nullptr) return 0;
   while (argc > 0 && argv != nullptr) {
     int i = options->arg_index;
+    // fixed text, sic: as designed (no function has this name)
     zvDebug(40, "zvGetOptionValue", "in: argc = %d, i = %d\n", argc, i);
     if (i < 0 || i >= argc || argv[i] == nullptr) break;
     options->arg_index = i + applyArgument(options, argc, argv, i) + 1;
     if (helpRequested()) zvPrintHelpAndUsage("%s", zv_help_message);
   }
-  zvDebug(40, "zvGetOptionsValue", "zvGetOptionValue done\n");
+  zvDebug(40, "zvGetOptionsValue", "zvGetOptionValue done\n");  // fixed text, sic: as designed
   return 1;
 }
 
@@ -294,16 +295,16 @@ void storeFile(zvOptions* options, char* text) {
   options->files[slot] = text;
   options->files[slot + 1] = nullptr;
   options->file_count = slot + 1;
-  zvDebug(20, "getArgFile", "options->files[%d] = %s\n", slot, text);
+  zvDebug(20, "getArgFile", "options->files[%d] = %s\n", slot, text);  // fixed text
 }
 
 }  // namespace
 
 int getArgFile(zvOptions* options, const char* argument) {
-  zvDebug(40, "getArgFile", "in\n");
+  zvDebug(40, "getArgFile", "in\n");  // fixed text
   if (argument[0] == '-' && argument[1] != '\0') {
     if (options->ignore_unknown == 1) return 0;
-    zvUsageError("Unknown option %s", argument);
+    zvUsageError("Unknown option %s", argument);  // fixed text
   }
   // "-" names the standard input and stays as it is.
   const bool as_typed = argument[0] == '-' || options == typed_names_options;
@@ -314,7 +315,7 @@ int getArgFile(zvOptions* options, const char* argument) {
 const char* zvGetFile(zvOptions* options) {
   if (options == nullptr) return nullptr;
   zvDebug(20, "zvGetFile", "options->file_index = %d, options->num_file = %d\n",
-          options->file_index, options->num_file);
+          options->file_index, options->num_file);  // fixed text
   int index = options->file_index;
   if (options->files == nullptr || index < 0 || index >= options->file_count ||
       options->files[index] == nullptr)

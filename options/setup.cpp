@@ -29,6 +29,7 @@ namespace {
 // dir, the separator and base, as a new text.
 char* xjoinPath(const char* dir, const char* base) {
   const int size = static_cast<int>(std::strlen(dir) + std::strlen(base) + 2);
+  // fixed text
   zvDebug(100, "zvSetSetup", "size = %d, appdir = %s, basename = %s\n", size, dir, base);
   return xjoinText({dir, ZV_DIR_SEP_TEXT, base});
 }
@@ -39,7 +40,7 @@ void zvSetSetup(const char* filename) {
   xzvFree(zv_setup_file);
   zv_setup_file = nullptr;
   if (filename == nullptr || filename[0] == '\0') return;
-  zvDebug(20, "zvSetSetup", "filename = %s\n", filename);
+  zvDebug(20, "zvSetSetup", "filename = %s\n", filename);  // fixed text
   const char* base = zvGetBaseName(filename);
   if (zvIsFullPath(filename) || base == nullptr) {
     zv_setup_file = xzvStrClone(filename);
@@ -50,7 +51,7 @@ void zvSetSetup(const char* filename) {
     // placed beside the program or in the current directory.
     return;
   }
-  zvDebug(80, "zvSetSetup", "zv_setup_file = %s\n", zv_setup_file);
+  zvDebug(80, "zvSetSetup", "zv_setup_file = %s\n", zv_setup_file);  // fixed text
 }
 
 int isSetupFileName(const char* filename) {
@@ -64,7 +65,7 @@ int isSetupFileName(const char* filename) {
 
 namespace {
 
-constexpr const char* kReadLabel = "zvReadSetup";
+constexpr const char* kReadLabel = "zvReadSetup";  // fixed text
 constexpr int kNameSize = 128;
 constexpr int kValueSize = 8192;
 // A line holds as much as a value: a long path saved at the end of one run
@@ -90,11 +91,12 @@ int entryForKey(const zvOptions* options, const char* name) {
 void applySetupLine(zvOptions* options, const char* name, const char* value, const char* file) {
   int j = entryForKey(options, name);
   if (j < 0) return;
-  zvDebug(100, kReadLabel, "j = %d\n", j);
+  zvDebug(100, kReadLabel, "j = %d\n", j);  // fixed text
   if (options->given != nullptr && options->given[j] == 1) {
-    zvDebug(80, kReadLabel, "%s: already updated\n", name);
+    zvDebug(80, kReadLabel, "%s: already updated\n", name);  // fixed text
     return;
   }
+  // fixed text, sic: as designed (the function is convertOptionValue)
   zvDebug(100, kReadLabel, "call zvConvertOptionValue\n");
   const zvOption* entry = &options->table[j];
   const ValueConversion conversion = convertOptionText(entry, value, 0, ValueOrigin::SetupFile);
@@ -111,7 +113,7 @@ void readSetupLines(std::FILE* stream, zvOptions* options, const char* file) {
   while (zvFGetNLine(line, kLineSize, stream) != -1) {
     name[0] = value[0] = '\0';
     zvGetNameValue(line, name, value);
-    zvDebug(100, kReadLabel, "name = %s, value = %s\n", name, value);
+    zvDebug(100, kReadLabel, "name = %s, value = %s\n", name, value);  // fixed text
     if (value[0] != '\0') applySetupLine(options, name, value, file);
   }
 }
@@ -122,7 +124,7 @@ int readSetupFile(const char* filename, zvOptions* options) {
   char* exact = xzvGetExactName(filename);
   std::FILE* stream = zvOpenFile(exact, "r");
   if (stream == nullptr) {
-    zvDebug(80, kReadLabel, "can't open %s\n", exact);
+    zvDebug(80, kReadLabel, "can't open %s\n", exact);  // fixed text
     xzvFree(exact);
     return 0;
   }
@@ -134,8 +136,9 @@ int readSetupFile(const char* filename, zvOptions* options) {
 
 int zvReadSetup(const char* filename, zvOptions* options) {
   if (filename == nullptr || filename[0] == '\0' || options == nullptr) return 0;
-  zvDebug(80, kReadLabel, "filename = %s\n", filename);
+  zvDebug(80, kReadLabel, "filename = %s\n", filename);  // fixed text
   const char* name = isSetupFileName(filename) ? zv_setup_file : filename;
+  // fixed text
   zvDebug(80, kReadLabel, "filename = %s, zv_setup_file = %s\n", name, traceText(zv_setup_file));
   return readSetupFile(name, options);
 }
@@ -152,7 +155,7 @@ int readFallbackSetup(zvOptions* options) {
 
 namespace {
 
-constexpr const char* kWriteLabel = "zvWriteSetup";
+constexpr const char* kWriteLabel = "zvWriteSetup";  // fixed text
 
 void writeSetupLines(std::FILE* stream, const zvOptions* options) {
   for (int i = 0; i < options->num_option; ++i) {
@@ -160,7 +163,7 @@ void writeSetupLines(std::FILE* stream, const zvOptions* options) {
     if (entry->label == nullptr || entry->label[0] == '\0') continue;
     char* key = xzvGetOptionLabel(entry, 0);
     if (key != nullptr && key[0] != '\0') {
-      std::fprintf(stream, "%s ", key);
+      std::fprintf(stream, "%s ", key);  // fixed text
       writeOptionValue(stream, entry);
       std::fputc('\n', stream);
     }
@@ -175,7 +178,7 @@ bool namesStandardStream(const char* path) {
 }
 
 void warnCantOpen(const char* path, int error) {
-  zvWarning("Can't open file: %s (error code = %d)\n", path, error);
+  zvWarning("Can't open file: %s (error code = %d)\n", path, error);  // fixed text
 }
 
 // Writes in place: for the standard streams, devices and pipes, which a
@@ -258,12 +261,12 @@ int zvWriteSetup(const char* filename, zvOptions* options) {
   if (filename == nullptr || filename[0] == '\0' || options == nullptr) return 0;
   const char* name = isSetupFileName(filename) ? zv_setup_file : filename;
   char* exact = xzvGetExactName(name);
-  zvDebug(40, kWriteLabel, "exactname = %s\n", exact);
+  zvDebug(40, kWriteLabel, "exactname = %s\n", exact);  // fixed text
   bool written = writeSetupFile(exact, options);
   if (written) {
-    zvDebug(40, kWriteLabel, "done\n");
+    zvDebug(40, kWriteLabel, "done\n");  // fixed text
   } else {
-    zvMessage("Can't open setup file: %s\n", exact);
+    zvMessage("Can't open setup file: %s\n", exact);  // fixed text
   }
   xzvFree(exact);
   return written ? 1 : 0;

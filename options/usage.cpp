@@ -29,7 +29,7 @@ void filePart(const zvOptions* options, char* part) {
   for (int i = 0; options->file_labels != nullptr && i < options->num_file; ++i) {
     const char* label = options->file_labels[i];
     char piece[ZV_OPTION_VALUE_SIZE];
-    formatText(piece, sizeof piece, " %s", label != nullptr ? label : "");
+    formatText(piece, sizeof piece, " %s", label != nullptr ? label : "");  // fixed text
     zvStrCat(part, kFilePartSize, piece);
   }
 }
@@ -39,14 +39,14 @@ void printUsageLine(const zvOptions* options) {
   char part[kFilePartSize];
   filePart(options, part);
   zvDebug(40, "zvPrintUsageHeader", "num_file = %d, num_option = %d\n", options->num_file,
-          options->num_option);
+          options->num_option);  // fixed text
   if (options->program_name == nullptr) return;
   std::FILE* out = zvGetStdout();
   if (options->num_option > 0) {
-    std::fprintf(out, "usage: %s [options...]%s\n", options->program_name, part);
-    std::fputs("options:\n", out);
+    std::fprintf(out, "usage: %s [options...]%s\n", options->program_name, part);  // fixed text
+    std::fputs("options:\n", out);  // fixed text
   } else {
-    std::fprintf(out, "usage: %s%s\n", options->program_name, part);
+    std::fprintf(out, "usage: %s%s\n", options->program_name, part);  // fixed text
   }
 }
 
@@ -63,7 +63,7 @@ int zvPrintOptions(zvOptions* options) {
 void zvPrintUsageOptions(void) {
   if (zv_current_options != nullptr) {
     printOptionLines(zv_current_options);
-    std::fputs("\n", zvGetStdout());
+    std::fputs("\n", zvGetStdout());  // fixed text
   }
   zvExit(1);
 }
@@ -80,11 +80,11 @@ void zvUsageError(const char* format, ...) {
   formatTextV(text, sizeof text, format, arguments);
   va_end(arguments);
   if (zv_current_options == nullptr) {
-    zvMessage("%s\n", text);
+    zvMessage("%s\n", text);  // fixed text
     zvExit(1);
   }
   if (zv_current_options->program_name != nullptr)
-    zvMessage("%s: %s\n", zv_current_options->program_name, text);
+    zvMessage("%s: %s\n", zv_current_options->program_name, text);  // fixed text
   zvPrintUsage();
 }
 
@@ -99,7 +99,7 @@ bool isEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
 void valueName(const zvOption* entry, char* name) {
   char* label = xzvGetOptionLabel(entry, 0);
-  zvStrCopy(name, kTextSize, label != nullptr ? label : "???");
+  zvStrCopy(name, kTextSize, label != nullptr ? label : "???");  // fixed text
   xzvFree(label);
 }
 
@@ -107,7 +107,7 @@ void flagsText(const zvOption* entry, char* flags) {
   if (isEmpty(entry->long_flag)) {
     zvStrCopy(flags, kTextSize, entry->flag);
   } else {
-    formatText(flags, kTextSize, "%s %s", entry->flag, entry->long_flag);
+    formatText(flags, kTextSize, "%s %s", entry->flag, entry->long_flag);  // fixed text
   }
 }
 
@@ -115,10 +115,10 @@ void switchColumn(const zvOption* entry, const char* flags, const char* name, ch
   if (isEmpty(entry->label)) {
     zvStrCopy(column, kColumnSize, flags);
   } else if (entry->value == nullptr) {
-    formatText(column, kColumnSize, "%s  (%s)", flags, name);
+    formatText(column, kColumnSize, "%s  (%s)", flags, name);  // fixed text
   } else {
     const char* state = optionVariable<int>(entry) != 0 ? "True" : "False";
-    formatText(column, kColumnSize, "%s  (%s[%s])", flags, name, state);
+    formatText(column, kColumnSize, "%s  (%s[%s])", flags, name, state);  // fixed text
   }
 }
 
@@ -127,9 +127,9 @@ void valueColumn(const zvOption* entry, const char* flags, const char* name, cha
   char value[kTextSize] = "";
   if (entry->value != nullptr && entry->default_value != nullptr &&
       optionValueToString(entry, value, kTextSize) == 1 && value[0] != '\0') {
-    formatText(column, kColumnSize, "%s %s[%s]", flags, name, value);
+    formatText(column, kColumnSize, "%s %s[%s]", flags, name, value);  // fixed text
   } else {
-    formatText(column, kColumnSize, "%s %s", flags, name);
+    formatText(column, kColumnSize, "%s %s", flags, name);  // fixed text
   }
 }
 
@@ -145,7 +145,7 @@ int printOptionUsage(const zvOption* entry, int width) {
   } else {
     valueColumn(entry, flags, name, column);
   }
-  std::fprintf(zvGetStdout(), "    %-*s: %s\n", width, column, entry->description);
+  std::fprintf(zvGetStdout(), "    %-*s: %s\n", width, column, entry->description);  // fixed text
   return 1;
 }
 
@@ -166,13 +166,14 @@ void printFormattedHelp(const char* format, va_list arguments) {
 void printHelpLine(const zvOptions* options, const char* text) {
   if (text == nullptr) text = "";
   if (options == nullptr) {
-    std::fprintf(zvGetStdout(), "%s\n", text);
+    std::fprintf(zvGetStdout(), "%s\n", text);  // fixed text
     return;
   }
   char column[ZV_OPTION_VALUE_SIZE] = "";
   if (options->program_name != nullptr)
+    // fixed text
     formatText(column, sizeof column, "%s (%d)", options->program_name, options->help_number);
-  std::fprintf(zvGetStdout(), "%-*s- %s\n", kHelpWidth, column, text);
+  std::fprintf(zvGetStdout(), "%-*s- %s\n", kHelpWidth, column, text);  // fixed text
 }
 
 void zvPrintHelp(const char* format, ...) {

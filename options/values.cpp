@@ -160,7 +160,7 @@ char* xzvGetOptionLabel(const zvOption* entry, int n) {
   char text[ZV_OPTION_VALUE_SIZE];
   zvStrCopy(text, sizeof text, piece);
   if (char* bar = zvStrChr(text, '|')) *bar = '\0';
-  zvDebug(50, "xzvGetOptionLabel", "label = %s\n", text);
+  zvDebug(50, "xzvGetOptionLabel", "label = %s\n", text);  // fixed text
   return xzvStrClone(text);
 }
 
@@ -168,7 +168,7 @@ char* xzvGetOptionLabel(const zvOption* entry, int n) {
 
 namespace {
 
-constexpr const char* kConvertLabel = "convertOptionValue";
+constexpr const char* kConvertLabel = "convertOptionValue";  // fixed text
 
 // The longest text a variable of a text type code holds.
 constexpr std::size_t longestText(int code) {
@@ -194,7 +194,7 @@ std::size_t charArrayLength(const zvOption* entry) {
 // widest double "%f" can print.
 void showTrimmedNumber(double number, char* buffer, int size) {
   char text[400];
-  formatText(text, sizeof text, "%f", number);
+  formatText(text, sizeof text, "%f", number);  // fixed text
   std::size_t end = std::strlen(text);
   while (end > 0 && text[end - 1] == '0') --end;
   if (end > 0 && text[end - 1] == '.') ++end;  // keep one digit after the point
@@ -206,7 +206,7 @@ void showTrimmedNumber(double number, char* buffer, int size) {
 // so that the line reads back as an empty value.
 void saveText(std::FILE* stream, const char* text) {
   if (text == nullptr || text[0] == '\0') {
-    std::fputs("  ", stream);
+    std::fputs("  ", stream);  // fixed text
   } else {
     zvFPutEscapedString(text, stream);
   }
@@ -220,6 +220,7 @@ struct OptionTypeOps {
   void (*save)(const zvOption* entry, std::FILE* stream);
 };
 
+// fixed texts
 constexpr OptionTypeOps kBooleanOps = {
     [](const zvOption* entry, const char* text, int) {
       optionVariable<int>(entry) = isTrueText(text) ? 1 : 0;
@@ -253,7 +254,7 @@ constexpr OptionTypeOps kStringOps = {
     [](const zvOption* entry, const char* text, int init_flag) {
       replaceOwnedText(entry, text, init_flag);
       zvDebug(40, kConvertLabel, "ZV_TYPE_STRING: init_flag = %d, value = %s\n", init_flag,
-              traceText(optionVariable<char*>(entry)));
+              traceText(optionVariable<char*>(entry)));  // fixed text
       return ValueRefusal::None;
     },
     showOwnedText,
@@ -287,10 +288,10 @@ constexpr OptionTypeOps kIntOps = {
       return storeNumber<int, parseInteger<int>>(entry, text);
     },
     [](const zvOption* entry, char* buffer, int size) {
-      formatText(buffer, size, "%d", optionVariable<int>(entry));
+      formatText(buffer, size, "%d", optionVariable<int>(entry));  // fixed text
     },
     [](const zvOption* entry, std::FILE* stream) {
-      std::fprintf(stream, "%d", optionVariable<int>(entry));
+      std::fprintf(stream, "%d", optionVariable<int>(entry));  // fixed text
     },
 };
 
@@ -299,9 +300,11 @@ constexpr OptionTypeOps kShortOps = {
       return storeNumber<std::int16_t, parseInteger<std::int16_t>>(entry, text);
     },
     [](const zvOption* entry, char* buffer, int size) {
+      // fixed text
       formatText(buffer, size, "%d", static_cast<int>(optionVariable<std::int16_t>(entry)));
     },
     [](const zvOption* entry, std::FILE* stream) {
+      // fixed text
       std::fprintf(stream, "%d", static_cast<int>(optionVariable<std::int16_t>(entry)));
     },
 };
@@ -313,14 +316,16 @@ constexpr OptionTypeOps kLongOps = {
           storeNumber<std::int32_t, parseInteger<std::int32_t>>(entry, text);
       if (refusal == ValueRefusal::None) {
         zvDebug(40, kConvertLabel, "ZV_TYPE_LONG: string = %s, value = %ld\n", text,
-                static_cast<long>(optionVariable<std::int32_t>(entry)));
+                static_cast<long>(optionVariable<std::int32_t>(entry)));  // fixed text
       }
       return refusal;
     },
     [](const zvOption* entry, char* buffer, int size) {
+      // fixed text
       formatText(buffer, size, "%ld", static_cast<long>(optionVariable<std::int32_t>(entry)));
     },
     [](const zvOption* entry, std::FILE* stream) {
+      // fixed text
       std::fprintf(stream, "%ld", static_cast<long>(optionVariable<std::int32_t>(entry)));
     },
 };
@@ -333,7 +338,7 @@ constexpr OptionTypeOps kRealOps = {
       showTrimmedNumber(optionVariable<T>(entry), buffer, size);
     },
     [](const zvOption* entry, std::FILE* stream) {
-      std::fprintf(stream, "%f", static_cast<double>(optionVariable<T>(entry)));
+      std::fprintf(stream, "%f", static_cast<double>(optionVariable<T>(entry)));  // fixed text
     },
 };
 
@@ -343,7 +348,7 @@ constexpr OptionTypeOps kCharOps = {
       return ValueRefusal::None;
     },
     [](const zvOption* entry, char* buffer, int size) {
-      formatText(buffer, size, "%c", optionVariable<char>(entry));
+      formatText(buffer, size, "%c", optionVariable<char>(entry));  // fixed text
     },
     // One byte goes through the escapes too: a '#', quotation mark or line
     // feed written bare would break the line. A zero byte writes nothing.
@@ -409,7 +414,7 @@ ValueConversion storeValue(const zvOption* entry, std::string text, int init_fla
   if (entry->value == nullptr) return {optionTypeCode(entry) == ZV_TYPE_BOOLEAN ? 0 : 1};
   const OptionTypeOps* ops = typeOps(entry);
   if (ops == nullptr) {
-    zvWarning("Unknown option data type.\n");
+    zvWarning("Unknown option data type.\n");  // fixed text
     return {-1};
   }
   const ValueRefusal refusal = ops->store(entry, text.c_str(), init_flag);
@@ -430,18 +435,18 @@ std::string judgedText(const zvOption* entry, const char* text, ValueOrigin orig
 ValueConversion convertOptionText(const zvOption* entry, const char* text, int init_flag,
                                   ValueOrigin origin) {
   if (entry == nullptr) return {-1};
-  zvDebug(40, kConvertLabel, "in\n");
+  zvDebug(40, kConvertLabel, "in\n");  // fixed text
   if (text == nullptr || text[0] == '\0') {
-    zvDebug(40, kConvertLabel, "value is NULL\n");
+    zvDebug(40, kConvertLabel, "value is NULL\n");  // fixed text
     clearValue(entry, init_flag);
-    zvDebug(40, kConvertLabel, "done\n");
+    zvDebug(40, kConvertLabel, "done\n");  // fixed text
     return {-1};
   }
-  zvDebug(40, kConvertLabel, "value = %s\n", text);
+  zvDebug(40, kConvertLabel, "value = %s\n", text);  // fixed text
   std::string judged = judgedText(entry, text, origin);
-  zvDebug(60, kConvertLabel, "string = %s\n", judged.c_str());
+  zvDebug(60, kConvertLabel, "string = %s\n", judged.c_str());  // fixed text
   ValueConversion conversion = storeValue(entry, std::move(judged), init_flag);
-  zvDebug(40, kConvertLabel, "done\n");
+  zvDebug(40, kConvertLabel, "done\n");  // fixed text
   return conversion;
 }
 
@@ -470,7 +475,7 @@ int optionValueToString(const zvOption* entry, char* buffer, int size) {
   if (entry == nullptr || entry->value == nullptr || buffer == nullptr || size < 1) return 0;
   const OptionTypeOps* ops = typeOps(entry);
   if (ops == nullptr) {
-    zvWarning("Unknown option data type.\n");
+    zvWarning("Unknown option data type.\n");  // fixed text
     return 0;
   }
   ops->show(entry, buffer, size);

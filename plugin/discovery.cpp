@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kLabel = "zvSearchPluginFile";
+constexpr const char* kLabel = "zvSearchPluginFile";  // fixed text
 // The list starts with room for this many paths and grows by as many.
 constexpr int kFileListStep = 8;
 
@@ -29,6 +29,7 @@ void appendPluginFile(zvPluginRegistry* registry, const char* path) {
 bool loadsAsPlugin(const char* path) {
   zvPlugin* plugin = zvLoadPlugin(path);
   if (plugin == nullptr) {
+    // fixed text, sic: as designed (no function has this name)
     zvDebug(80, "zvIsPluginFile", "zvLoadPlugin failed: %s\n", path);
     return false;
   }
@@ -37,28 +38,29 @@ bool loadsAsPlugin(const char* path) {
 }
 
 void scanEntry(zvPluginRegistry* registry, const char* dir, const char* name) {
-  zvDebug(80, kLabel, "dp->d_name = %s\n", name);
+  zvDebug(80, kLabel, "dp->d_name = %s\n", name);  // fixed text
   if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
   // Formed whole: a path too long for the system is no candidate.
   OwnedText path(xjoinText({dir, ZV_DIR_SEP_TEXT, name}));
-  zvDebug(80, kLabel, "found file = %s\n", path.get());
+  zvDebug(80, kLabel, "found file = %s\n", path.get());  // fixed text
   if (!isPluginCandidate(path.get())) {
-    zvDebug(80, "isPluginCandidate", "not plugin candidate: %s\n", path.get());
+    zvDebug(80, "isPluginCandidate", "not plugin candidate: %s\n", path.get());  // fixed text
     return;
   }
   if (!zvEqSuffix(path.get(), ZV_PLUGIN_SUFFIX)) return;
   if (!loadsAsPlugin(path.get())) return;
+  // fixed text
   zvDebug(50, kLabel, "num_plugin_file = %d, buf = %s\n", registry->num_plugin_file, path.get());
   appendPluginFile(registry, path.get());
 }
 
 void scanPluginDir(zvPluginRegistry* registry, const char* dir) {
-  zvDebug(80, kLabel, "path = %s\n", dir);
+  zvDebug(80, kLabel, "path = %s\n", dir);  // fixed text
   zvDir* listing = zvOpenDir(dir);
   while (zvDirEntry* entry = zvReadDir(listing)) scanEntry(registry, dir, entry->d_name);
-  zvDebug(80, kLabel, "zvReadDir returns NULL: %s\n", dir);
+  zvDebug(80, kLabel, "zvReadDir returns NULL: %s\n", dir);  // fixed text
   zvCloseDir(listing);
-  zvDebug(80, kLabel, "%s dir search finished\n", dir);
+  zvDebug(80, kLabel, "%s dir search finished\n", dir);  // fixed text
 }
 
 void scanPluginDirs(zvPluginRegistry* registry) {
@@ -83,16 +85,17 @@ void freePluginFileList(zvPluginRegistry* registry) {
 }
 
 const char* zvSearchPluginFile(zvPluginRegistry* registry, int index) {
-  zvDebug(80, kLabel, "in: index = %d\n", index);
+  zvDebug(80, kLabel, "in: index = %d\n", index);  // fixed text
   if (registry == nullptr) return nullptr;
   if (index < 0) {
     freePluginFileList(registry);
     return nullptr;
   }
   if (registry->plugin_files == nullptr) scanPluginDirs(registry);
+  // fixed text
   zvDebug(80, kLabel, "index = %d, num_plugin_file = %d\n", index, registry->num_plugin_file);
   if (index >= registry->num_plugin_file) return nullptr;
-  zvDebug(80, kLabel, "plugin file = %s\n", registry->plugin_files[index]);
+  zvDebug(80, kLabel, "plugin file = %s\n", registry->plugin_files[index]);  // fixed text
   return registry->plugin_files[index];
 }
 

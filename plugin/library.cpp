@@ -17,9 +17,10 @@ void traceLibraryError(const char* label) {
 
 void* zvOpenLibrary(const char* path) {
   if (path == nullptr || *path == '\0') return nullptr;
-  zvDebug(30, "zvOpenLibrary", "filename = %s\n", path);
+  zvDebug(30, "zvOpenLibrary", "filename = %s\n", path);  // fixed text
   void* library = platformOpenLibrary(path);
   if (library == nullptr) {
+    // fixed text
     zvDebug(10, "zvOpenLibrary", "load library error: %ld\n", platformLastLibraryError().code);
     traceLibraryError("zvOpenLibrary");
   }
@@ -30,6 +31,7 @@ void* zvGetSymbolAddress(void* library, const char* symbol) {
   if (library == nullptr || symbol == nullptr || *symbol == '\0') return nullptr;
   void* address = platformLibrarySymbol(library, symbol);
   if (address == nullptr) {
+    // fixed text, sic: as designed (a Windows call's name)
     zvDebug(10, "zvGetSymbolAddress", "GetProcAddress of %s failed\n", symbol);
     traceLibraryError("zvGetSymbolAddress");
   }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kLabel = "zvLoadPlugin";
+constexpr const char* kLabel = "zvLoadPlugin";  // fixed text
 
 // The directory that was current when a library load began.
 char plugin_saved_dir[ZV_PATH_SIZE];
@@ -35,11 +35,11 @@ class PluginDirSwitch {
       zvDebug(80, kLabel, "current directory too long to save; loading from it\n");
       return;
     }
-    zvDebug(80, kLabel, "current_dir = %s\n", plugin_saved_dir);
+    zvDebug(80, kLabel, "current_dir = %s\n", plugin_saved_dir);  // fixed text
     OwnedText dir(xzvGetDirName(path));
     if (dir && *dir != '\0' && platformChangeDir(dir.get())) {
       changed_ = true;
-      zvDebug(80, kLabel, "add plugin path: %s\n", dir.get());
+      zvDebug(80, kLabel, "add plugin path: %s\n", dir.get());  // fixed text
     }
   }
   PluginDirSwitch(const PluginDirSwitch&) = delete;
@@ -82,20 +82,20 @@ void recordOpenFailure() {
 // the caller; on failure it is closed.
 zvPluginRec* openPluginRec(const char* path, void** library_out) {
   PluginDirSwitch dir_switch(path);
-  zvDebug(100, kLabel, "call zvOpenLibrary for %s\n", path);
+  zvDebug(100, kLabel, "call zvOpenLibrary for %s\n", path);  // fixed text
   LibraryHolder library(zvOpenLibrary(path));
   if (!library) {
     recordOpenFailure();
     return nullptr;
   }
-  zvDebug(100, kLabel, "get handle done\n");
+  zvDebug(100, kLabel, "get handle done\n");  // fixed text
   void* get_rec = zvGetSymbolAddress(library.get(), "zvGetPluginRec");
   if (get_rec == nullptr) {
     setPluginLoadError(ZV_LOAD_MISSING_EXPORT, "zvGetPluginRec");
     dir_switch.restore();
     return nullptr;
   }
-  zvDebug(100, kLabel, "get symbol done\n");
+  zvDebug(100, kLabel, "get symbol done\n");  // fixed text
   const bool accepted = checkPluginVersion(library.get());
   dir_switch.restore();
   if (!accepted) return nullptr;
@@ -111,7 +111,7 @@ zvPluginRec* openPluginRec(const char* path, void** library_out) {
 
 zvPlugin* makeHandle(zvPluginRec* rec, const char* name, void* library) {
   zvPlugin* plugin = allocPlugin(rec, name, library);
-  if (plugin == nullptr) zvDebug(10, kLabel, "allocPlugin error\n");
+  if (plugin == nullptr) zvDebug(10, kLabel, "allocPlugin error\n");  // fixed text
   return plugin;
 }
 
@@ -126,7 +126,7 @@ zvPlugin* loadPlugin(const char* name) {
   }
   OwnedText resolved(xgetExactPluginName(name));
   if (!resolved) return nullptr;
-  zvDebug(80, kLabel, "filename = %s\n", resolved.get());
+  zvDebug(80, kLabel, "filename = %s\n", resolved.get());  // fixed text
   if (zvPluginRec* rec = searchPluginRecList(currentPluginRegistry(), resolved.get())) {
     return makeHandle(rec, resolved.get(), nullptr);
   }
@@ -189,17 +189,17 @@ bool checkPluginVersion(void* library) {
   const std::optional<long> system = callVersionExport(library, "zvPluginSystemVersion");
   const long system_version = system.value_or(kNoVersion);
   if (!system || system_version < ZV_PLUGIN_OLDEST_SYSTEM_VERSION) {
-    zvDebug(10, "checkPluginVersion", "old plugin file\n");
+    zvDebug(10, "checkPluginVersion", "old plugin file\n");  // fixed text
     accepted = false;
   }
-  zvDebug(80, "checkPluginVersion", "system version = %ld\n", system_version);
+  zvDebug(80, "checkPluginVersion", "system version = %ld\n", system_version);  // fixed text
   const std::optional<long> supported = callVersionExport(library, "zvPluginSupportedVersion");
   const long supported_version = supported.value_or(kNoVersion);
   if (!supported || supported_version > ZV_PLUGIN_SYSTEM_VERSION) {
-    zvDebug(10, "checkPluginVersion", "unsupported plugin file\n");
+    zvDebug(10, "checkPluginVersion", "unsupported plugin file\n");  // fixed text
     accepted = false;
   }
-  zvDebug(80, "checkPluginVersion", "supported version = %ld\n", supported_version);
+  zvDebug(80, "checkPluginVersion", "supported version = %ld\n", supported_version);  // fixed text
   if (!accepted) {
     zvDebug(10, "checkPluginVersion",
             "plugin system version %ld, needs host %ld; this host is %ld and accepts system "
@@ -240,6 +240,7 @@ zvPlugin* allocPlugin(zvPluginRec* rec, const char* name, void* library) {
   if (rec == nullptr) return nullptr;
   auto* plugin = static_cast<zvPlugin*>(xzvMalloc(sizeof(zvPlugin)));
   *plugin = zvPlugin{nullptr, rec, library, nullptr};
+  // fixed text
   zvDebug(30, "allocPlugin", "rec->host_data = %ld\n", addressNumber(rec->host_data));
   auto* host = static_cast<zvPluginHost*>(rec->host_data);
   if (host != nullptr) {
@@ -249,47 +250,48 @@ zvPlugin* allocPlugin(zvPluginRec* rec, const char* name, void* library) {
     rec->host_data = host;
     if (rec->init != nullptr && rec->init(host->registry->host_text) == ZV_FALSE) {
       plugin->host = host;
-      zvDebug(10, "allocPlugin", "init failed\n");
+      zvDebug(10, "allocPlugin", "init failed\n");  // fixed text
       setPluginLoadError(ZV_LOAD_INIT_FAILED, "%s", "");
       freePlugin(plugin, ZV_FALSE);
       return nullptr;
     }
-    zvDebug(80, "allocPlugin", "init done\n");
+    zvDebug(80, "allocPlugin", "init done\n");  // fixed text
     addPluginRecList(host->registry, rec, host->name, library);
   }
   zvDebug(40, "allocPlugin", "%s: ref_count = %ld\n", host->name,
-          static_cast<long>(host->ref_count));
+          static_cast<long>(host->ref_count));  // fixed text
   plugin->host = host;
   return plugin;
 }
 
 int freePlugin(zvPlugin* plugin, int call_free) {
   if (plugin == nullptr) return ZV_FALSE;
-  zvDebug(80, "freePlugin", "in\n");
+  zvDebug(80, "freePlugin", "in\n");  // fixed text
   void* library = plugin->library;
   if (plugin->instance != nullptr) {
     zvFreePluginInstance(plugin);
     plugin->instance = nullptr;
-    zvDebug(80, "freePlugin", "zvFreePluginInstance done\n");
+    zvDebug(80, "freePlugin", "zvFreePluginInstance done\n");  // fixed text
   }
   // A registered record's library belongs to the registry.
   const bool keep_in_memory = zvIsPluginInMemory(plugin->rec);
   if (keep_in_memory) library = nullptr;
-  zvDebug(80, "freePlugin", "zvIsPluginInMemory done\n");
+  zvDebug(80, "freePlugin", "zvIsPluginInMemory done\n");  // fixed text
   if (zvPluginHost* host = plugin->host) {
     zvDebug(40, "freePlugin", "%s: ref_count = %ld, keep_in_memory = %d\n", host->name,
-            static_cast<long>(host->ref_count), keep_in_memory ? 1 : 0);
+            static_cast<long>(host->ref_count), keep_in_memory ? 1 : 0);  // fixed text
     if (host->ref_count > 1) {
       host->ref_count--;
+      // fixed text
       zvDebug(40, "freePlugin", "updated ref_count = %ld\n", static_cast<long>(host->ref_count));
     } else if (!keep_in_memory) {
       freePluginRecHost(plugin->rec, call_free == ZV_TRUE);
-      zvDebug(40, "freePlugin", "after freePluginRecHost\n");
+      zvDebug(40, "freePlugin", "after freePluginRecHost\n");  // fixed text
     }
   }
   zvCloseLibrary(library);
   xzvFree(plugin);
-  zvDebug(80, "freePlugin", "done\n");
+  zvDebug(80, "freePlugin", "done\n");  // fixed text
   return ZV_TRUE;
 }
 
@@ -297,11 +299,11 @@ int zvFreePlugin(zvPlugin* plugin) { return freePlugin(plugin, ZV_TRUE); }
 
 bool freePluginRecHost(zvPluginRec* rec, bool call_free) {
   if (rec == nullptr) return false;
-  zvDebug(50, "freePluginRecHost", "call_free = %d\n", call_free ? 1 : 0);
+  zvDebug(50, "freePluginRecHost", "call_free = %d\n", call_free ? 1 : 0);  // fixed text
   if (call_free && rec->free != nullptr) {
-    zvDebug(50, "freePluginRecHost", "call free\n");
+    zvDebug(50, "freePluginRecHost", "call free\n");  // fixed text
     rec->free();
-    zvDebug(50, "freePluginRecHost", "after free\n");
+    zvDebug(50, "freePluginRecHost", "after free\n");  // fixed text
   }
   if (auto* host = static_cast<zvPluginHost*>(rec->host_data)) {
     xzvFree(host->buffer);
@@ -311,6 +313,6 @@ bool freePluginRecHost(zvPluginRec* rec, bool call_free) {
     xzvFree(host);
   }
   rec->host_data = nullptr;
-  zvDebug(50, "freePluginRecHost", "done\n");
+  zvDebug(50, "freePluginRecHost", "done\n");  // fixed text
   return true;
 }

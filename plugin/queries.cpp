@@ -36,7 +36,7 @@ int zvGetPluginVersionId(zvPlugin* plugin) {
 
 int zvGetPluginPriority(zvPlugin* plugin) {
   if (plugin == nullptr) return 5;
-  zvDebug(100, "zvGetPluginPriority", "priority = %d\n", plugin->rec->priority);
+  zvDebug(100, "zvGetPluginPriority", "priority = %d\n", plugin->rec->priority);  // fixed text
   return plugin->rec->priority;
 }
 
@@ -49,7 +49,7 @@ int zvIsPluginFlagSet(zvPlugin* plugin, int mask) {
 
 namespace {
 
-constexpr const char* kLabel = "zvEqPluginType";
+constexpr const char* kLabel = "zvEqPluginType";  // fixed text
 
 // A type text read as "kind version.revision".
 struct PluginType {
@@ -85,12 +85,12 @@ int zvEqPluginType(zvPlugin* plugin, const char* type) {
   if (own.parts == 1) return std::strcmp(own_text, type) == 0 ? ZV_TRUE : ZV_FALSE;
   if (own.parts != 3) return ZV_FALSE;
   zvDebug(100, kLabel, "buf = %s, version = %d, revision = %d\n", own.kind, own.version,
-          own.revision);
+          own.revision);  // fixed text
   const PluginType wanted = readPluginType(type);
   if (wanted.parts == 1) return std::strcmp(own.kind, wanted.kind) == 0 ? ZV_TRUE : ZV_FALSE;
   if (wanted.parts != 3) return ZV_FALSE;
   zvDebug(100, kLabel, "t_buf = %s, t_version = %d, t_revision = %d\n", wanted.kind,
-          wanted.version, wanted.revision);
+          wanted.version, wanted.revision);  // fixed text
   const bool equal = std::strcmp(own.kind, wanted.kind) == 0 && own.version == wanted.version &&
                      own.revision == wanted.revision;
   return equal ? ZV_TRUE : ZV_FALSE;

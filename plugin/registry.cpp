@@ -52,37 +52,38 @@ bool addPluginRecList(zvPluginRegistry* registry, zvPluginRec* rec, const char* 
   if (registry == nullptr || rec == nullptr || name == nullptr) return false;
   for (zvPluginRecList* entry = registry->rec_list; entry != nullptr; entry = entry->next) {
     zvDebug(50, "addPluginRecList", "name = %s (%ld), next->name = %s (%ld)\n", name,
-            addressNumber(rec), entry->name, addressNumber(entry->rec));
+            addressNumber(rec), entry->name, addressNumber(entry->rec));  // fixed text
     if (entry->rec == rec || eqPluginName(entry->name, name)) {
-      zvDebug(50, "addPluginRecList", "plugin already added: %s\n", name);
+      zvDebug(50, "addPluginRecList", "plugin already added: %s\n", name);  // fixed text
       return false;
     }
   }
-  zvDebug(50, "addPluginRecList", "adding plugin rec: name = %s\n", name);
+  zvDebug(50, "addPluginRecList", "adding plugin rec: name = %s\n", name);  // fixed text
   auto* added = static_cast<zvPluginRecList*>(xzvMalloc(sizeof(zvPluginRecList)));
   *added = zvPluginRecList{xzvStrClone(name), rec, library, nullptr, nullptr};
   appendNode(registry->rec_list, added);
   if (registry->exit_callback_added == 0) {
     zvAddExitCallback(pluginExitCB, nullptr);
     registry->exit_callback_added = 1;
-    zvDebug(80, "addPluginRecList", "pluginExitCB added\n");
+    zvDebug(80, "addPluginRecList", "pluginExitCB added\n");  // fixed text
   }
   return true;
 }
 
 zvPluginRec* searchPluginRecList(zvPluginRegistry* registry, const char* name) {
   if (registry == nullptr || registry->rec_list == nullptr || name == nullptr) {
-    zvDebug(10, "searchPluginRecList", "input arg is invalid\n");
+    zvDebug(10, "searchPluginRecList", "input arg is invalid\n");  // fixed text
     return nullptr;
   }
   for (zvPluginRecList* entry = registry->rec_list; entry != nullptr; entry = entry->next) {
+    // fixed text
     zvDebug(100, "searchPluginRecList", "name = %s, list->name = %s\n", name, entry->name);
     if (eqPluginName(entry->name, name)) {
-      zvDebug(80, "searchPluginRecList", "found plugin: %s\n", entry->name);
+      zvDebug(80, "searchPluginRecList", "found plugin: %s\n", entry->name);  // fixed text
       return entry->rec;
     }
   }
-  zvDebug(80, "searchPluginRecList", "not found\n");
+  zvDebug(80, "searchPluginRecList", "not found\n");  // fixed text
   return nullptr;
 }
 
@@ -91,8 +92,9 @@ bool zvIsPluginInMemory(zvPluginRec* rec) {
   for (zvPluginRecList* entry = plugin_registry->rec_list; entry != nullptr;
        entry = entry->next) {
     zvDebug(100, "zvIsPluginInMemory", "address = %ld, %ld\n", addressNumber(rec),
-            addressNumber(entry->rec));
+            addressNumber(entry->rec));  // fixed text
     if (entry->rec == rec) {
+      // fixed text
       zvDebug(80, "zvIsPluginInMemory", "found in memory: %ld\n", addressNumber(rec));
       return true;
     }
@@ -102,6 +104,7 @@ bool zvIsPluginInMemory(zvPluginRec* rec) {
 
 void zvRemovePluginRecList(zvPluginRegistry* registry, zvPluginRecList* entry) {
   if (registry == nullptr || entry == nullptr) return;
+  // fixed text
   zvDebug(50, "zvRemovePluginRecList", "removing plugin rec: name = %s\n", entry->name);
   freePluginRecHost(entry->rec, true);
   unlinkNode(registry->rec_list, entry);
@@ -115,7 +118,7 @@ void zvRemovePluginRecList(zvPluginRegistry* registry, zvPluginRecList* entry) {
 
 void zvFreeAllPluginRecList(zvPluginRegistry* registry) {
   if (registry == nullptr || registry->rec_list == nullptr) return;
-  zvDebug(50, "zvFreeAllPluginRecList", "in\n");
+  zvDebug(50, "zvFreeAllPluginRecList", "in\n");  // fixed text
   zvPluginRecList* last = registry->rec_list;
   while (last->next != nullptr) last = last->next;
   while (last != nullptr) {
@@ -123,7 +126,7 @@ void zvFreeAllPluginRecList(zvPluginRegistry* registry) {
     zvRemovePluginRecList(registry, last);
     last = previous;
   }
-  zvDebug(50, "zvFreeAllPluginRecList", "done\n");
+  zvDebug(50, "zvFreeAllPluginRecList", "done\n");  // fixed text
 }
 
 // --- Plugin identity ---------------------------------------------------------
@@ -155,5 +158,5 @@ void pluginExitCB(void* /*data*/) {
     xzvFree(registry);
   }
   freePluginSearchPath();
-  zvDebug(80, "pluginExitCB", "done\n");
+  zvDebug(80, "pluginExitCB", "done\n");  // fixed text
 }

@@ -112,16 +112,16 @@ const char* zvGetPluginSearchPath(void) {
 
 int zvAppendPluginSearchPath(const char* pathlist) {
   if (pathlist == nullptr || *pathlist == '\0') {
-    zvDebug(80, "zvAppendPluginSearchPath", "list not updated\n");
+    zvDebug(80, "zvAppendPluginSearchPath", "list not updated\n");  // fixed text
     return ZV_FALSE;
   }
-  zvDebug(80, "zvAppendPluginSearchPath", "pathlist = %s\n", pathlist);
+  zvDebug(80, "zvAppendPluginSearchPath", "pathlist = %s\n", pathlist);  // fixed text
   char* joined = xjoinSearchLists(zvGetPluginSearchPath(), pathlist);
   if (joined == nullptr) {
-    zvDebug(80, "zvAppendPluginSearchPath", "list not updated\n");
+    zvDebug(80, "zvAppendPluginSearchPath", "list not updated\n");  // fixed text
     return ZV_FALSE;
   }
-  zvDebug(80, "zvAppendPluginSearchPath", "olist = %s\n", joined);
+  zvDebug(80, "zvAppendPluginSearchPath", "olist = %s\n", joined);  // fixed text
   xzvFree(plugin_search_path);
   plugin_search_path = joined;
   return ZV_TRUE;
@@ -141,7 +141,7 @@ char* xgetPluginDir(int i) {
 }
 
 bool isPluginCandidate(const char* path) {
-  zvDebug(100, "isPluginCandidate", "filename: %s\n", path != nullptr ? path : "");
+  zvDebug(100, "isPluginCandidate", "filename: %s\n", path != nullptr ? path : "");  // fixed text
   // Only a regular file can be a library: opening a pipe or socket would
   // wait for a writer that never comes.
   return platformIsRegularFile(path);
@@ -151,7 +151,7 @@ bool isPluginCandidate(const char* path) {
 
 namespace {
 
-constexpr const char* kLabel = "xgetExactPluginName";
+constexpr const char* kLabel = "xgetExactPluginName";  // fixed text
 
 // dir/name followed by suffix when that is a plugin file, else nullptr.
 // The path is formed whole: one too long for the system is simply no file.
@@ -159,23 +159,24 @@ char* findInPluginDir(const char* dir, const char* name, const char* suffix) {
   OwnedText formed(xjoinText({dir, ZV_DIR_SEP_TEXT, name, suffix}));
   OwnedText exact(xzvGetExactName(formed.get()));
   if (*suffix != '\0') {
+    // fixed text
     zvDebug(100, kLabel, "filename = %s, exactname = %s\n", formed.get(), exact.get());
   }
   if (*exact == '\0' || !isPluginCandidate(exact.get())) return nullptr;
-  zvDebug(100, kLabel, "exactname = %s\n", exact.get());
+  zvDebug(100, kLabel, "exactname = %s\n", exact.get());  // fixed text
   return exact.release();
 }
 
 // A full path names its file directly, with or without the suffix.
 char* findFullPath(const char* path) {
   if (isPluginCandidate(path)) {
-    zvDebug(100, kLabel, "%s is plugin candidate\n", path);
+    zvDebug(100, kLabel, "%s is plugin candidate\n", path);  // fixed text
     return xzvStrClone(path);
   }
   OwnedText with_suffix(xjoinText({path, ZV_PLUGIN_SUFFIX}));
-  zvDebug(80, kLabel, "added suffix: %s\n", with_suffix.get());
+  zvDebug(80, kLabel, "added suffix: %s\n", with_suffix.get());  // fixed text
   if (!isPluginCandidate(with_suffix.get())) return nullptr;
-  zvDebug(80, kLabel, "exact plugin name = %s\n", with_suffix.get());
+  zvDebug(80, kLabel, "exact plugin name = %s\n", with_suffix.get());  // fixed text
   return with_suffix.release();
 }
 
@@ -197,6 +198,7 @@ std::string searchedPluginDirs() {
 }  // namespace
 
 char* xgetExactPluginName(const char* plugin_name) {
+  // fixed text
   zvDebug(100, kLabel, "plugin_name = %s\n", plugin_name != nullptr ? plugin_name : "(null)");
   const char* name = plugin_name;
   if (zvIsFullPath(name)) {
@@ -210,12 +212,12 @@ char* xgetExactPluginName(const char* plugin_name) {
   for (int i = 0;; ++i) {
     OwnedText dir(xgetPluginDir(i));
     if (!dir) break;
-    zvDebug(100, kLabel, "i = %d, path = %s\n", i, dir.get());
+    zvDebug(100, kLabel, "i = %d, path = %s\n", i, dir.get());  // fixed text
     if (char* found = findInPluginDir(dir.get(), name, ZV_PLUGIN_SUFFIX)) return found;
     if (char* found = findInPluginDir(dir.get(), name, "")) return found;
   }
   setPluginLoadError(ZV_LOAD_NOT_FOUND, "looked in %s", searchedPluginDirs().c_str());
   char* result = withSuffix(name);
-  zvDebug(100, kLabel, "exactname = %s\n", result);
+  zvDebug(100, kLabel, "exactname = %s\n", result);  // fixed text
   return result;
 }

@@ -23,32 +23,35 @@ constexpr int kPriorityLimit = 5;
 // being tried, suits mode and accepts file_name.
 bool suits(zvPlugin* plugin, const char* path, int priority, int device_type,
            const char* file_name, const char* mode) {
-  constexpr const char* kLabel = "xzvFindSuitablePlugin";
+  constexpr const char* kLabel = "xzvFindSuitablePlugin";  // fixed text
   if (zvGetPluginPriority(plugin) != priority || zvGetPluginDeviceType(plugin) != device_type) {
     return false;
   }
-  zvDebug(80, kLabel, "mode[0] = %c\n", mode[0]);
+  zvDebug(80, kLabel, "mode[0] = %c\n", mode[0]);  // fixed text
   const bool reading = mode[0] == 'r';
   if (reading) {
     if (zvIsInputPlugin(plugin) != ZV_TRUE) {
-      zvDebug(80, kLabel, "plugin %s is not input plugin\n", path);
+      zvDebug(80, kLabel, "plugin %s is not input plugin\n", path);  // fixed text
       return false;
     }
+    // fixed text, sic: as designed (no function has this name)
     zvDebug(80, kLabel, "call zvIsSupportedByPlugin for input %s\n", traceText(file_name));
   } else if (mode[0] == 'w') {
     if (zvIsOutputPlugin(plugin) != ZV_TRUE) {
-      zvDebug(80, kLabel, "plugin %s is not output plugin\n", path);
+      zvDebug(80, kLabel, "plugin %s is not output plugin\n", path);  // fixed text
       return false;
     }
+    // fixed text, sic: as designed (no function has this name)
     zvDebug(80, kLabel, "call zvIsSupportedByPlugin for output %s\n", traceText(file_name));
   } else {
     return false;
   }
   auto* is_supported = ioRec(plugin)->is_supported;
   if (file_name != nullptr && is_supported != nullptr && is_supported(file_name) == ZV_TRUE) {
-    if (reading) zvDebug(80, kLabel, "found: %s\n", path);
+    if (reading) zvDebug(80, kLabel, "found: %s\n", path);  // fixed text
     return true;
   }
+  // fixed text, sic: as designed (no function has this name)
   zvDebug(50, kLabel, "zvIsSupportedByPlugin failed: %s\n", traceText(file_name));
   return false;
 }
@@ -56,26 +59,26 @@ bool suits(zvPlugin* plugin, const char* path, int priority, int device_type,
 }  // namespace
 
 char* xzvFindSuitablePlugin(int device_type, const char* file_name, const char* mode) {
-  constexpr const char* kLabel = "xzvFindSuitablePlugin";
+  constexpr const char* kLabel = "xzvFindSuitablePlugin";  // fixed text
   if (mode == nullptr || mode[0] == '\0') return nullptr;
-  zvDebug(100, kLabel, "device_type = %d, mode = %s\n", device_type, mode);
+  zvDebug(100, kLabel, "device_type = %d, mode = %s\n", device_type, mode);  // fixed text
   char* found = nullptr;
   int priority = kFirstPriority;
   for (; found == nullptr && priority < kPriorityLimit; ++priority) {
     for (int i = 0; found == nullptr; ++i) {
       char* path = xzvSearchPluginFile(i);
       if (path == nullptr) break;
-      zvDebug(80, kLabel, "priority = %d, plugin_name = %s\n", priority, path);
+      zvDebug(80, kLabel, "priority = %d, plugin_name = %s\n", priority, path);  // fixed text
       zvPlugin* plugin = zvLoadPlugin(path);
       if (plugin != nullptr) {
-        zvDebug(80, kLabel, "load done\n");
+        zvDebug(80, kLabel, "load done\n");  // fixed text
         if (suits(plugin, path, priority, device_type, file_name, mode)) found = path;
         zvFreePlugin(plugin);
       }
       if (found != path) xzvFree(path);
     }
   }
-  zvDebug(100, kLabel, "done: j = %d\n", priority);
+  zvDebug(100, kLabel, "done: j = %d\n", priority);  // fixed text
   return found;
 }
 
@@ -83,6 +86,7 @@ char* xzvFindSuitablePlugin(int device_type, const char* file_name, const char* 
 
 namespace {
 
+// fixed text, sic: as designed (the function is zvOpenFilePlugin)
 constexpr const char* kOpenLabel = "openFilePlugin";
 constexpr const char* kHelpType = "help";
 
@@ -107,15 +111,15 @@ bool setFormat(zvPlugin* plugin, FormatSetter<Value> zvIoPluginRec::*slot, Value
 // Lists the plugin's file types on the standard output.
 void printFileTypes(zvPlugin* plugin) {
   std::FILE* out = zvGetStdout();
-  std::fputs("Supported file types:\n", out);
+  std::fputs("Supported file types:\n", out);  // fixed text
   for (int i = 0;; ++i) {
     const char* name = zvGetPluginFileTypeByIndex(plugin, i);
     if (name == nullptr) break;
     const char* description = zvGetPluginFileDescriptionByIndex(plugin, i);
     if (description != nullptr) {
-      std::fprintf(out, "  %s (%s)\n", name, description);
+      std::fprintf(out, "  %s (%s)\n", name, description);  // fixed text
     } else {
-      std::fprintf(out, "  %s\n", name);
+      std::fprintf(out, "  %s\n", name);  // fixed text
     }
   }
 }
@@ -143,13 +147,15 @@ int selectFileType(zvPlugin* plugin, const char* file_type, const char* file_des
   int pass = 0;
   for (; pass < 4; ++pass) {
     const char* text = pass % 2 == 0 ? file_desc : file_type;
+    // fixed text
     zvDebug(100, kOpenLabel, "in zvSetPluginFileType loop: i = %d, file_type = %s\n", pass, text);
     if (zvSetPluginFileType(plugin, text) == ZV_TRUE && (pass >= 2 || text[0] != '\0')) {
-      zvDebug(100, kOpenLabel, "in zvSetPluginFileType loop: break\n");
+      zvDebug(100, kOpenLabel, "in zvSetPluginFileType loop: break\n");  // fixed text
       break;
     }
   }
   const int error = pass >= 2 && device_type == ZV_PLUGIN_DEVICE_FILE ? ZV_PLUGIN_ERROR_FILE_TYPE : 1;
+  // fixed text
   zvDebug(80, kOpenLabel, "after zvSetPluginFileType loop: i = %d, err = %d\n", pass, error);
   return error;
 }
@@ -198,22 +204,23 @@ void applyPluginOptions(zvPlugin* plugin, int argc, char* const* argv) {
     if (argc > 0 && argv != nullptr) zvUpdateOptionsValue(argc, argv, options);
     zvSetPluginOptions(plugin, options);
   }
-  zvDebug(20, kOpenLabel, "update options done\n");
+  zvDebug(20, kOpenLabel, "update options done\n");  // fixed text
 }
 
 int callOpen(zvPlugin* plugin, const char* file_name, const char* mode) {
+  // fixed text, sic: as designed (no function has this name)
   constexpr const char* kLabel = "zvOpenPlugin";
   int result = ZV_PLUGIN_ERROR;
   void* instance = nullptr;
   if (zvIsIoPlugin(plugin) != ZV_TRUE) {
-    zvDebug(20, kLabel, "error: not I/O plugin\n");
+    zvDebug(20, kLabel, "error: not I/O plugin\n");  // fixed text
   } else if (ioRec(plugin)->open == nullptr) {
-    zvDebug(20, kLabel, "error: cannot fine open function\n");
+    zvDebug(20, kLabel, "error: cannot fine open function\n");  // fixed text, sic: as designed
   } else if ((instance = pluginInstance(plugin)) != nullptr) {
-    zvDebug(80, kLabel, "filename = %s\n", traceText(file_name));
+    zvDebug(80, kLabel, "filename = %s\n", traceText(file_name));  // fixed text
     result = ioRec(plugin)->open(instance, file_name, mode);
   }
-  zvDebug(20, kLabel, "open done: err = %d\n", result);
+  zvDebug(20, kLabel, "open done: err = %d\n", result);  // fixed text
   return result;
 }
 
@@ -228,15 +235,15 @@ bool takeText(char* field, int size, char* text) {
 // The plugin's view of the open file, into the caller's records.
 void readBack(zvPlugin* plugin, zvWaveInfo* wave_info, zvSongInfo* song_info) {
   if (!takeText(wave_info->file_type, sizeof wave_info->file_type, xzvGetPluginFileType(plugin))) {
-    zvDebug(50, kOpenLabel, "xzvGetPluginFileType failed\n");
+    zvDebug(50, kOpenLabel, "xzvGetPluginFileType failed\n");  // fixed text
   }
   if (!takeText(wave_info->file_desc, sizeof wave_info->file_desc,
                 xgetPluginFileDescriptionQuietly(plugin))) {
-    zvDebug(50, kOpenLabel, "xzvGetPluginFileDescription failed\n");
+    zvDebug(50, kOpenLabel, "xzvGetPluginFileDescription failed\n");  // fixed text
   }
   if (!takeText(wave_info->file_filter, sizeof wave_info->file_filter,
                 xzvGetPluginFileFilter(plugin))) {
-    zvDebug(50, kOpenLabel, "xzvGetPluginFileFilter failed\n");
+    zvDebug(50, kOpenLabel, "xzvGetPluginFileFilter failed\n");  // fixed text
   }
   const zvIoPluginRec* io = ioRec(plugin);
   void* instance = plugin->instance;
@@ -247,7 +254,7 @@ void readBack(zvPlugin* plugin, zvWaveInfo* wave_info, zvSongInfo* song_info) {
   if (song_info != nullptr && io->get_song_info != nullptr) io->get_song_info(instance, song_info);
   const int64_t length = zvGetPluginTotalLength(plugin);
   wave_info->length = length > 0 ? length : 0;
-  zvDebug(20, kOpenLabel, "length = %ld\n", static_cast<long>(wave_info->length));
+  zvDebug(20, kOpenLabel, "length = %ld\n", static_cast<long>(wave_info->length));  // fixed text
 }
 
 // The open sequence on a loaded handle; the error, 1 when it is open.
@@ -256,11 +263,11 @@ int openLoadedPlugin(zvPlugin* plugin, const char* file_name, const char* mode, 
                      zvWaveInfo* wave_info, zvSongInfo* song_info, int argc, char* const* argv,
                      bool& listed_types) {
   if (zvIsPluginInstantiatable(plugin) != ZV_TRUE) {
-    zvDebug(10, kOpenLabel, "not instantiatable\n");
+    zvDebug(10, kOpenLabel, "not instantiatable\n");  // fixed text
     return ZV_PLUGIN_ERROR_INSTANTIATABLE;
   }
   if (zvInitPluginInstance(plugin) != ZV_TRUE) {
-    zvDebug(10, kOpenLabel, "instantiate error\n");
+    zvDebug(10, kOpenLabel, "instantiate error\n");  // fixed text
     return ZV_PLUGIN_ERROR_INIT_INSTANCE;
   }
   const bool writing = mode[0] == 'w';
@@ -281,11 +288,11 @@ int openLoadedPlugin(zvPlugin* plugin, const char* file_name, const char* mode, 
     if (song_info != nullptr) passSongInfo(plugin, song_info, writing);
     // A reader may refuse any of these; what it opens with is read back.
     if (writing && error != 1) {
-      zvDebug(20, kOpenLabel, "wrong file information: err = %d\n", error);
+      zvDebug(20, kOpenLabel, "wrong file information: err = %d\n", error);  // fixed text
       return error;
     }
   }
-  zvDebug(20, kOpenLabel, "set wave_info done\n");
+  zvDebug(20, kOpenLabel, "set wave_info done\n");  // fixed text
   applyPluginOptions(plugin, argc, argv);
   const int error = callOpen(plugin, file_name, mode);
   if (error != 1) return error;
@@ -306,23 +313,23 @@ zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const
   } else {
     name = xzvFindSuitablePlugin(device_type, file_name, mode);
     if (name == nullptr) {
-      zvDebug(30, kOpenLabel, "can't find suitable plugin.\n");
+      zvDebug(30, kOpenLabel, "can't find suitable plugin.\n");  // fixed text
       result = ZV_PLUGIN_ERROR_NOT_FOUND;
     }
   }
   if (name != nullptr && (mode == nullptr || mode[0] == '\0')) {
     // Only a named plugin gets here without a mode; its open could not
     // tell reading from writing.
-    zvDebug(20, kOpenLabel, "no mode\n");
+    zvDebug(20, "zvOpenFilePlugin", "no mode\n");
     result = ZV_PLUGIN_ERROR;
   } else if (name != nullptr) {
-    zvDebug(20, kOpenLabel, "plugin_name = %s\n", name);
+    zvDebug(20, kOpenLabel, "plugin_name = %s\n", name);  // fixed text
     plugin = zvLoadPlugin(name);
     if (plugin == nullptr) {
-      zvDebug(30, kOpenLabel, "can't load plugin: %s\n", name);
+      zvDebug(30, kOpenLabel, "can't load plugin: %s\n", name);  // fixed text
       result = ZV_PLUGIN_ERROR_LOAD;
     } else {
-      zvDebug(20, kOpenLabel, "load plugin done\n");
+      zvDebug(20, kOpenLabel, "load plugin done\n");  // fixed text
       bool listed_types = false;
       result = openLoadedPlugin(plugin, file_name, mode, device_type, wave_info, song_info, argc,
                                 argv, listed_types);

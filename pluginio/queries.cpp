@@ -26,6 +26,7 @@ enum class TypeText { kName, kDescription };
 // list has one entry per type, so it is read only at an index the type
 // list holds.
 char* xcurrentTypeText(zvPlugin* plugin, TypeText which, bool traced) {
+  // fixed text, sic: as designed (no function has this name)
   constexpr const char* kLabel = "zvGetPluginFileType";
   if (zvIsIoPlugin(plugin) != ZV_TRUE) return nullptr;
   const zvIoPluginRec* io = ioRec(plugin);
@@ -33,13 +34,13 @@ char* xcurrentTypeText(zvPlugin* plugin, TypeText which, bool traced) {
   void* instance = pluginInstance(plugin);
   if (instance == nullptr) return nullptr;
   const int index = io->get_file_type_index(instance);
-  if (traced) zvDebug(80, kLabel, "index = %d\n", index);
+  if (traced) zvDebug(80, kLabel, "index = %d\n", index);  // fixed text
   const char* text = listEntry(io->file_type_list, index);
   if (text == nullptr) return nullptr;
   if (which == TypeText::kDescription && io->file_desc_list != nullptr) {
     text = io->file_desc_list[index];
   }
-  if (traced) zvDebug(80, kLabel, "file_type = %s\n", traceText(text));
+  if (traced) zvDebug(80, kLabel, "file_type = %s\n", traceText(text));  // fixed text
   return xzvStrClone(text);
 }
 
@@ -119,40 +120,40 @@ bool isKind(zvPlugin* plugin, std::initializer_list<KindBit> wanted) {
 
 int zvIsInputPlugin(zvPlugin* plugin) {
   if (!isKind(plugin, {kInput})) return ZV_FALSE;
-  zvDebug(80, "zvIsInputPlugin", "ZV_TRUE\n");
+  zvDebug(80, "zvIsInputPlugin", "ZV_TRUE\n");  // fixed text
   return ZV_TRUE;
 }
 
 int zvIsOutputPlugin(zvPlugin* plugin) {
   if (!isKind(plugin, {kRw, kOutput})) return ZV_FALSE;
-  zvDebug(100, "zvIsOutputPlugin", "ZV_TRUE\n");
+  zvDebug(100, "zvIsOutputPlugin", "ZV_TRUE\n");  // fixed text
   return ZV_TRUE;
 }
 
 int zvIsRwPlugin(zvPlugin* plugin) { return isKind(plugin, {kRw}) ? ZV_TRUE : ZV_FALSE; }
 
 int zvIsIoPlugin(zvPlugin* plugin) {
-  constexpr const char* kLabel = "zvIsIoPlugin";
+  constexpr const char* kLabel = "zvIsIoPlugin";  // fixed text
   if (plugin == nullptr) {
-    zvDebug(100, kLabel, "plugin == NULL\n");
+    zvDebug(100, kLabel, "plugin == NULL\n");  // fixed text
     return ZV_FALSE;
   }
   if (isKind(plugin, {kInput, kRw, kOutput})) return ZV_TRUE;
-  zvDebug(80, kLabel, "not I/O plugin\n");
+  zvDebug(80, kLabel, "not I/O plugin\n");  // fixed text
   return ZV_FALSE;
 }
 
 // --- Record fields and file types ---
 
 int zvGetPluginDeviceType(zvPlugin* plugin) {
-  constexpr const char* kLabel = "zvGetPluginDeviceType";
+  constexpr const char* kLabel = "zvGetPluginDeviceType";  // fixed text
   if (plugin == nullptr) return -1;
   if (zvIsIoPlugin(plugin) != ZV_TRUE) {
-    zvDebug(20, kLabel, "not I/O plugin\n");
+    zvDebug(20, kLabel, "not I/O plugin\n");  // fixed text
     return -1;
   }
   const int device_type = ioRec(plugin)->device_type;
-  zvDebug(20, kLabel, "device type = %d\n", device_type);
+  zvDebug(20, kLabel, "device type = %d\n", device_type);  // fixed text
   return device_type;
 }
 
@@ -170,7 +171,7 @@ const char* zvGetPluginFileDescriptionByIndex(zvPlugin* plugin, int index) {
 }
 
 int zvFindPluginRecFileTypeIndex(const zvPluginRec* rec, const char* type) {
-  constexpr const char* kLabel = "zvFindPluginRecFileTypeIndex";
+  constexpr const char* kLabel = "zvFindPluginRecFileTypeIndex";  // fixed text
   if (rec == nullptr) return -1;
   if (type == nullptr || type[0] == '\0') return 0;
   const auto* io = reinterpret_cast<const zvIoPluginRec*>(rec);
@@ -178,7 +179,7 @@ int zvFindPluginRecFileTypeIndex(const zvPluginRec* rec, const char* type) {
   const char* const* descriptions = io->file_desc_list;
   int index = -1;
   for (int i = 0; names != nullptr && names[i] != nullptr; ++i) {
-    zvDebug(100, kLabel, "type = %s, file_type_list[%d] = %s\n", type, i, names[i]);
+    zvDebug(100, kLabel, "type = %s, file_type_list[%d] = %s\n", type, i, names[i]);  // fixed text
     if (zvStrCaseCmp(type, names[i]) == 0 ||
         (descriptions != nullptr && descriptions[i] != nullptr &&
          zvStrCaseCmp(type, descriptions[i]) == 0)) {
@@ -186,7 +187,7 @@ int zvFindPluginRecFileTypeIndex(const zvPluginRec* rec, const char* type) {
       break;
     }
   }
-  zvDebug(80, kLabel, "index = %d\n", index);
+  zvDebug(80, kLabel, "index = %d\n", index);  // fixed text
   return index;
 }
 
@@ -196,7 +197,7 @@ int zvSetPluginFileType(zvPlugin* plugin, const char* type) {
   if (io->set_file_type == nullptr || io->file_type_list == nullptr) return ZV_FALSE;
   void* instance = pluginInstance(plugin);
   if (instance == nullptr) return ZV_FALSE;
-  zvDebug(80, "zvSetPluginFileType", "type = %s\n", traceText(type));
+  zvDebug(80, "zvSetPluginFileType", "type = %s\n", traceText(type));  // fixed text
   return io->set_file_type(instance, zvFindPluginRecFileTypeIndex(plugin->rec, type));
 }
 
@@ -253,7 +254,7 @@ int zvGetPluginDataSampleByte(zvPlugin* plugin, int* bytes) {
   if (zvIsIoPlugin(plugin) != ZV_TRUE || bytes == nullptr) return ZV_FALSE;
   int samp_bit = 0;
   if (callGetSampBit(plugin, &samp_bit) != ZV_TRUE) return ZV_FALSE;
-  zvDebug(80, "zvGetPluginDataSampleByte", "samp_bit = %d\n", samp_bit);
+  zvDebug(80, "zvGetPluginDataSampleByte", "samp_bit = %d\n", samp_bit);  // fixed text
   *bytes = samp_bit <= 16 ? 2 : samp_bit <= 32 ? 4 : 8;
   return ZV_TRUE;
 }

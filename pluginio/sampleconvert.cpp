@@ -106,7 +106,7 @@ ZV_KERNEL void widenChunks(double* data, int count, double weight) {
       if (ZV_UNLIKELY(100 <= zv_debug_level)) {
         for (int i = n - 1; i >= 0; --i) {
           zvDebug(100, "readPluginShift", "ldata[%ld] = %ld\n", static_cast<long>(begin + i),
-                  static_cast<long>(chunk[i]));
+                  static_cast<long>(chunk[i]));  // fixed text, sic: as designed
         }
       }
     }
@@ -220,7 +220,7 @@ double zvGetDoubleNormalizeFactor(int samp_bit) {
   } else if (samp_bit == 32) {
     factor = 2147483648.0;
   }
-  zvDebug(50, "zvGetDoubleNormalizeFactor", "factor = %f\n", factor);
+  zvDebug(50, "zvGetDoubleNormalizeFactor", "factor = %f\n", factor);  // fixed text
   return factor;
 }
 

@@ -25,9 +25,10 @@ ReadEntry readEntry(zvPlugin* plugin) {
 }  // namespace
 
 int zvReadPluginDouble(zvPlugin* plugin, double* data, int length) {
+  // fixed text, sic: as designed (no function has this name)
   constexpr const char* kLabel = "readPluginShift";
   zvDebug(80, kLabel, "prev_length = %ld, shift_length = %ld, length = %ld, double_flag = %d\n",
-          0L, 0L, static_cast<long>(length), 1);
+          0L, 0L, static_cast<long>(length), 1);  // fixed text
   if (length < 0 || data == nullptr) return -1;
   const ReadEntry read = readEntry(plugin);
   if (read == nullptr) return -1;
@@ -40,17 +41,17 @@ int zvReadPluginDouble(zvPlugin* plugin, double* data, int length) {
     return -1;
   }
   const double factor = zvGetDoubleNormalizeFactor(file_samp_bit);
-  zvDebug(50, kLabel, "factor = %f, original weight = %f\n", factor, 1.0);
+  zvDebug(50, kLabel, "factor = %f, original weight = %f\n", factor, 1.0);  // fixed text
   const double weight = 1.0 / factor;
   zvDebug(80, kLabel, "file_samp_bit = %d, input_samp_bit = %d, weight = %f\n", file_samp_bit,
-          input_samp_bit, weight);
+          input_samp_bit, weight);  // fixed text
 
   int read_length = length > 0 ? read(instance, data, length) : 0;
   // A plugin claiming more than it was asked for must not make the
   // widening run past the caller's array.
   if (read_length > length) read_length = length;
   if (read_length > 0) {
-    zvDebug(80, kLabel, "read_length = %ld\n", static_cast<long>(read_length));
+    zvDebug(80, kLabel, "read_length = %ld\n", static_cast<long>(read_length));  // fixed text
     if (input_samp_bit == 16) {
       widen16InPlace(data, read_length, weight);
     } else if (input_samp_bit == 32) {
@@ -58,7 +59,7 @@ int zvReadPluginDouble(zvPlugin* plugin, double* data, int length) {
     }  // doubles stay as read
   }
   zvDebug(80, kLabel, "offset_length = %ld, read_length = %ld\n", 0L,
-          static_cast<long>(read_length));
+          static_cast<long>(read_length));  // fixed text
   return read_length;
 }
 
@@ -66,10 +67,12 @@ int zvReadPluginDouble(zvPlugin* plugin, double* data, int length) {
 
 int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length,
                                 double weight) {
+  // fixed text, sic: as designed (no function has this name)
   constexpr const char* kLabel = "writePluginDoubleWeighted";
   if (plugin == nullptr) return -1;
   if (length <= 0) return 0;
   if (data == nullptr) return -1;  // nothing to convert from
+  // fixed text
   zvDebug(50, kLabel, "plugin->host->buffer_size = %ld\n",
           static_cast<long>(plugin->host != nullptr ? plugin->host->buffer_size : 0));
   if (zvIsIoPlugin(plugin) != ZV_TRUE) return -1;
@@ -77,10 +80,10 @@ int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length
   if (callGetSampBit(plugin, &samp_bit) == ZV_FALSE) return -1;
   if (zvAllocPluginBuffer(plugin, 0) != ZV_TRUE) return -1;
   if (samp_bit == 33 && zvIsPluginFlagSet(plugin, ZV_PLUGIN_FLOAT_DATA) != ZV_TRUE) samp_bit = 64;
-  zvDebug(50, kLabel, "weight = %f, samp_bit = %d\n", weight, samp_bit);
+  zvDebug(50, kLabel, "weight = %f, samp_bit = %d\n", weight, samp_bit);  // fixed text
   const double factor = zvGetDoubleNormalizeFactor(samp_bit);
   weight *= factor;
-  zvDebug(50, kLabel, "factor = %f, weight = %f\n", factor, weight);
+  zvDebug(50, kLabel, "factor = %f, weight = %f\n", factor, weight);  // fixed text
 
   // Blocks hold whole frames: a writer takes frames, so a block ending
   // inside one would lose its end or shift every later channel. A buffer
@@ -98,6 +101,7 @@ int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length
   int64_t total = 0;
   for (int offset = 0; offset < length;) {
     const int n = block < length - offset ? block : length - offset;
+    // fixed text
     zvDebug(100, kLabel, "offset = %ld, length = %ld, buffer_length = %ld\n",
             static_cast<long>(offset), static_cast<long>(length), static_cast<long>(n));
     zvDoubleToSampleData(data + offset, n, plugin->host->buffer, samp_bit, weight);
@@ -111,6 +115,6 @@ int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length
   }
   // Only a plugin reporting more than it was given could pass INT_MAX.
   if (total > INT_MAX) total = INT_MAX;
-  zvDebug(50, kLabel, "total_write = %ld\n", static_cast<long>(total));
+  zvDebug(50, kLabel, "total_write = %ld\n", static_cast<long>(total));  // fixed text
   return static_cast<int>(total);
 }

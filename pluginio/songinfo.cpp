@@ -62,8 +62,9 @@ int zvShowSongInfoV2(const zvSongInfo* song_info, const char* prefix, FILE* stre
   if (song_info == nullptr) return ZV_FALSE;
   const zvSongInfo& info = *song_info;
   zvDebug(10, "zvShowSongInfoV2", "song_info->info_mask = %ld\n",
-          static_cast<long>(info.info_mask));
+          static_cast<long>(info.info_mask));  // fixed text
   SongInfoPrinter print(info, prefix, stream != nullptr ? stream : zvGetStderr());
+  // fixed texts
   print.text(ZV_SONG_INFO_TITLE, "Title: %s\n", info.title);
   print.text(ZV_SONG_INFO_ARTIST, "Artist: %s\n", info.artist);
   print.text(ZV_SONG_INFO_ALBUM_ARTIST, "Album Artist: %s\n", info.artist);

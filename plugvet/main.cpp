@@ -18,6 +18,7 @@ int show_version_id = 0;
 int debug_level = -1;
 int help_requested = 0;
 
+// fixed texts
 zvOption option_table[] = {
     {"-path", nullptr, "extra plugin search path", nullptr, ZV_TYPE_PATH, &plugin_search_path,
      nullptr},
@@ -29,12 +30,13 @@ zvOption option_table[] = {
 };
 constexpr int kNumOption = sizeof option_table / sizeof option_table[0];
 
-const char* file_labels[] = {"<plugin name...>"};
+const char* file_labels[] = {"<plugin name...>"};  // fixed text
 
 // A plugin may leave its texts NULL; the report line then ends after its head.
 const char* textOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 void reportPlugin(zvPlugin* plugin) {
+  // fixed texts
   std::FILE* out = zvGetStdout();
   if (show_version_id) {
     std::fprintf(out, "%ld\n", static_cast<long>(zvGetPluginVersionId(plugin)));
@@ -66,13 +68,14 @@ void checkPlugin(const char* name) {
     // The reason goes with the refusal: without it a user sees only
     // that the plugin is not taken, never why.
     char* reason = xzvDescribePluginLoadError();
+    // fixed text up to the first line end; the reason line is the project's own
     std::fprintf(zvGetStderr(), "can't load plugin: %s\nreason: %s\n", name, reason);
     xzvFree(reason);
     zvExit(1);
   }
   reportPlugin(plugin);
   zvFreePlugin(plugin);
-  std::fputs("\n", zvGetStdout());
+  std::fputs("\n", zvGetStdout());  // fixed text
   // On a shared terminal, pipe or file the report must come before what
   // the next load writes to the error stream: its traces or its failure.
   std::fflush(zvGetStdout());
@@ -82,7 +85,7 @@ void checkPlugin(const char* name) {
 
 int main(int argc, char** argv) {
   zvSetStdStreams(stdin, stdout, stderr);
-  zvSetHelpMessage(&help_requested, "Check information of zvPlugin");
+  zvSetHelpMessage(&help_requested, "Check information of zvPlugin");  // fixed text
   zvOptions* options = _zvGetOptions(argc, argv, kNumOption, option_table, 1, file_labels);
   // Plugin names reach the loader and the failure message as typed.
   zvKeepTypedFileNames(options, 1);
@@ -90,6 +93,7 @@ int main(int argc, char** argv) {
   zvSetDebugLevel(debug_level);
 
   if (plugin_search_path != nullptr && plugin_search_path[0] != '\0') {
+    // fixed text, sic: as designed (no function has this name)
     zvDebug(10, "zvMain", "plugin_search_path: %s\n", plugin_search_path);
     zvAppendPluginSearchPath(plugin_search_path);
   }

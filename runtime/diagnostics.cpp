@@ -68,7 +68,7 @@ void(zvDebug)(int level, const char* name, const char* format, ...) {
     return;
   }
   char line[kLineSize];
-  int length = std::snprintf(line, sizeof line, "%s: %s", name, text);
+  int length = std::snprintf(line, sizeof line, "%s: %s", name, text);  // fixed text
   if (length >= kLineSize) line[kLineSize - 1] = '\0';  // cut, never overrun
   std::fputs(line, err);
 }

@@ -1,4 +1,18 @@
 /* The recorded standard streams, the debug level and the four printers. */
+
+/* Fixed texts. Many traces, messages and printed lines are worded by the
+   system's design: users, scripts and the tests read them byte for byte,
+   and a trace's label is part of its text. Each is marked where it is
+   written. "// fixed text" at the end of a statement, or on a line of its
+   own just above it, marks the texts of that statement; "// fixed texts"
+   on a line of its own marks every text below it up to the next blank line
+   or the end of the block or table it stands in. A note after the mark may
+   say which part is fixed, and "sic: as designed" flags a text that looks
+   like a slip (a misspelling, a Windows name, a label that names no
+   function of this tree) so that nobody mends it. Keep a marked text
+   exactly as it is. An unmarked text is the project's own; its label is
+   the name of a real function: the one that prints it, or the public one
+   it works for. */
 #ifndef ZV_RUNTIME_DIAGNOSTICS_H
 #define ZV_RUNTIME_DIAGNOSTICS_H
 

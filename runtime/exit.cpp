@@ -42,13 +42,13 @@ int zvAddExitCallback(zvExitCallback function, void* data) {
   if (function == nullptr) return 0;
   zvExitCallbacks* list = exitCallbacks();
   zvDebug(20, "zvAddExitCallback", "index = %d, num_callback = %d\n", list->num_callback,
-          list->num_callback);
+          list->num_callback);  // fixed text
   growIfFull(list);
   int index = list->num_callback++;
   list->functions[index] = function;
   list->data[index] = data;
   zvDebug(20, "zvAddExitCallback", "done: index = %d, num_callback = %d\n", index,
-          list->num_callback);
+          list->num_callback);  // fixed text
   return 1;
 }
 

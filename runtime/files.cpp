@@ -51,7 +51,7 @@ FILE* zvOpenFile(const char* name, const char* mode) {
   }
   if (stream == nullptr) {
     int error = errno;
-    zvWarning("Can't open file: %s (error code = %d)\n", name, error);
+    zvWarning("Can't open file: %s (error code = %d)\n", name, error);  // fixed text
   }
   return stream;
 }
@@ -69,9 +69,11 @@ int zvGetFileInfo(const char* path, int* is_dir, uint64_t* size) {
   bool directory = false;
   std::uint64_t bytes = 0;
   if (!platformFileInfo(path, &directory, &bytes)) {
+    // fixed text, sic: as designed (a Windows call's name)
     zvDebug(50, "zvGetFileInfo", "GetFileAttributesEx failed\n");
     return 0;
   }
+  // fixed text, sic: as designed (a Windows call's name)
   zvDebug(50, "zvGetFileInfo", "GetFileAttributesEx OK\n");
   if (is_dir != nullptr) *is_dir = directory ? 1 : 0;
   if (size != nullptr) *size = bytes;

@@ -14,7 +14,7 @@ int adjustedSize(int size) { return size > 0 ? size : 1; }
 void* xzvMalloc(int size) {
   size = adjustedSize(size);
   void* block = std::malloc(static_cast<std::size_t>(size));
-  if (block == nullptr) zvError(-1, "Can't malloc %d bytes\n", size);
+  if (block == nullptr) zvError(-1, "Can't malloc %d bytes\n", size);  // fixed text
   return block;
 }
 
@@ -22,7 +22,7 @@ void* xzvRealloc(void* block, int size) {
   if (block == nullptr) return xzvMalloc(size);
   size = adjustedSize(size);
   void* resized = std::realloc(block, static_cast<std::size_t>(size));
-  if (resized == nullptr) zvError(-1, "Can't realloc %d bytes\n", size);
+  if (resized == nullptr) zvError(-1, "Can't realloc %d bytes\n", size);  // fixed text
   return resized;
 }
 
@@ -38,7 +38,7 @@ char* xzvStrClone(const char* text) {
 
 char* xallocText(std::size_t length) {
   if (length >= static_cast<std::size_t>(INT_MAX))
-    zvError(-1, "Can't malloc %zu bytes\n", length + 1);
+    zvError(-1, "Can't malloc %zu bytes\n", length + 1);  // fixed text
   return static_cast<char*>(xzvMalloc(static_cast<int>(length + 1)));
 }
 

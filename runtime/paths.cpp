@@ -145,11 +145,11 @@ char* xzvGetDirName(const char* name) {
   char* exact = xzvGetExactName(name);
   char* separator = lastSeparator(exact);
   if (separator == nullptr) {
-    zvDebug(80, "xzvGetDirName", "dir separator not found: %s\n", exact);
+    zvDebug(80, "xzvGetDirName", "dir separator not found: %s\n", exact);  // fixed text
     xzvFree(exact);
     return xzvStrClone(kRootDir);
   }
-  zvDebug(80, "xzvGetDirName", "dir separator found: %s\n", separator);
+  zvDebug(80, "xzvGetDirName", "dir separator found: %s\n", separator);  // fixed text
   cutAtLastSeparator(exact);
   return exact;
 }

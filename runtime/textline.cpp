@@ -125,12 +125,11 @@ class LineReader {
     if (quote_ != 0) {
       if (c == quote_) {
         quote_ = 0;
-        zvDebug(60, "zvFGetNLine", "quotation %c finished\n", c);
+        zvDebug(60, "zvFGetNLine", "quotation %c finished\n", c);  // fixed text
       }
     } else if (c == '\'' || c == '"') {
       quote_ = c;
-      // This label differs from the function name; log filters match on it
-      // as it is.
+      // fixed text, sic: as designed (log filters match the label as it is)
       zvDebug(60, "zvFetNLine", "quotation %c started\n", c);
     }
   }

@@ -26,14 +26,15 @@
 
 namespace {
 
+// fixed text, sic: as designed (no function has this name)
 constexpr const char* kLabel = "zvMain";
 // Exit status of a run in which an input could not be opened or read; the
 // other inputs were processed all the same.
 constexpr int kInputFailedStatus = 2;
 // Exit status of a run stopped by SIGINT or SIGTERM, as shells report one.
 constexpr int kStoppedStatus = 130;
-constexpr const char* kHelpText = "play sound file";
-const char* const kFileLabels[] = {"<input file...>"};
+constexpr const char* kHelpText = "play sound file";  // fixed text
+const char* const kFileLabels[] = {"<input file...>"};  // fixed text
 
 PlayerOptions settings;
 volatile std::sig_atomic_t stop_requested = 0;
@@ -65,6 +66,7 @@ int32_t deviceBufferSize(int64_t total_length, int num_channel, int block_count,
 
 // What the player writes when the output cannot be opened.
 const char* outputOpenMessage(int error) {
+  // fixed texts
   switch (error) {
     case ZV_PLUGIN_ERROR_FILE_TYPE: return "The file type is not supported.\n";
     case ZV_PLUGIN_ERROR_SAMP_BIT: return "The bits/sample is not supported.\n";
@@ -107,21 +109,23 @@ void showTime(int64_t frames, double rate) {
   // The NUL given after the carriage return ends each text there.
   char text[sizeof shown_time];
   if (settings.time_second) {
-    std::snprintf(text, sizeof text, "Time: %5.2f [s] %c%c", seconds, '\r', '\0');
+    std::snprintf(text, sizeof text, "Time: %5.2f [s] %c%c", seconds, '\r', '\0');  // fixed text
   } else {
     // A huge "-o" puts the time beyond what an int holds.
     const int t = static_cast<int>(std::clamp(seconds, double{INT_MIN}, double{INT_MAX}));
+    // fixed text, sic: as designed (totals, not clock parts)
     zvDebug(10, nullptr, "%.2d:%.2d:%.2d\n", t / 3600, t / 60, t);
     if (shown_time[0] != '\0' && t == shown_second) return;
     shown_second = t;
     std::snprintf(text, sizeof text, "Time: %.2d:%.2d:%.2d %c%c", t / 3600,
-                  t / 60 - 60 * (t / 3600), t - 60 * (t / 60), '\r', '\0');
+                  t / 60 - 60 * (t / 3600), t - 60 * (t / 60), '\r', '\0');  // fixed text
   }
   showTimeText(text);
 }
 
 void showInput(const char* name, zvPlugin* input, const zvWaveInfo& wave,
                const zvSongInfo& song, int64_t total_length) {
+  // fixed texts
   std::FILE* out = zvGetStdout();
   std::fprintf(out, "Input Filename: %s\n", name);
   if (char* type = xzvGetPluginFileDescription(input)) {
@@ -136,6 +140,7 @@ void showInput(const char* name, zvPlugin* input, const zvWaveInfo& wave,
 }
 
 void showOutput(const zvWaveInfo& wave) {
+  // fixed texts
   std::FILE* out = zvGetStdout();
   std::fprintf(out, "\nOutput Filename: %s\n", settings.output);
   std::fprintf(out, "File Type: %s\n", wave.file_type);
@@ -145,6 +150,7 @@ void showOutput(const zvWaveInfo& wave) {
 }
 
 void warnFormatDifferences(const Format& input, const Format& output) {
+  // fixed texts
   if (input.samp_bit != output.samp_bit)
     zvWarning("Bits/sample (%d) is different from target file's one (%d)\n", input.samp_bit,
               output.samp_bit);
@@ -227,13 +233,13 @@ zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song
                                      argc_, argv_, &error);
   if (input != nullptr) return input;
   if (settings.supported_only) {
-    if (!settings.quiet) zvWarning("This file is not supported: %s\n", name);
+    if (!settings.quiet) zvWarning("This file is not supported: %s\n", name);  // fixed text
     return nullptr;
   }
   // A signal that cut a blocking open short is a stop, not a reason to
   // try the file again.
   if (stop_requested) return nullptr;
-  zvDebug(10, kLabel, "can't find suitable plugin\n");
+  zvDebug(10, kLabel, "can't find suitable plugin\n");  // fixed text
   zvPlugin* raw = zvOpenFilePlugin("input_raw", name, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
                                    argc_, argv_, &error);
   // Missing, a directory, unreadable: skipped, and said so even when
@@ -262,14 +268,16 @@ void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
   output_ = zvOpenFilePlugin(plugin_name, writesFile() ? settings.output : nullptr, "w",
                              output_device_, wave, song, argc_, argv_, &error);
   if (output_ == nullptr) {
-    zvDebug(1, nullptr, "plugerror = %d\n", error);
+    zvDebug(1, nullptr, "plugerror = %d\n", error);  // fixed text
     std::fputs(outputOpenMessage(error), zvGetStderr());
     zvExit(1);
   }
   output_format_ = formatOf(*wave);
+  // fixed text
   zvDebug(10, kLabel, "output: samp_bit = %d, num_channel = %d, samp_freq = %f\n",
           output_format_.samp_bit, output_format_.num_channel, output_format_.samp_freq);
-  zvDebug(10, kLabel, "output plugin: %s\n", zvGetPluginName(output_));
+  zvDebug(10, kLabel, "output plugin: %s\n", zvGetPluginName(output_));  // fixed text
+  // fixed text
   zvDebug(10, kLabel, "output buffer size: %d\n", static_cast<int>(wave->buffer_size));
 }
 
@@ -302,7 +310,7 @@ void warnPartialFrame(const char* name, int samples, int num_channel) {
 
 InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, int64_t limit,
                              int num_channel, double rate, int block_count) {
-  zvDebug(10, nullptr, "main loop\n");
+  zvDebug(10, nullptr, "main loop\n");  // fixed text
   forgetShownTime();
   FrameReader reader(input, block_, block_count, num_channel);
   int64_t total = 0;
@@ -310,7 +318,7 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
     if (!settings.quiet) {
       int64_t position = zvGetPluginCurrentPosition(output_);
       if (position < 0) position = total / num_channel;
-      zvDebug(10, nullptr, "position = %ld\n", static_cast<long>(position));
+      zvDebug(10, nullptr, "position = %ld\n", static_cast<long>(position));  // fixed text
       showTime(offset + position, rate);
     }
     const int n = reader.next();
@@ -326,6 +334,7 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
       return InputEnd::kConverted;
     }
     total += n;
+    // fixed text
     zvDebug(10, nullptr, "nread = %ld, current_length = %ld, length = %ld\n",
             static_cast<long>(n), static_cast<long>(total), static_cast<long>(limit));
     if (limit > 0 && total >= limit) {
@@ -333,7 +342,7 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
       return InputEnd::kConverted;
     }
     const int written = writeBlock(block_, n, settings.gain);
-    zvDebug(10, nullptr, "nwrite = %ld\n", static_cast<long>(written));
+    zvDebug(10, nullptr, "nwrite = %ld\n", static_cast<long>(written));  // fixed text
     if (stop_requested) return InputEnd::kStopped;
   }
 }
@@ -376,6 +385,7 @@ InputEnd Player::playFile(const char* name) {
   }
   const int64_t total_length = zvGetPluginTotalLength(input);
   carried_ = formatOf(wave);
+  // fixed text
   zvDebug(10, kLabel, "input: samp_bit = %d, num_channel = %d, samp_freq = %f, output_gain = %f\n",
           carried_.samp_bit, carried_.num_channel, carried_.samp_freq, settings.gain);
   const int block_count = (buffer_length_ / wave.num_channel) * wave.num_channel;
@@ -399,8 +409,8 @@ InputEnd Player::playFile(const char* name) {
     openOutput(&wave, &song);
   }
   if (!settings.quiet) showInput(name, input, wave, song, total_length);
-  zvDebug(10, nullptr, "input plugin: %s\n", zvGetPluginName(input));
-  zvDebug(10, nullptr, "total length: %ld\n", static_cast<long>(total_length));
+  zvDebug(10, nullptr, "input plugin: %s\n", zvGetPluginName(input));  // fixed text
+  zvDebug(10, nullptr, "total length: %ld\n", static_cast<long>(total_length));  // fixed text
 
   const double rate = wave.samp_freq;
   const int channels = wave.num_channel;
@@ -411,7 +421,7 @@ InputEnd Player::playFile(const char* name) {
 
   InputEnd end = moveSamples(input, name, offset, limit, channels, rate, block_count);
   if (end != InputEnd::kStopped && !writeSilence(silence, block_count)) end = InputEnd::kStopped;
-  zvDebug(10, nullptr, "main loop done\n");
+  zvDebug(10, nullptr, "main loop done\n");  // fixed text
   zvCloseFilePlugin(input);
   if (writesFile()) showOutput(wave);
   return end;
@@ -462,7 +472,7 @@ void checkOutputsAreNoInputs(const zvOptions* options) {
 
 void saveSettings(zvOptions* options) {
   if (isGiven(settings.oparam)) {
-    zvMessage("Output Parameter File: %s\n", settings.oparam);
+    zvMessage("Output Parameter File: %s\n", settings.oparam);  // fixed text
     zvWriteSetup(settings.oparam, options);
   } else {
     zvSaveSetup();
@@ -499,11 +509,11 @@ int playerMain(int argc, char** argv) {
   zvGetOptionsValue(argc, argv, options);
   zvSetDebugLevel(settings.debug);
   if (isGiven(settings.iparam)) {
-    zvMessage("Input Parameter File: %s\n", settings.iparam);
+    zvMessage("Input Parameter File: %s\n", settings.iparam);  // fixed text
     zvReadSetup(settings.iparam, options);
   }
   if (isGiven(settings.plugin_path)) {
-    zvDebug(10, kLabel, "plugin_search_path: %s\n", settings.plugin_path);
+    zvDebug(10, kLabel, "plugin_search_path: %s\n", settings.plugin_path);  // fixed text
     zvAppendPluginSearchPath(settings.plugin_path);
   }
   checkBufferLength(options);
@@ -513,7 +523,7 @@ int playerMain(int argc, char** argv) {
   const char* name = zvGetFile(options);
   if (name == nullptr) {
     if (settings.help) printHelp(nullptr, ZV_PLUGIN_DEVICE_AUDIO);
-    zvError(1, "Not enough files.\n");
+    zvError(1, "Not enough files.\n");  // fixed text
   }
   // A failed input leaves the others and the settings alone: the run
   // completed, so they are saved, and the status tells of the failure.

@@ -27,6 +27,7 @@ struct PlayerOptions {
   int debug = -1;
   int help = 0;
 
+  // fixed texts, sic: as designed (the quotes of `help')
   zvOption table[22] = {
       {"-o", "-offset", "offset time [s]", "offset", ZV_TYPE_DOUBLE, &offset, nullptr},
       {"-l", "-length", "length of playing [s]", "length", ZV_TYPE_DOUBLE, &length, nullptr},

@@ -49,6 +49,7 @@ struct RawReader {
   RawFormat format;
   bool format_valid = true;
   RawOptions values;
+  // fixed texts: the flags only, the ones the player passes over with their values
   zvOption table[5] = {
       {"-f", "-freq", "sampling rate of raw input [Hz] (8000)", "rate", ZV_TYPE_DOUBLE,
        &values.samp_freq, nullptr},

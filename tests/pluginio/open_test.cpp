@@ -593,7 +593,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"open refuses", "io_input", true, "r", -20,
                     "zvOpenPlugin: open done: err = -20\n"},
         FailureCase{"named without a mode", "io_input", true, nullptr, ZV_PLUGIN_ERROR,
-                    "openFilePlugin: no mode\n"}));
+                    "zvOpenFilePlugin: no mode\n"}));
 
 TEST_F(OpenTest, SingleInstancePluginRefusesASecondOpen) {
   zvWaveInfo info = wave(16, 1, 8000.0);
