@@ -47,6 +47,7 @@ constexpr FileTypes oneFileType(const char* const* names, const char* const* des
   return {names, descriptions, filters, setOnlyFileType, onlyFileTypeIndex};
 }
 
+// The kinds we ship: readers, and writers or players.
 enum class IoKind { Input, Output };
 
 // The slots from 376 on of each kind, as far as a plugin fills them.

@@ -197,9 +197,7 @@ constinit zvIoPluginRec record = zvplug::ioRecord({
     .get_samp_bit = getSampBit,
     .get_num_channel = getNumChannel,
     .get_samp_freq = getSampFreq,
-    .open = open,
-    .close = close,
-    .get_current_position = getCurrentPosition,
+    .open = open, .close = close, .get_current_position = getCurrentPosition,
     .input = {.read = read, .seek = seek, .get_total_length = getTotalLength},
 });
 
