@@ -117,7 +117,8 @@ void switchColumn(const zvOption* entry, const char* flags, const char* name, ch
   } else if (entry->value == nullptr) {
     formatText(column, kColumnSize, "%s  (%s)", flags, name);  // fixed text
   } else {
-    const char* state = optionVariable<int>(entry) != 0 ? "True" : "False";
+    char state[kTextSize];
+    optionValueToString(entry, state, kTextSize);  // as the setup file saves it
     formatText(column, kColumnSize, "%s  (%s[%s])", flags, name, state);  // fixed text
   }
 }

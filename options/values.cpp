@@ -220,18 +220,22 @@ struct OptionTypeOps {
   void (*save)(const zvOption* entry, std::FILE* stream);
 };
 
-// fixed texts
+// A switch is on only at 1, which is what a stored setup file says and
+// reads back. The usage shows it the same way, so that a variable a program
+// set to any other number is shown as the False it will be saved as.
+const char* switchText(const zvOption* entry) {
+  return optionVariable<int>(entry) == 1 ? "True" : "False";  // fixed text
+}
+
 constexpr OptionTypeOps kBooleanOps = {
     [](const zvOption* entry, const char* text, int) {
       optionVariable<int>(entry) = isTrueText(text) ? 1 : 0;
       return ValueRefusal::None;
     },
     [](const zvOption* entry, char* buffer, int size) {
-      zvStrCopy(buffer, size, optionVariable<int>(entry) != 0 ? "True" : "False");
+      zvStrCopy(buffer, size, switchText(entry));
     },
-    [](const zvOption* entry, std::FILE* stream) {
-      std::fputs(optionVariable<int>(entry) == 1 ? "True" : "False", stream);
-    },
+    [](const zvOption* entry, std::FILE* stream) { std::fputs(switchText(entry), stream); },
 };
 
 // An owned text of the options machinery. While defaults are applied the

@@ -44,4 +44,9 @@ int deleteInstance(void* instance) noexcept {
   return 1;
 }
 
+// set_file_type and get_file_type_index of a plugin with one file type:
+// only index 0 is taken, and it is always the current one.
+inline int setOnlyFileType(void* /*instance*/, int index) noexcept { return index == 0; }
+inline int onlyFileTypeIndex(void* /*instance*/) noexcept { return 0; }
+
 }  // namespace zvplug

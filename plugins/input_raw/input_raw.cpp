@@ -171,9 +171,6 @@ int isSupported(const char* file_name) noexcept {
   return zvplug::hasExtension(file_name, "raw") || zvplug::hasExtension(file_name, "pcm");
 }
 
-int setFileType(void* /*instance*/, int index) noexcept { return index == 0; }
-int getFileTypeIndex(void* /*instance*/) noexcept { return 0; }
-
 std::int64_t fileSize(std::FILE* file) {
   if (std::fseek(file, 0, SEEK_END) != 0) return -1;
   return std::ftell(file);
@@ -259,37 +256,23 @@ constexpr const char* kInformation =
     "                      little); for 8 bits, signed (s) or unsigned (u)\n"
     "                      (default signed)\n";
 
-constexpr zvIoPluginRec makeRecord() {
-  zvIoPluginRec rec = zvplug::ioRecord(ZV_PLUGIN_TYPE_INPUT, ZV_PLUGIN_DEVICE_FILE,
-                                       ZV_PLUGIN_THREAD_SAFE, 4, "Headerless PCM reader",
-                                       kInformation);
-  rec.head.init_instance = zvplug::newInstance<RawReader>;
-  rec.head.free_instance = zvplug::deleteInstance<RawReader>;
-  rec.head.get_options = getOptions;
-  rec.head.set_options = setOptions;
-  rec.file_type_list = kTypeNames.data();
-  rec.file_desc_list = kTypeDescriptions.data();
-  rec.file_filter_list = kTypeFilters.data();
-  rec.is_supported = isSupported;
-  rec.set_file_type = setFileType;
-  rec.get_file_type_index = getFileTypeIndex;
-  rec.get_error_text = getErrorText;
-  rec.set_samp_bit = setSampBit;
-  rec.get_samp_bit = getSampBit;
-  rec.set_num_channel = setNumChannel;
-  rec.get_num_channel = getNumChannel;
-  rec.set_samp_freq = setSampFreq;
-  rec.get_samp_freq = getSampFreq;
-  rec.open = open;
-  rec.close = close;
-  rec.get_current_position = getCurrentPosition;
-  rec.input.read = read;
-  rec.input.seek = seek;
-  rec.input.get_total_length = getTotalLength;
-  return rec;
-}
-
-constinit zvIoPluginRec record = makeRecord();
+constinit zvIoPluginRec record = zvplug::ioRecord({
+    .kind = zvplug::IoKind::Input,
+    .priority = 4,
+    .description = "Headerless PCM reader",
+    .information = kInformation,
+    .instances = zvplug::kInstancesOf<RawReader>,
+    .get_options = getOptions, .set_options = setOptions,
+    .file_types = zvplug::oneFileType(kTypeNames.data(), kTypeDescriptions.data(),
+                                      kTypeFilters.data()),
+    .is_supported = isSupported,
+    .get_error_text = getErrorText,
+    .set_samp_bit = setSampBit, .get_samp_bit = getSampBit,
+    .set_num_channel = setNumChannel, .get_num_channel = getNumChannel,
+    .set_samp_freq = setSampFreq, .get_samp_freq = getSampFreq,
+    .open = open, .close = close, .get_current_position = getCurrentPosition,
+    .input = {.read = read, .seek = seek, .get_total_length = getTotalLength},
+});
 
 }  // namespace
 

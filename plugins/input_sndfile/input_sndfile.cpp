@@ -183,31 +183,23 @@ constexpr const char* kInformation =
     "comment, copyright and software.\n"
     "No options of its own.\n";
 
-constexpr zvIoPluginRec makeRecord() {
-  zvIoPluginRec rec = zvplug::ioRecord(ZV_PLUGIN_TYPE_INPUT, ZV_PLUGIN_DEVICE_FILE,
-                                       ZV_PLUGIN_THREAD_SAFE, 2,
-                                       "Sound file reader for every format of libsndfile",
-                                       kInformation);
-  rec.head.init_instance = zvplug::newInstance<Reader>;
-  rec.head.free_instance = zvplug::deleteInstance<Reader>;
-  rec.is_supported = isSupported;
-  rec.set_file_type = setFileType;
-  rec.get_file_type_index = getFileTypeIndex;
-  rec.get_error_text = getErrorText;
-  rec.get_song_info = getSongInfo;
-  rec.get_samp_bit = getSampBit;
-  rec.get_num_channel = getNumChannel;
-  rec.get_samp_freq = getSampFreq;
-  rec.open = open;
-  rec.close = close;
-  rec.get_current_position = getCurrentPosition;
-  rec.input.read = read;
-  rec.input.seek = seek;
-  rec.input.get_total_length = getTotalLength;
-  return rec;
-}
-
-constinit zvIoPluginRec record = makeRecord();
+// The type lists are filled in when the record is asked for.
+constinit zvIoPluginRec record = zvplug::ioRecord({
+    .kind = zvplug::IoKind::Input,
+    .priority = 2,
+    .description = "Sound file reader for every format of libsndfile",
+    .information = kInformation,
+    .instances = zvplug::kInstancesOf<Reader>,
+    .file_types = {.set_file_type = setFileType, .get_file_type_index = getFileTypeIndex},
+    .is_supported = isSupported,
+    .get_error_text = getErrorText,
+    .get_song_info = getSongInfo,
+    .get_samp_bit = getSampBit,
+    .get_num_channel = getNumChannel,
+    .get_samp_freq = getSampFreq,
+    .open = open, .close = close, .get_current_position = getCurrentPosition,
+    .input = {.read = read, .seek = seek, .get_total_length = getTotalLength},
+});
 
 // The lists depend on the libsndfile this library was loaded with.
 zvIoPluginRec& recordWithTypes() noexcept {

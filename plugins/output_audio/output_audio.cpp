@@ -101,9 +101,6 @@ int getBufferSize(void* instance, int* bytes) noexcept {
 constexpr std::array<const char*, 2> kTypeNames = {"audio", nullptr};
 constexpr std::array<const char*, 2> kTypeDescriptions = {"ALSA audio device", nullptr};
 
-int setFileType(void* /*instance*/, int index) noexcept { return index == 0; }
-int getFileTypeIndex(void* /*instance*/) noexcept { return 0; }
-
 int open(void* instance, const char* /*file_name*/, const char* mode) noexcept {
   AudioOut& out = self<AudioOut>(instance);
   if (mode == nullptr || mode[0] != 'w') return ZV_PLUGIN_ERROR;
@@ -163,32 +160,22 @@ constexpr const char* kInformation =
     "The buffer size the player asks for becomes the device buffer.\n"
     "No options of its own.\n";
 
-constexpr zvIoPluginRec makeRecord() {
-  zvIoPluginRec rec = zvplug::ioRecord(ZV_PLUGIN_TYPE_OUTPUT, ZV_PLUGIN_DEVICE_AUDIO,
-                                       ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA, 0,
-                                       "Audio device output (ALSA)", kInformation);
-  rec.head.init_instance = zvplug::newInstance<AudioOut>;
-  rec.head.free_instance = zvplug::deleteInstance<AudioOut>;
-  rec.file_type_list = kTypeNames.data();
-  rec.file_desc_list = kTypeDescriptions.data();
-  rec.set_file_type = setFileType;
-  rec.get_file_type_index = getFileTypeIndex;
-  rec.set_buffer_size = setBufferSize;
-  rec.get_buffer_size = getBufferSize;
-  rec.set_samp_bit = setSampBit;
-  rec.get_samp_bit = getSampBit;
-  rec.set_num_channel = setNumChannel;
-  rec.get_num_channel = getNumChannel;
-  rec.set_samp_freq = setSampFreq;
-  rec.get_samp_freq = getSampFreq;
-  rec.open = open;
-  rec.close = close;
-  rec.get_current_position = getCurrentPosition;
-  rec.output.write = write;
-  return rec;
-}
-
-constinit zvIoPluginRec record = makeRecord();
+constinit zvIoPluginRec record = zvplug::ioRecord({
+    .kind = zvplug::IoKind::Output,
+    .device_type = ZV_PLUGIN_DEVICE_AUDIO,
+    .float_data = true,
+    .priority = 0,
+    .description = "Audio device output (ALSA)",
+    .information = kInformation,
+    .instances = zvplug::kInstancesOf<AudioOut>,
+    .file_types = zvplug::oneFileType(kTypeNames.data(), kTypeDescriptions.data()),
+    .set_buffer_size = setBufferSize, .get_buffer_size = getBufferSize,
+    .set_samp_bit = setSampBit, .get_samp_bit = getSampBit,
+    .set_num_channel = setNumChannel, .get_num_channel = getNumChannel,
+    .set_samp_freq = setSampFreq, .get_samp_freq = getSampFreq,
+    .open = open, .close = close, .get_current_position = getCurrentPosition,
+    .output = {.write = write},
+});
 
 }  // namespace
 

@@ -71,31 +71,25 @@ template <const WriterFamily& family, const auto& names, const auto& description
           const auto& filters>
 constexpr zvIoPluginRec writerRecord(int priority, const char* description,
                                      const char* information) {
-  zvIoPluginRec rec = zvplug::ioRecord(ZV_PLUGIN_TYPE_OUTPUT, ZV_PLUGIN_DEVICE_FILE,
-                                       ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA, priority,
-                                       description, information);
-  rec.head.init_instance = [](const char*) noexcept { return newWriter(family); };
-  rec.head.free_instance = writerFreeInstance;
-  rec.file_type_list = names.data();
-  rec.file_desc_list = descriptions.data();
-  rec.file_filter_list = filters.data();
-  rec.is_supported = [](const char* file_name) noexcept {
-    return writerSupports(family, file_name);
-  };
-  rec.set_file_type = writerSetFileType;
-  rec.get_file_type_index = writerGetFileTypeIndex;
-  rec.set_song_info = writerSetSongInfo;
-  rec.set_samp_bit = writerSetSampBit;
-  rec.get_samp_bit = writerGetSampBit;
-  rec.set_num_channel = writerSetNumChannel;
-  rec.get_num_channel = writerGetNumChannel;
-  rec.set_samp_freq = writerSetSampFreq;
-  rec.get_samp_freq = writerGetSampFreq;
-  rec.open = writerOpen;
-  rec.close = writerClose;
-  rec.get_current_position = writerGetCurrentPosition;
-  rec.output.write = writerWrite;
-  return rec;
+  return zvplug::ioRecord({
+      .kind = zvplug::IoKind::Output,
+      .float_data = true,
+      .priority = priority,
+      .description = description,
+      .information = information,
+      .instances = {[](const char*) noexcept { return newWriter(family); }, writerFreeInstance},
+      .file_types = {names.data(), descriptions.data(), filters.data(), writerSetFileType,
+                     writerGetFileTypeIndex},
+      .is_supported = [](const char* file_name) noexcept {
+        return writerSupports(family, file_name);
+      },
+      .set_song_info = writerSetSongInfo,
+      .set_samp_bit = writerSetSampBit, .get_samp_bit = writerGetSampBit,
+      .set_num_channel = writerSetNumChannel, .get_num_channel = writerGetNumChannel,
+      .set_samp_freq = writerSetSampFreq, .get_samp_freq = writerGetSampFreq,
+      .open = writerOpen, .close = writerClose, .get_current_position = writerGetCurrentPosition,
+      .output = {.write = writerWrite},
+  });
 }
 
 // The PCM and floating-point subtypes of the shipped widths, with 8-bit

@@ -25,6 +25,8 @@
 
 #include "options/options.h"
 #include "options/setup.h"
+#include "options/usage.h"
+#include "options/values.h"
 #include "runtime/directories.h"
 #include "runtime/memory.h"
 #include "runtime/platform.h"
@@ -150,6 +152,36 @@ TEST_F(SetupFileTest, EveryTypeComesBackAsWritten) {
   ASSERT_NE(to.path, nullptr);
   EXPECT_EQ(std::string(to.path), long_path);
   EXPECT_EQ(out_.text() + err_.text(), "");
+}
+
+// A switch's variable may hold any number a program puts in it. The usage
+// shows it as the setup file saves it, so that what the user was shown is
+// what the next run reads back.
+TEST_F(SetupFileTest, SwitchesAreShownAsTheyAreSaved) {
+  const struct {
+    int value;
+    std::string text;
+    int read_back;
+  } kCases[] = {{1, "True", 1}, {0, "False", 0}, {2, "False", 0}, {-1, "False", 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.value);
+    EveryType to;
+    const std::string file = roundTrip([&](EveryType& from) { from.boolean = c.value; }, to);
+    EXPECT_TRUE(file.starts_with("boolean " + c.text + "\n")) << file;
+    EXPECT_EQ(to.boolean, c.read_back);
+
+    EveryType shown;
+    shown.boolean = c.value;
+    char text[ZV_OPTION_VALUE_SIZE];
+    ASSERT_EQ(optionValueToString(&shown.table[0], text, sizeof text), 1);
+    EXPECT_EQ(text, c.text);
+    std::string column = "-b  (boolean[" + c.text + "])";
+    column.resize(24, ' ');
+    const std::size_t printed = out_.text().size();
+    ASSERT_EQ(printOptionUsage(&shown.table[0], 24), 1);
+    EXPECT_EQ(out_.text().substr(printed), "    " + column + ": b\n");
+  }
+  EXPECT_EQ(err_.text(), "");
 }
 
 struct TextCase {

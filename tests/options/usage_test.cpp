@@ -195,7 +195,8 @@ TEST_F(OptionsTest, CurrentValuesAsText) {
       {ZV_TYPE_LONG_ALT, -2147483648.0, "-2147483648"},
       {ZV_TYPE_BOOLEAN, 1, "True"},
       {ZV_TYPE_BOOLEAN, 0, "False"},
-      {ZV_TYPE_BOOLEAN, 2, "True"},
+      {ZV_TYPE_BOOLEAN, 2, "False"},
+      {ZV_TYPE_BOOLEAN, -1, "False"},
       {ZV_TYPE_CHAR, 'q', "q"},
   };
   for (const ValueTextCase& c : cases) {
