@@ -3,7 +3,7 @@
 // registry.cpp.
 #pragma once
 
-#include "plugin/plugin.h"
+#include "plugin/hostdata.h"
 
 // The registry, made on the first call.
 zvPluginRegistry* getPluginRegistry();
