@@ -1,5 +1,5 @@
 // What the I/O layer's files share: the I/O view of a handle's record and
-// the lazy instance.
+// the lazy instance. The functions are defined in queries.cpp.
 #pragma once
 
 #include "pluginio/pluginio.h"
