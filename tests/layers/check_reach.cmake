@@ -1,9 +1,12 @@
-# cmake -DCOMPILER=... -DSTANDARD=... -DINCLUDES=dirs -DREACHES=headers
-#       -DMISSES=headers -DWORK=dir -P check_reach.cmake
+# cmake -DCOMPILER=... -DSTANDARD=... -DSOURCE_DIR=dir -DINCLUDES=dirs
+#       -DREACHES=headers -DMISSES=headers -DWORK=dir -P check_reach.cmake
 #
-# Compiles a probe that includes one header, for each header, with the
-# include directories a target's sources get: each of REACHES must
-# compile, and each of MISSES must fail because the header is not found.
+# Compiles a probe that includes one header, for each header, as if it
+# were a source of the target in SOURCE_DIR: quoted includes are looked
+# for there first, then in the target's include directories. Each of
+# REACHES must compile, and each of MISSES must fail because the header is
+# not found.
+set(flags "-iquote${SOURCE_DIR}")
 foreach(dir IN LISTS INCLUDES)
   list(APPEND flags "-I${dir}")
 endforeach()
