@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "plugin/hostdata.h"
 #include "pluginio/pluginio.h"
 #include "pluginio/sampleconvert.h"
 #include "runtime/diagnostics.h"

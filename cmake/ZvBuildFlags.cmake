@@ -1,11 +1,22 @@
 # Warnings, sanitizers and the lean link shared by the targets of the
 # project.
 
-if(ZV_SANITIZE)
+# A fuzz tree (scripts/fuzz) builds the same libraries and plugins as any
+# other, all of them with libFuzzer's coverage instrumentation and the
+# sanitizers; fuzz/ adds the targets.
+option(ZV_FUZZ "Build the libFuzzer targets, and the whole tree for them (needs clang)" OFF)
+if(ZV_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "ZV_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
+endif()
+
+if(ZV_SANITIZE OR ZV_FUZZ)
   set(ZV_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
                          -fno-omit-frame-pointer)
   add_compile_options(${ZV_SANITIZER_FLAGS})
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(ZV_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 function(zv_target_warnings target)

@@ -15,7 +15,7 @@ function(zv_add_plugin name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/include")
   # The sanitizer runtimes live in the host program, so a sanitized plugin
   # has undefined symbols by design.
-  if(NOT ZV_SANITIZE AND NOT ARG_ALLOW_UNDEFINED)
+  if(NOT ZV_SANITIZE AND NOT ZV_FUZZ AND NOT ARG_ALLOW_UNDEFINED)
     target_link_options(${name} PRIVATE "-Wl,-z,defs")
   endif()
   zv_target_warnings(${name})

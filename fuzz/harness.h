@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/exit.h"
+#include "tests/support/argv.h"
 
 namespace fuzz {
 
@@ -73,14 +74,6 @@ inline TwoTexts twoTextsOf(const std::uint8_t* data, std::size_t size) {
   TwoTexts texts{std::string(text, first_size), std::string()};
   if (first_size < size) texts.second = std::string(text + first_size + 1, size - first_size - 1).c_str();
   return texts;
-}
-
-// argv over texts, which must outlive it, ending with a null pointer.
-inline std::vector<char*> argvOf(std::vector<std::string>& texts) {
-  std::vector<char*> argv;
-  for (std::string& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  return argv;
 }
 
 // One file per process, rewritten for each input, removed at the end.

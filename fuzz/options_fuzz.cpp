@@ -66,7 +66,7 @@ void checkHeldValues(const Variables& v) {
 
 // The command line as the program's own: a refused value ends the run
 // with a usage error, which the target survives.
-void applyAsProgram(int argc, char** argv, zvOptions* options) {
+void applyAsProgram(int argc, char* const* argv, zvOptions* options) {
   zvOptions* const saved_current = zv_current_options;
   zv_current_options = options;
   fuzz::runUnlessEnded([&] { zvGetOptionsValue(argc, argv, options); });
@@ -76,18 +76,16 @@ void applyAsProgram(int argc, char** argv, zvOptions* options) {
 void exercise(std::FILE* setup, const std::vector<std::string>& arguments, std::FILE* sink) {
   Variables v;
   std::vector<zvOption> table = tableFor(v);
-  std::vector<std::string> texts = arguments;
-  std::vector<char*> argv = fuzz::argvOf(texts);
-  const int argc = static_cast<int>(texts.size());
+  const ArgVector args(arguments.begin(), arguments.end());
 
   zvSetStdStreams(setup, sink, sink);
-  zvOptions* options =
-      _zvGetOptions(argc, argv.data(), static_cast<int>(table.size()), table.data(), 0, nullptr);
+  zvOptions* options = _zvGetOptions(args.argc(), args.argv(), static_cast<int>(table.size()),
+                                     table.data(), 0, nullptr);
   zvReadSetup("-", options);
   checkHeldValues(v);
-  zvUpdateOptionsValue(argc, argv.data(), options);
+  zvUpdateOptionsValue(args.argc(), args.argv(), options);
   checkHeldValues(v);
-  applyAsProgram(argc, argv.data(), options);
+  applyAsProgram(args.argc(), args.argv(), options);
   checkHeldValues(v);
   zvWriteSetup("-", options);
   zvPrintOptions(options);

@@ -36,18 +36,18 @@ void checkSettings(const PlayerOptions& settings, const std::vector<std::string>
     checkWholeName(name, texts);
 }
 
-void parse(std::vector<std::string>& texts, int ignore_unknown) {
+void parse(const std::vector<std::string>& texts, int ignore_unknown) {
   PlayerOptions settings;
-  std::vector<char*> argv = fuzz::argvOf(texts);
-  const int argc = static_cast<int>(texts.size());
+  const ArgVector args(texts.begin(), texts.end());
+  const int argc = args.argc();
   zvOptions* options =
-      _zvGetOptions(argc, argv.data(), kNumOption, settings.table, 1, kFileLabels);
+      _zvGetOptions(argc, args.argv(), kNumOption, settings.table, 1, kFileLabels);
   // Stands in as the current object, so that the usage shows this table.
   zvOptions* const saved_current = zv_current_options;
   zv_current_options = options;
   fuzz::runUnlessEnded([&] {
     zvIgnoreUnknownOption(options, ignore_unknown);
-    zvGetOptionsValue(argc, argv.data(), options);
+    zvGetOptionsValue(argc, args.argv(), options);
     int files = 0;
     for (const char* file = zvGetFile(options); file != nullptr; file = zvGetFile(options))
       fuzz::check(++files < argc);

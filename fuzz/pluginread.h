@@ -31,9 +31,10 @@ inline void readAll(zvPlugin* input, const zvWaveInfo& wave) {
 
 // Reads file with plugin, the arguments applied to the plugin's options;
 // seeks into the middle and reads again.
-inline void readThrough(const char* plugin, const char* file, std::vector<std::string>& texts) {
+inline void readThrough(const char* plugin, const char* file,
+                        const std::vector<std::string>& texts) {
   const std::string name = std::string(ZV_FUZZ_PLUGIN_DIR "/") + plugin;
-  std::vector<char*> argv = argvOf(texts);
+  const ArgVector args(texts.begin(), texts.end());
   zvWaveInfo wave;
   zvInitWaveInfo(&wave);
   zvSongInfo song;
@@ -41,7 +42,7 @@ inline void readThrough(const char* plugin, const char* file, std::vector<std::s
   int error = 0;
   zvPlugin* input =
       zvOpenFilePlugin(name.c_str(), file, "r", ZV_PLUGIN_DEVICE_FILE, &wave, &song,
-                       static_cast<int>(texts.size()), argv.data(), &error);
+                       args.argc(), args.argv(), &error);
   if (input == nullptr) return;
   readAll(input, wave);
   const int64_t total = zvGetPluginTotalLength(input);

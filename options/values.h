@@ -70,9 +70,6 @@ template <typename T>
 T& optionVariable(const zvOption* entry) {
   return *static_cast<T*>(entry->value);
 }
-
-// A trace argument for a text that may be NULL.
-inline const char* traceText(const char* text) { return text != nullptr ? text : "(null)"; }
 #endif
 
 #endif

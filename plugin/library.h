@@ -7,6 +7,8 @@
 
 ZV_BEGIN_DECLS
 
+typedef struct zvMutex zvMutex;
+
 /* Opens a library with every symbol resolved now; a bare file name is left
    to the loader's own search. NULL for a NULL or empty path or a failure. */
 void* zvOpenLibrary(const char* path);

@@ -1,8 +1,7 @@
-/* The plugin host: handles on loaded plugins, their host data and the
-   process-wide registry, and every operation the rest of the system uses on
-   plugins. Every operation accepts a NULL handle and returns its failure
-   value. Nothing here takes a lock: plugins are loaded and freed from one
-   thread at a time. */
+/* The plugin host: handles on loaded plugins and every operation the rest
+   of the system uses on plugins. Every operation accepts a NULL handle and
+   returns its failure value. Nothing here takes a lock: plugins are loaded
+   and freed from one thread at a time. */
 #ifndef ZV_PLUGIN_PLUGIN_H
 #define ZV_PLUGIN_PLUGIN_H
 
@@ -18,65 +17,10 @@
 
 ZV_BEGIN_DECLS
 
-typedef struct zvMutex zvMutex;
+/* The host data of a record in use and the process-wide registry; their
+   insides are the folder's own (plugin/hostdata.h). */
+typedef struct zvPluginHost zvPluginHost;
 typedef struct zvPluginRegistry zvPluginRegistry;
-
-/* One instance of a thread-by-thread record and the thread it belongs to
-   (0 for the one made under the single-instance rule). */
-typedef struct zvPluginInstanceList {
-  void* instance;
-  uint32_t thread_id;
-  struct zvPluginInstanceList* prev;
-  struct zvPluginInstanceList* next;
-} zvPluginInstanceList;
-
-/* The host's data for one record in use, shared by every handle on it and
-   kept in the record's host_data. */
-typedef struct zvPluginHost {
-  /* Resolved path of the first load (owned). */
-  char* name;
-  /* ZV_PLUGIN_SYSTEM_VERSION. */
-  int version;
-  /* Handles counted on the record; a registered record keeps at least 1. */
-  int ref_count;
-  /* Created and closed with the host data; never locked by the host. */
-  zvMutex* mutex;
-  zvPluginRegistry* registry;
-  /* Live instances of the record. */
-  int num_instance;
-  /* Work buffer of the sample writer (owned) and its size in bytes. */
-  void* buffer;
-  int buffer_size;
-  /* Instances of a thread-by-thread record, oldest first. */
-  zvPluginInstanceList* instance_list;
-} zvPluginHost;
-
-/* One registered record. The library stays open while the entry exists. */
-typedef struct zvPluginRecList {
-  /* Name the record was registered under (owned). */
-  char* name;
-  zvPluginRec* rec;
-  void* library;
-  struct zvPluginRecList* prev;
-  struct zvPluginRecList* next;
-} zvPluginRecList;
-
-/* Room for the text handed to init, init_instance and get_options. */
-#define ZV_PLUGIN_HOST_TEXT_SIZE 192
-
-/* The one registry of a process: made on first use, freed at zvExit. */
-struct zvPluginRegistry {
-  int version;
-  /* Plugin files found by the directory scan; plugin_files is NULL until
-     the first scan. */
-  int num_plugin_file;
-  char** plugin_files;
-  /* Always empty: plugins receive an empty text. */
-  char host_text[ZV_PLUGIN_HOST_TEXT_SIZE];
-  int exit_callback_added;
-  /* Registered records in order of addition. */
-  zvPluginRecList* rec_list;
-};
 
 /* A handle on a loaded plugin, owned by the caller until zvFreePlugin. */
 typedef struct zvPlugin {
@@ -158,6 +102,10 @@ int zvIsPluginFlagSet(zvPlugin* plugin, int mask);
 /* Makes (8192 bytes when size is 0 or less) or grows the record's work
    buffer; it never shrinks. */
 int zvAllocPluginBuffer(zvPlugin* plugin, int size);
+/* The record's work buffer and its size in bytes: NULL and 0 until
+   zvAllocPluginBuffer made it, or without host data. No trace. */
+void* zvGetPluginBuffer(zvPlugin* plugin);
+int zvGetPluginBufferSize(zvPlugin* plugin);
 
 /* --- Search path (search.cpp) --- */
 

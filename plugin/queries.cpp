@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plugin/plugin.h"
+#include "plugin/hostdata.h"
 #include "runtime/diagnostics.h"
 #include "runtime/memory.h"
 
@@ -119,4 +119,12 @@ int zvAllocPluginBuffer(zvPlugin* plugin, int size) {
     return ZV_FALSE;
   }
   return ZV_TRUE;
+}
+
+void* zvGetPluginBuffer(zvPlugin* plugin) {
+  return plugin != nullptr && plugin->host != nullptr ? plugin->host->buffer : nullptr;
+}
+
+int zvGetPluginBufferSize(zvPlugin* plugin) {
+  return plugin != nullptr && plugin->host != nullptr ? plugin->host->buffer_size : 0;
 }

@@ -3,7 +3,7 @@
 // registry.cpp.
 #pragma once
 
-#include "plugin/plugin.h"
+#include "plugin/hostdata.h"
 
 // The registry, made on the first call.
 zvPluginRegistry* getPluginRegistry();
@@ -36,8 +36,8 @@ void zvFreeAllPluginRecList(zvPluginRegistry* registry);
 // are equal, byte for byte.
 bool eqPluginName(const char* a, const char* b);
 
-// Frees the plugin file list of the directory scan; the next scan makes
-// it again.
+// Frees the plugin file list of the directory scan (discovery.cpp); the
+// next scan makes it again.
 void freePluginFileList(zvPluginRegistry* registry);
 
 // The exit callback: releases every registered record and the registry,

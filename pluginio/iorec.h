@@ -1,5 +1,5 @@
-// What the I/O layer's files share: the I/O view of a handle's record, the
-// lazy instance and trace-safe texts.
+// What the I/O layer's files share: the I/O view of a handle's record and
+// the lazy instance. The functions are defined in queries.cpp.
 #pragma once
 
 #include "pluginio/pluginio.h"
@@ -16,10 +16,6 @@ inline void* pluginInstance(zvPlugin* plugin) {
   if (plugin->instance == nullptr && zvInitPluginInstance(plugin) != ZV_TRUE) return nullptr;
   return plugin->instance;
 }
-
-// A text a trace may print: "(null)" stands in for NULL, which "%s" must
-// never receive.
-inline const char* traceText(const char* text) { return text != nullptr ? text : "(null)"; }
 
 // Calls get_samp_bit with the instance, without the I/O check: what it
 // returns, or 0 for a NULL pointer, no entry or no instance.

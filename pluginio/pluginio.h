@@ -48,7 +48,7 @@ typedef struct zvWaveInfo {
   int64_t length;
 } zvWaveInfo;
 
-/* --- Kinds --- */
+/* --- Kinds (queries.cpp) --- */
 
 /* "input 1.3". */
 int zvIsInputPlugin(zvPlugin* plugin);
@@ -59,7 +59,7 @@ int zvIsRwPlugin(zvPlugin* plugin);
 /* Any of the three; traces why not. */
 int zvIsIoPlugin(zvPlugin* plugin);
 
-/* --- Queries and setters --- */
+/* --- Queries and setters (queries.cpp) --- */
 
 /* device_type, read without an instance; -1 for a handle that is not an
    I/O plugin. */
@@ -104,7 +104,7 @@ int zvWritePlugin(zvPlugin* plugin, const void* data, int length);
 /* Empty texts, buffer size and length 0, 16 bits, 1 channel, 8000 Hz. */
 int zvInitWaveInfo(zvWaveInfo* wave_info);
 
-/* --- Finding a plugin and opening files --- */
+/* --- Finding a plugin and opening files (open.cpp) --- */
 
 /* The plugin file path (new text) of the first plugin, by priority 0 to 4
    and then plugin file list order, of device_type whose kind suits mode
@@ -125,7 +125,7 @@ zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const
    close succeeded. */
 int zvCloseFilePlugin(zvPlugin* plugin);
 
-/* --- Samples --- */
+/* --- Samples (samples.cpp; the conversions in sampleconvert.cpp) --- */
 
 /* Reads up to length samples of an input or read-write plugin into data
    as doubles on a full scale of -1.0 to 1.0; the count read, 0 at the end,
@@ -147,7 +147,7 @@ double zvGetDoubleNormalizeFactor(int samp_bit);
 int zvDoubleToSampleData(const double* source, int count, void* output, int samp_bit,
                          double weight);
 
-/* --- Song information --- */
+/* --- Song information (songinfo.cpp) --- */
 
 /* Clears the record. */
 int zvInitSongInfo(zvSongInfo* song_info);

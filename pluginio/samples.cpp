@@ -74,7 +74,7 @@ int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length
   if (data == nullptr) return -1;  // nothing to convert from
   // fixed text
   zvDebug(50, kLabel, "plugin->host->buffer_size = %ld\n",
-          static_cast<long>(plugin->host != nullptr ? plugin->host->buffer_size : 0));
+          static_cast<long>(zvGetPluginBufferSize(plugin)));
   if (zvIsIoPlugin(plugin) != ZV_TRUE) return -1;
   int samp_bit = 0;
   if (callGetSampBit(plugin, &samp_bit) == ZV_FALSE) return -1;
@@ -93,19 +93,20 @@ int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length
   const int frame_samples = frameSamplesOf(plugin);
   if (frame_samples > INT_MAX / sample_bytes) return -1;
   const int frame_bytes = frame_samples * sample_bytes;
-  if (plugin->host->buffer_size < frame_bytes &&
+  if (zvGetPluginBufferSize(plugin) < frame_bytes &&
       zvAllocPluginBuffer(plugin, frame_bytes) != ZV_TRUE) {
     return -1;
   }
-  const int block = plugin->host->buffer_size / frame_bytes * frame_samples;
+  void* buffer = zvGetPluginBuffer(plugin);
+  const int block = zvGetPluginBufferSize(plugin) / frame_bytes * frame_samples;
   int64_t total = 0;
   for (int offset = 0; offset < length;) {
     const int n = block < length - offset ? block : length - offset;
     // fixed text
     zvDebug(100, kLabel, "offset = %ld, length = %ld, buffer_length = %ld\n",
             static_cast<long>(offset), static_cast<long>(length), static_cast<long>(n));
-    zvDoubleToSampleData(data + offset, n, plugin->host->buffer, samp_bit, weight);
-    const int written = zvWritePlugin(plugin, plugin->host->buffer, n);
+    zvDoubleToSampleData(data + offset, n, buffer, samp_bit, weight);
+    const int written = zvWritePlugin(plugin, buffer, n);
     if (written <= 0) {
       if (total <= 0) total = written;
       break;

@@ -5,6 +5,7 @@
 
 #include "options/options.h"
 #include "plugin/plugin.h"
+#include "plugvet/checkeroptions.h"
 #include "runtime/diagnostics.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"
@@ -12,23 +13,8 @@
 
 namespace {
 
-char* plugin_search_path = nullptr;
-int show_information = 0;
-int show_version_id = 0;
-int debug_level = -1;
-int help_requested = 0;
-
-// fixed texts
-zvOption option_table[] = {
-    {"-path", nullptr, "extra plugin search path", nullptr, ZV_TYPE_PATH, &plugin_search_path,
-     nullptr},
-    {"-i", "-info", "display information instead of short description", nullptr,
-     ZV_TYPE_BOOLEAN, &show_information, nullptr},
-    {"-v", "-vid", "display version ID", nullptr, ZV_TYPE_BOOLEAN, &show_version_id, "0"},
-    {"-debug", nullptr, "debug level", nullptr, ZV_TYPE_INT, &debug_level, nullptr},
-    {"-h", "-help", "display this message", nullptr, ZV_TYPE_BOOLEAN, &help_requested, "0"},
-};
-constexpr int kNumOption = sizeof option_table / sizeof option_table[0];
+CheckerOptions settings;
+constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
 
 const char* file_labels[] = {"<plugin name...>"};  // fixed text
 
@@ -38,7 +24,7 @@ const char* textOrEmpty(const char* text) { return text != nullptr ? text : ""; 
 void reportPlugin(zvPlugin* plugin) {
   // fixed texts
   std::FILE* out = zvGetStdout();
-  if (show_version_id) {
+  if (settings.version_id) {
     std::fprintf(out, "%ld\n", static_cast<long>(zvGetPluginVersionId(plugin)));
     return;
   }
@@ -46,7 +32,7 @@ void reportPlugin(zvPlugin* plugin) {
   int version = 0, revision = 0;
   zvGetPluginVersion(plugin, &version, &revision);
   std::fprintf(out, "Version: %d.%d\n", version, revision);
-  if (show_information)
+  if (settings.info)
     std::fprintf(out, "Information:\n%s\n", textOrEmpty(zvGetPluginInformation(plugin)));
   else
     std::fprintf(out, "Description: %s\n", textOrEmpty(zvGetPluginDescription(plugin)));
@@ -85,17 +71,17 @@ void checkPlugin(const char* name) {
 
 int main(int argc, char** argv) {
   zvSetStdStreams(stdin, stdout, stderr);
-  zvSetHelpMessage(&help_requested, "Check information of zvPlugin");  // fixed text
-  zvOptions* options = _zvGetOptions(argc, argv, kNumOption, option_table, 1, file_labels);
+  zvSetHelpMessage(&settings.help, "Check information of zvPlugin");  // fixed text
+  zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, file_labels);
   // Plugin names reach the loader and the failure message as typed.
   zvKeepTypedFileNames(options, 1);
   zvGetOptionsValue(argc, argv, options);
-  zvSetDebugLevel(debug_level);
+  zvSetDebugLevel(settings.debug);
 
-  if (plugin_search_path != nullptr && plugin_search_path[0] != '\0') {
+  if (settings.plugin_search_path != nullptr && settings.plugin_search_path[0] != '\0') {
     // fixed text, sic: as designed (no function has this name)
-    zvDebug(10, "zvMain", "plugin_search_path: %s\n", plugin_search_path);
-    zvAppendPluginSearchPath(plugin_search_path);
+    zvDebug(10, "zvMain", "plugin_search_path: %s\n", settings.plugin_search_path);
+    zvAppendPluginSearchPath(settings.plugin_search_path);
   }
   while (const char* name = zvGetFile(options)) checkPlugin(name);
   return 0;

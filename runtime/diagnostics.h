@@ -54,6 +54,10 @@ ZV_END_DECLS
 FILE* recordedStdin();
 FILE* recordedStdout();
 FILE* recordedStderr();
+
+// A text a trace may print: "(null)" stands in for NULL, which "%s" must
+// never receive.
+inline const char* traceText(const char* text) { return text != nullptr ? text : "(null)"; }
 #endif
 
 #endif

@@ -3,10 +3,7 @@
 // made and judged by libsndfile.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,8 +20,6 @@
 #include "tests/options/playertable.h"
 #include "tests/support/fsfixtures.h"
 #include "tests/support/runprogram.h"
-
-extern char** environ;
 
 namespace {
 
@@ -415,44 +410,27 @@ TEST_F(WavryTest, UnitGainReproducesEveryPcmWidthBitForBit) {
 
 // --- Stopping -------------------------------------------------------------------------
 
-// Starts wavry with the runner's environment set by hand, stops it with
-// SIGINT once the output has grown, and returns its exit status.
-int interruptedStatus(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                      const std::string& output) {
-  std::vector<char*> argv{const_cast<char*>(WAVRY_PATH)};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& assignment : env) envp.push_back(const_cast<char*>(assignment.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  if (posix_spawn(&child, WAVRY_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) return -1;
-  posix_spawn_file_actions_destroy(&actions);
+// Waits up to a minute for the file to hold at least bytes.
+void waitUntilGrown(const std::string& file, std::uintmax_t bytes) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   auto grown = [&] {
     std::error_code missing;
-    const std::uintmax_t size = fs::file_size(output, missing);
-    return !missing && size >= 200000;
+    const std::uintmax_t size = fs::file_size(file, missing);
+    return !missing && size >= bytes;
   };
   while (!grown() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  kill(child, SIGINT);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST_F(WavryTest, InterruptedConversionLeavesAReadableFileAndNoSavedSettings) {
   const SoundFile sound = ramp16(2, 44100, 44100 * 60);
   const std::string in = make("long.wav", sound);
   const std::string out = path("out.wav");
-  const int status = interruptedStatus(
-      {"-q", "-buf", "2", "-g", "0.5", "-O", out, in},
-      {"HOME=" + home(), "XDG_CONFIG_HOME=" + config(), "ZV_PLUGIN_PATH=" + path("plugins")}, out);
-  EXPECT_EQ(status, 130);
+  const pid_t pid =
+      runner_->start(WAVRY_PATH, {"-q", "-buf", "2", "-g", "0.5", "-O", out, in}, dir_);
+  waitUntilGrown(out, 200000);
+  kill(pid, SIGINT);
+  EXPECT_EQ(runner_->finish(pid, std::chrono::seconds(60)).status, 130);
   const SoundFile partial = readSound(out);
   EXPECT_TRUE(isWave(partial, SF_FORMAT_PCM_16));
   EXPECT_GT(partial.frames(), 0);

@@ -182,11 +182,9 @@ TEST_F(CommandLineTest, SwitchesFlipFromTheirDefaultAndPlusSelectsTheDefault) {
     PlayerTable p;
     std::vector<std::string> texts{"wavry"};
     texts.insert(texts.end(), c.switches.begin(), c.switches.end());
-    std::vector<char*> argv;
-    for (std::string& t : texts) argv.push_back(t.data());
-    zvOptions* options =
-        _zvGetOptions(static_cast<int>(argv.size()), argv.data(), 22, p.table, 1, nullptr);
-    zvGetOptionsValue(static_cast<int>(argv.size()), argv.data(), options);
+    const Args args(std::move(texts));
+    zvOptions* options = _zvGetOptions(args.argc(), args.argv(), 22, p.table, 1, nullptr);
+    zvGetOptionsValue(args.argc(), args.argv(), options);
     EXPECT_EQ(p.supported_only, c.expected);
     freeOptions(options, 1);
   }
@@ -430,14 +428,12 @@ TEST_F(CommandLineTest, ValuesTheirVariableCannotTakeEndWithAUsageError) {
     SCOPED_TRACE(c.message);
     std::vector<std::string> texts{"wavry", "a.wav"};
     texts.insert(texts.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(texts.size());
+    const Args args(std::move(texts));
     optionstest::Ending ending = runEnding([&] {
       const int num_option = static_cast<int>(std::size(p_.table));
-      zvOptions* options = _zvGetOptions(argc, argv.data(), num_option, p_.table, 1, kFileLabel);
-      zvGetOptionsValue(argc, argv.data(), options);
+      zvOptions* options =
+          _zvGetOptions(args.argc(), args.argv(), num_option, p_.table, 1, kFileLabel);
+      zvGetOptionsValue(args.argc(), args.argv(), options);
     });
     EXPECT_EQ(ending.err, "wavry: " + c.message + "\n");
     EXPECT_EQ(ending.out, kPlayerUsage);

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,6 +21,7 @@
 #include "options/setup.h"
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"
+#include "tests/support/argv.h"
 #include "tests/support/capturedstream.h"
 #include "tests/support/fsfixtures.h"
 
@@ -33,20 +33,7 @@ using fsfixtures::readFile;
 using fsfixtures::writeFile;
 
 // An argv that outlives the options objects made from it.
-class Args {
- public:
-  Args(std::initializer_list<const char*> args) : texts_(args.begin(), args.end()) {
-    for (std::string& text : texts_) pointers_.push_back(text.data());
-    pointers_.push_back(nullptr);
-  }
-  int argc() const { return static_cast<int>(texts_.size()); }
-  // The type of main's argv, as a C program passes it.
-  char* const* argv() const { return pointers_.data(); }
-
- private:
-  std::vector<std::string> texts_;
-  std::vector<char*> pointers_;
-};
+using Args = ArgVector;
 
 // An options object released (string values too) when it goes out of
 // scope; declare it after the table it was made from. It keeps the file

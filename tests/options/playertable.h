@@ -1,40 +1,17 @@
-// The two programs' tables: the player's own 22 entries and one shaped like
-// the checker's 5, each over its own variables, so that every case starts
-// from the static values.
+// The two programs' own tables, the player's 22 entries and the checker's
+// 5, each over its own variables, so that every case starts from the
+// static values.
 #pragma once
 
 #include <string>
 
-#include <cstdint>
-
+#include "plugvet/checkeroptions.h"
 #include "wavry/playeroptions.h"
-#include "zv/option.h"
 
 namespace optionstest {
 
 using PlayerTable = PlayerOptions;
-
-struct CheckerTable {
-  char* plugin_search_path = nullptr;
-  int info = 0;
-  int version_id = 0;
-  int debug = -1;
-  int help = 0;
-
-  zvOption table[5] = {
-      {"-path", nullptr, "extra plugin search path", nullptr, ZV_TYPE_PATH, &plugin_search_path,
-       nullptr},
-      {"-i", "-info", "display information instead of short description", nullptr, ZV_TYPE_BOOLEAN,
-       &info, nullptr},
-      {"-v", "-vid", "display version ID", nullptr, ZV_TYPE_BOOLEAN, &version_id, "0"},
-      {"-debug", nullptr, "debug level", nullptr, ZV_TYPE_INT, &debug, nullptr},
-      {"-h", "-help", "display this message", nullptr, ZV_TYPE_BOOLEAN, &help, "0"},
-  };
-
-  CheckerTable() = default;
-  CheckerTable(const CheckerTable&) = delete;
-  CheckerTable& operator=(const CheckerTable&) = delete;
-};
+using CheckerTable = CheckerOptions;
 
 // The player table's option lines as the usage prints them, with the gain
 // shown as gain.

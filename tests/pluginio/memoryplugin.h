@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/hostdata.h"
 #include "pluginio/pluginio.h"
 #include "runtime/memory.h"
 

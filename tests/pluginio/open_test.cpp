@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pluginio/pluginio.h"
+#include "tests/support/argv.h"
 #include "tests/support/fsfixtures.h"
 #include "tests/support/pluginfixtures.h"
 
@@ -76,12 +77,11 @@ class OpenTest : public PluginHostTest {
   zvPlugin* open(const std::string& name, const char* file_name, const char* mode,
                  int device_type, zvWaveInfo* wave, zvSongInfo* song = nullptr,
                  std::vector<const char*> args = {}) {
-    std::vector<char*> argv;
-    for (const char* arg : args) argv.push_back(const_cast<char*>(arg));
+    const ArgVector argv(args.begin(), args.end());
     error_ = 12345;
     return zvOpenFilePlugin(name.empty() ? nullptr : name.c_str(), file_name, mode, device_type,
-                            wave, song, static_cast<int>(argv.size()),
-                            argv.empty() ? nullptr : argv.data(), &error_);
+                            wave, song, argv.argc(), args.empty() ? nullptr : argv.argv(),
+                            &error_);
   }
 
   static zvWaveInfo wave(int samp_bit, int num_channel, double samp_freq) {

@@ -13,6 +13,7 @@
 #include "memoryplugin.h"
 #include "pluginio/pluginio.h"
 #include "pluginio/sampleconvert.h"
+#include "tests/support/argv.h"
 #include "tests/support/fsfixtures.h"
 #include "tests/support/pluginfixtures.h"
 
@@ -586,13 +587,11 @@ class FixtureTransferTest : public PluginHostTest {
  protected:
   zvPlugin* openFixture(const std::string& fixture, const std::string& path, const char* mode,
                         zvWaveInfo* info, std::vector<const char*> args = {}) {
-    std::vector<char*> argv;
-    for (const char* arg : args) argv.push_back(const_cast<char*>(arg));
+    const ArgVector argv(args.begin(), args.end());
     int error = 0;
     zvPlugin* plugin =
         zvOpenFilePlugin(fixturePath(fixture).c_str(), path.c_str(), mode, 0, info, nullptr,
-                         static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data(),
-                         &error);
+                         argv.argc(), args.empty() ? nullptr : argv.argv(), &error);
     EXPECT_EQ(error, 1);
     return plugin;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pluginio/pluginio.h"
+#include "tests/support/argv.h"
 #include "tests/support/fsfixtures.h"
 
 namespace shipped {
@@ -40,23 +41,19 @@ struct OpenResult {
 };
 
 // A command line as the player hands it on: program name first.
-class CommandLine {
+class CommandLine : public ArgVector {
  public:
   CommandLine(std::initializer_list<std::string> args = {}) : CommandLine(args.begin(), args.end()) {}
   template <typename Iterator>
-  CommandLine(Iterator begin, Iterator end) : args_{"wavry"} {
-    args_.insert(args_.end(), begin, end);
-    for (std::string& arg : args_) pointers_.push_back(arg.data());
-    pointers_.push_back(nullptr);
-  }
-  CommandLine(const CommandLine&) = delete;
-  CommandLine& operator=(const CommandLine&) = delete;
-  int argc() const { return static_cast<int>(args_.size()); }
-  char* const* argv() const { return pointers_.data(); }
+  CommandLine(Iterator begin, Iterator end) : ArgVector(withProgramName(begin, end)) {}
 
  private:
-  std::vector<std::string> args_;
-  std::vector<char*> pointers_;
+  template <typename Iterator>
+  static std::vector<std::string> withProgramName(Iterator begin, Iterator end) {
+    std::vector<std::string> texts{"wavry"};
+    texts.insert(texts.end(), begin, end);
+    return texts;
+  }
 };
 
 // Opens through zvOpenFilePlugin; plugin empty asks for the automatic
