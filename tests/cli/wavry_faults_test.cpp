@@ -413,7 +413,8 @@ TEST_F(WavryFaultTest, SearchListWithEmptyAndOverlongEntries) {
 }
 
 // A plugin in the directory the program runs in is found only when the
-// user's own list or "-path" names that directory.
+// user's own list or "-path" names that directory as "."; an empty entry
+// names nothing.
 TEST_F(WavryFaultTest, CurrentDirectoryIsSearchedOnlyWhenAskedFor) {
   fs::copy_file(shippedPlugin("output_wav"), path("cwdwriter.so"));
   const std::string in = input();
@@ -425,7 +426,10 @@ TEST_F(WavryFaultTest, CurrentDirectoryIsSearchedOnlyWhenAskedFor) {
       {nullptr, {}, false},
       {"", {"-path", "/nonexistent"}, false},
       {"/nonexistent;", {"-path", "/elsewhere"}, false},
-      {"/nonexistent;;/elsewhere", {}, true},
+      {"/nonexistent;;/elsewhere", {}, false},
+      {";/nonexistent", {}, false},
+      {"", {"-path", ";;/elsewhere;"}, false},
+      {"/nonexistent;.", {}, true},
       {nullptr, {"-path", "."}, true},
   };
   for (const auto& c : cases) {
@@ -442,6 +446,43 @@ TEST_F(WavryFaultTest, CurrentDirectoryIsSearchedOnlyWhenAskedFor) {
     const std::string label = c.plugin_path != nullptr ? c.plugin_path : "(unset)";
     EXPECT_EQ(result.status, c.found ? 0 : 1) << label;
   }
+}
+
+// A library in the directory the programs run in is never loaded through an
+// empty entry, from ZV_PLUGIN_PATH or from "-path": its constructor, which
+// logs, never runs, neither in a conversion's scan nor when plugvet is
+// asked for it by name.
+TEST_F(WavryFaultTest, EmptyEntriesLoadNothingFromTheCurrentDirectory) {
+  fs::copy_file(std::string(ZV_FIXTURE_PLUGIN_DIR) + "/good_single/good_single.so",
+                path("planted.so"));
+  const std::string in = input();
+  const struct {
+    const char* plugin_path;
+    std::vector<std::string> options;
+  } cases[] = {
+      {";", {}},
+      {"/nonexistent;;/elsewhere;", {}},
+      {"", {"-path", ";"}},
+      {"/nonexistent", {"-path", ";;/elsewhere"}},
+  };
+  for (const auto& c : cases) {
+    ProgramRunner runner(dir_ / "io");
+    runner.set("HOME", home());
+    runner.set("XDG_CONFIG_HOME", config());
+    runner.set("ZV_PLUGIN_PATH", c.plugin_path);
+    runner.set("ZV_TEST_FREE_LOG", path("planted.log"));
+    std::vector<std::string> args = c.options;
+    for (const char* arg : {"-q", "-op", "output_wav", "-O"}) args.push_back(arg);
+    args.push_back(path("out.wav"));
+    args.push_back(in);
+    EXPECT_EQ(runner.run(WAVRY_PATH, args, dir_).status, 0) << c.plugin_path;
+    std::vector<std::string> vet_args = c.options;
+    vet_args.push_back("planted");
+    const ProgramResult vetted = runner.run(PLUGVET_PATH, vet_args, dir_);
+    EXPECT_EQ(vetted.status, 1) << c.plugin_path;
+    EXPECT_TRUE(contains(vetted.err, "reason: not found")) << vetted.err;
+  }
+  EXPECT_FALSE(fs::exists(path("planted.log"))) << readFile(path("planted.log"));
 }
 
 // --- Stops --------------------------------------------------------------------
