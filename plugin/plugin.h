@@ -123,6 +123,14 @@ typedef enum zvLoadError {
   ZV_LOAD_NO_RECORD,
   /* The record's init returned ZV_FALSE. */
   ZV_LOAD_INIT_FAILED,
+  /* The record arrived with host_data set, as only the host may set it. */
+  ZV_LOAD_HOST_DATA_SET,
+  /* A text or list of the record does not end, or an entry its kind needs
+     is missing; the detail names the field. */
+  ZV_LOAD_BAD_RECORD,
+  /* Users besides the owner may write the file or its directory; the
+     detail is the path. */
+  ZV_LOAD_WRITABLE,
   ZV_LOAD_NUM_ERROR
 } zvLoadError;
 

@@ -9,6 +9,7 @@
 
 #include "plugin/plugin.h"
 #include "tests/support/fsfixtures.h"
+#include "tests/support/refusedrecords.h"
 #include "tests/support/runprogram.h"
 
 namespace {
@@ -249,6 +250,18 @@ TEST_F(PlugvetTest, RefusalNamesItsReason) {
   }
   usePluginPath({"initrefuse"});
   EXPECT_EQ(plugvet({"initrefuse"}).err, refusal("initrefuse", ZV_LOAD_INIT_FAILED) + "\n");
+}
+
+// A record the host cannot honestly hold is refused with its reason, never
+// a crash.
+TEST_F(PlugvetTest, MalformedRecordIsRefusedWithItsReason) {
+  for (const RefusedRecord& refused : kRefusedRecords) {
+    usePluginPath({refused.fixture});
+    ProgramResult result = plugvet({refused.fixture});
+    EXPECT_EQ(result.err, refusal(refused.fixture, refused.code, refused.detail) + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 1) << refused.fixture;
+  }
 }
 
 // A bare name is a plugin name: the search path decides, never a library

@@ -21,6 +21,7 @@
 #include "tests/cli/soundfiles.h"
 #include "tests/cli/wavryfixture.h"
 #include "tests/support/fsfixtures.h"
+#include "tests/support/refusedrecords.h"
 #include "tests/support/runprogram.h"
 
 namespace {
@@ -391,6 +392,59 @@ TEST_F(BrokenPluginsTest, PlugvetRefusesEach) {
   ProgramResult truncated = runner_->run(PLUGVET_PATH, {"truncated"}, dir_);
   EXPECT_NE(truncated.err.find("file too short for its segments"), std::string::npos)
       << truncated.err;
+}
+
+// Plugins whose records the host cannot honestly hold, in ~/zv_plugins on
+// the default search list, beside one whose options object claims negative
+// counts.
+class MalformedRecordsTest : public WavryFaultTest {
+ protected:
+  void SetUp() override {
+    WavryFaultTest::SetUp();
+    runner_ = std::make_unique<ProgramRunner>(dir_ / "io");
+    runner_->set("HOME", home());
+    runner_->set("XDG_CONFIG_HOME", config());
+    const fs::path plugins = fs::path(home()) / "zv_plugins";
+    fs::create_directories(plugins);
+    for (const RefusedRecord& refused : kRefusedRecords) copyFixture(refused.fixture, plugins);
+    copyFixture("io_negative_counts", plugins);
+  }
+
+  static void copyFixture(const std::string& name, const fs::path& to) {
+    fs::copy_file(std::string(ZV_FIXTURE_PLUGIN_DIR) + "/" + name + "/" + name + ".so",
+                  to / (name + ".so"));
+  }
+};
+
+TEST_F(MalformedRecordsTest, ConversionGoesOnWithoutThem) {
+  ProgramResult result = wavry({"-q", "-O", path("out.wav"), input()});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(outputFrames(), 8000);
+}
+
+TEST_F(MalformedRecordsTest, NamingOneAsTheWriterIsRefused) {
+  const std::string in = input();
+  for (const RefusedRecord& refused : kRefusedRecords) {
+    ProgramResult result = wavry({"-q", "-op", refused.fixture, "-O", path("out.wav"), in});
+    EXPECT_EQ(result.status, 1) << refused.fixture;
+    EXPECT_EQ(result.err, "Can't open output plugin.\n") << refused.fixture;
+  }
+}
+
+// Negative counts are read as an empty options object: the writer works and
+// the help shows it without options.
+TEST_F(MalformedRecordsTest, NegativeOptionCountsHoldNoOptions) {
+  const std::string in = input();
+  ProgramResult converted = wavry({"-q", "-op", "io_negative_counts", "-O", path("out.zvf"), in});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_TRUE(readFile(path("out.zvf")).starts_with("zvf 16 1 8000\n"));
+  ProgramResult help = wavry({"-h", "-op", "io_negative_counts", in});
+  EXPECT_EQ(help.signal, 0);
+  EXPECT_EQ(help.status, 1);
+  EXPECT_TRUE(contains(help.out, "usage: wavry")) << help.out;
+  EXPECT_FALSE(contains(help.out, "-iofixture-fail-block")) << help.out;
 }
 
 // Empty entries and entries too long for any path the system takes are
