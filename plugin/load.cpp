@@ -130,6 +130,10 @@ zvPlugin* loadPlugin(const char* name) {
   if (zvPluginRec* rec = searchPluginRecList(currentPluginRegistry(), resolved.get())) {
     return makeHandle(rec, resolved.get(), nullptr);
   }
+  if (!pluginFileIsGuarded(resolved.get())) {
+    zvDebug(10, kLabel, "writable by other users: %s\n", zvGetPluginLoadErrorDetail());
+    return nullptr;
+  }
   void* library = nullptr;
   zvPluginRec* rec = openPluginRec(resolved.get(), &library);
   if (rec == nullptr) return nullptr;

@@ -22,3 +22,8 @@ bool freePluginRecHost(zvPluginRec* rec, bool call_free);
 // bounds, and its kind's entries are there. A refusal is recorded as the
 // load error, with the field named.
 bool checkPluginRecord(zvPluginRec* rec);
+
+// Whether the file at path may be loaded (filemodes.cpp): neither the file
+// nor its directory is writable by users besides the owner. A refusal is
+// recorded as the load error, with the path that others may write.
+bool pluginFileIsGuarded(const char* path);

@@ -52,8 +52,8 @@ int listLength(const char* const* list, const char* field) {
   for (int i = 0; i < kListLimit; ++i) {
     if (list[i] == nullptr) return i;
     if (!textEnds(list[i], kTextLimit)) {
-      setPluginLoadError(ZV_LOAD_BAD_RECORD, "an entry of %s does not end within %zu bytes",
-                         field, kTextLimit);
+      setPluginLoadError(ZV_LOAD_BAD_RECORD, "an entry of %s does not end within %zu bytes", field,
+                         kTextLimit);
       return -1;
     }
   }
@@ -83,8 +83,8 @@ struct Entry {
 bool entriesPresent(const zvPluginRec* rec, std::initializer_list<Entry> entries) {
   for (const Entry& entry : entries) {
     if (!entry.present) {
-      setPluginLoadError(ZV_LOAD_BAD_RECORD, "a record of type \"%s\" without %s",
-                         rec->plugin_type, entry.name);
+      setPluginLoadError(ZV_LOAD_BAD_RECORD, "a record of type \"%s\" without %s", rec->plugin_type,
+                         entry.name);
       return false;
     }
   }
@@ -107,8 +107,8 @@ bool ioEntriesPresent(zvPluginRec* rec) {
   }
   if (input && !entriesPresent(rec, {{"read", io->input.read != nullptr}})) return false;
   if (output && !entriesPresent(rec, {{"write", io->output.write != nullptr}})) return false;
-  if (rw && !entriesPresent(rec, {{"read", io->rw.read != nullptr},
-                                  {"write", io->rw.write != nullptr}})) {
+  if (rw && !entriesPresent(
+                rec, {{"read", io->rw.read != nullptr}, {"write", io->rw.write != nullptr}})) {
     return false;
   }
   return listsEnd(io);

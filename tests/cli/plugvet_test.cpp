@@ -264,6 +264,41 @@ TEST_F(PlugvetTest, MalformedRecordIsRefusedWithItsReason) {
   }
 }
 
+// A plugin that users besides its owner could have written is refused,
+// with the path they may write; the usual modes load.
+TEST_F(PlugvetTest, PluginWritableByOthersIsRefusedWithThePath) {
+  const fs::path dir = scratch_ / "plugins";
+  const fs::path file = dir / "good_single.so";
+  fs::create_directories(dir);
+  fs::copy_file(fixtureDir("good_single") + "/good_single.so", file);
+  runner_->set("ZV_PLUGIN_PATH", dir.string());
+  const struct {
+    fs::perms dir_mode;
+    fs::perms file_mode;
+    std::string refused;  // empty when it loads
+  } cases[] = {
+      {static_cast<fs::perms>(0755), static_cast<fs::perms>(0644), ""},
+      {static_cast<fs::perms>(0755), static_cast<fs::perms>(0755), ""},
+      {static_cast<fs::perms>(0755), static_cast<fs::perms>(0664), file.string()},
+      {static_cast<fs::perms>(0777), static_cast<fs::perms>(0644), dir.string()},
+      {static_cast<fs::perms>(01777), static_cast<fs::perms>(0644), dir.string()},
+  };
+  for (const auto& c : cases) {
+    fs::permissions(file, c.file_mode);
+    fs::permissions(dir, c.dir_mode);
+    ProgramResult result = plugvet({"good_single"});
+    if (c.refused.empty()) {
+      EXPECT_EQ(result.out, goodReport("good_single"));
+      EXPECT_EQ(result.status, 0) << result.err;
+    } else {
+      EXPECT_EQ(result.err, refusal("good_single", ZV_LOAD_WRITABLE, c.refused) + "\n");
+      EXPECT_EQ(result.err, "can't load plugin: good_single\nreason: writable by other users: " +
+                                c.refused + "\n");
+      EXPECT_EQ(result.status, 1);
+    }
+  }
+}
+
 // A bare name is a plugin name: the search path decides, never a library
 // of that name in the current directory. twin_a and twin_b both hold a
 // plugin named twin.

@@ -447,6 +447,44 @@ TEST_F(MalformedRecordsTest, NegativeOptionCountsHoldNoOptions) {
   EXPECT_FALSE(contains(help.out, "-iofixture-fail-block")) << help.out;
 }
 
+// A plugin directory that every user can write is never searched for
+// what it holds, and a writer whose file its group can write is refused.
+TEST_F(WavryFaultTest, PluginsOthersCanWriteAreNotLoaded) {
+  const fs::path open_dir = fs::path(home()) / "zv_plugins";
+  fs::create_directories(open_dir);
+  // Its constructor logs when it is loaded.
+  fs::copy_file(std::string(ZV_FIXTURE_PLUGIN_DIR) + "/good_single/good_single.so",
+                open_dir / "planted.so");
+  fs::permissions(open_dir, fs::perms::all);
+  fs::create_directories(path("mine"));
+  fs::copy_file(shippedPlugin("output_wav"), path("mine/grouped.so"));
+  fs::permissions(path("mine/grouped.so"), static_cast<fs::perms>(0664));
+  fs::copy_file(shippedPlugin("output_wav"), path("mine/kept.so"));
+  fs::permissions(path("mine/kept.so"), static_cast<fs::perms>(0644));
+
+  ProgramRunner runner(dir_ / "io");
+  runner.set("HOME", home());
+  runner.set("XDG_CONFIG_HOME", config());
+  runner.set("ZV_TEST_FREE_LOG", path("planted.log"));
+  const std::string in = input();
+  const auto convert = [&](const std::string& writer) {
+    fs::remove(path("out.wav"));
+    return runner.run(WAVRY_PATH,
+                      {"-q", "-path", path("mine"), "-op", writer, "-O", path("out.wav"), in},
+                      dir_);
+  };
+  ProgramResult kept = convert("kept");
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(outputFrames(), 8000);
+  EXPECT_FALSE(fs::exists(path("planted.log"))) << readFile(path("planted.log"));
+  ProgramResult grouped = convert("grouped");
+  EXPECT_EQ(grouped.status, 1);
+  EXPECT_EQ(grouped.err, "Can't open output plugin.\n");
+  ProgramResult planted = convert("planted");
+  EXPECT_EQ(planted.status, 1);
+  EXPECT_FALSE(fs::exists(path("planted.log"))) << readFile(path("planted.log"));
+}
+
 // Empty entries and entries too long for any path the system takes are
 // passed over on the way to the directory that holds the plugin.
 TEST_F(WavryFaultTest, SearchListWithEmptyAndOverlongEntries) {

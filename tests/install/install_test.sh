@@ -7,6 +7,8 @@
 # prefix to the build tool.
 # usage: install_test.sh BUILD_DIR LIBDIR
 set -euo pipefail
+# The example plugin is refused where its group may write it.
+umask 022
 build=$1
 libdir=$2
 
