@@ -148,6 +148,11 @@ char* xzvDescribePluginLoadError(void);
 
 /* The host data's name, not a copy. */
 const char* zvGetPluginName(zvPlugin* plugin);
+/* The plugin's record, for the fields no query reaches (the I/O fields of
+   <zv/pluginio.h> when the kind is an I/O kind). */
+const zvPluginRec* zvGetPluginRecord(zvPlugin* plugin);
+/* The record's plugin_type, not a copy. */
+const char* zvGetPluginType(zvPlugin* plugin);
 /* The record's texts, not copies; NULL when the plugin has none. */
 const char* zvGetPluginDescription(zvPlugin* plugin);
 const char* zvGetPluginInformation(zvPlugin* plugin);
@@ -203,6 +208,10 @@ int zvEqThreadId(uint32_t a, uint32_t b);
 const char* zvSearchPluginFile(zvPluginRegistry* registry, int index);
 /* A copy of zvSearchPluginFile's result for the process's registry. */
 char* xzvSearchPluginFile(int index);
+/* Calls visit with the path of every file a scan would test-load (a regular
+   file with the plugin suffix), in the scan's order, whether or not it
+   loads; nothing is loaded. */
+void zvForEachPluginFile(void (*visit)(const char* path, void* data), void* data);
 
 ZV_END_DECLS
 

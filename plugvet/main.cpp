@@ -1,10 +1,15 @@
 // plugvet: loads each plugin named on the command line and reports its
-// name, version and description, its long information, or its version id.
+// name, version and description, its long information, or its version id;
+// lists every plugin on the search path; prints either as JSON.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "options/options.h"
 #include "plugin/plugin.h"
+#include "plugvet/listing.h"
+#include "plugvet/output.h"
+#include "plugvet/report.h"
 #include "runtime/diagnostics.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"
@@ -17,6 +22,8 @@ int show_information = 0;
 int show_version_id = 0;
 int debug_level = -1;
 int help_requested = 0;
+int list_plugins = 0;
+int print_json = 0;
 
 zvOption option_table[] = {
     {"-path", nullptr, "extra plugin search path", nullptr, ZV_TYPE_PATH, &plugin_search_path,
@@ -24,6 +31,10 @@ zvOption option_table[] = {
     {"-i", "-info", "display information instead of short description", nullptr,
      ZV_TYPE_BOOLEAN, &show_information, nullptr},
     {"-v", "-vid", "display version ID", nullptr, ZV_TYPE_BOOLEAN, &show_version_id, "0"},
+    {"-list", nullptr, "list every plugin on the search path", nullptr, ZV_TYPE_BOOLEAN,
+     &list_plugins, "0"},
+    {"-json", nullptr, "print the list and the reports as JSON", nullptr, ZV_TYPE_BOOLEAN,
+     &print_json, "0"},
     {"-debug", nullptr, "debug level", nullptr, ZV_TYPE_INT, &debug_level, nullptr},
     {"-h", "-help", "display this message", nullptr, ZV_TYPE_BOOLEAN, &help_requested, "0"},
 };
@@ -34,10 +45,17 @@ const char* file_labels[] = {"<plugin name...>"};
 // A plugin may leave its texts NULL; the report line then ends after its head.
 const char* textOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
+// The JSON array of the run, when -json asked for one.
+std::optional<JsonReports> json;
+
 void reportPlugin(zvPlugin* plugin) {
   std::FILE* out = zvGetStdout();
   if (show_version_id) {
     std::fprintf(out, "%ld\n", static_cast<long>(zvGetPluginVersionId(plugin)));
+    return;
+  }
+  if (json) {
+    json->add(loadedReport(plugin));
     return;
   }
   std::fprintf(out, "Name: %s\n", textOrEmpty(zvGetBaseName(zvGetPluginName(plugin))));
@@ -63,6 +81,10 @@ zvPlugin* loadAsTyped(const char* name) {
 void checkPlugin(const char* name) {
   zvPlugin* plugin = loadAsTyped(name);
   if (plugin == nullptr) {
+    if (json && !show_version_id) {
+      json->add(refusedReport(name));
+      json->finish();
+    }
     // The reason goes with the refusal: without it a user sees only
     // that the plugin is not taken, never why.
     char* reason = xzvDescribePluginLoadError();
@@ -72,7 +94,7 @@ void checkPlugin(const char* name) {
   }
   reportPlugin(plugin);
   zvFreePlugin(plugin);
-  std::fputs("\n", zvGetStdout());
+  if (!json || show_version_id) std::fputs("\n", zvGetStdout());
   // On a shared terminal, pipe or file the report must come before what
   // the next load writes to the error stream: its traces or its failure.
   std::fflush(zvGetStdout());
@@ -93,6 +115,17 @@ int main(int argc, char** argv) {
     zvDebug(10, "zvMain", "plugin_search_path: %s\n", plugin_search_path);
     zvAppendPluginSearchPath(plugin_search_path);
   }
+  if (print_json) json.emplace(zvGetStdout());
+  if (list_plugins) {
+    for (const PluginReport& report : listSearchPath()) {
+      if (json) {
+        json->add(report);
+      } else {
+        printListLine(zvGetStdout(), report);
+      }
+    }
+  }
   while (const char* name = zvGetFile(options)) checkPlugin(name);
+  if (json) json->finish();
   return 0;
 }
