@@ -37,6 +37,14 @@ zv_gzip("${PROJECT_SOURCE_DIR}/docs/wavry.1" wavry_page)
 install(FILES "${plugvet_page}" "${wavry_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
         COMPONENT runtime)
 
+# One script completes both programs; bash-completion loads it by the
+# command's name.
+foreach(program wavry plugvet)
+  install(FILES completion/zv-completion.bash
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME ${program}
+          COMPONENT runtime)
+endforeach()
+
 install(DIRECTORY include/zv DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT dev)
 install(FILES cmake/plugin.map DESTINATION "${ZV_VERSION_SCRIPT_DIR}" COMPONENT dev)
 
