@@ -49,13 +49,15 @@ const char* textOrEmpty(const char* text) { return text != nullptr ? text : ""; 
 std::optional<JsonReports> json;
 
 void reportPlugin(zvPlugin* plugin) {
+  // Every object holds the version id and both texts, so that the
+  // output stays one JSON array whatever else was asked.
+  if (json) {
+    json->add(loadedReport(plugin));
+    return;
+  }
   std::FILE* out = zvGetStdout();
   if (show_version_id) {
     std::fprintf(out, "%ld\n", static_cast<long>(zvGetPluginVersionId(plugin)));
-    return;
-  }
-  if (json) {
-    json->add(loadedReport(plugin));
     return;
   }
   std::fprintf(out, "Name: %s\n", textOrEmpty(zvGetBaseName(zvGetPluginName(plugin))));
@@ -81,7 +83,7 @@ zvPlugin* loadAsTyped(const char* name) {
 void checkPlugin(const char* name) {
   zvPlugin* plugin = loadAsTyped(name);
   if (plugin == nullptr) {
-    if (json && !show_version_id) {
+    if (json) {
       json->add(refusedReport(name));
       json->finish();
     }
@@ -94,7 +96,7 @@ void checkPlugin(const char* name) {
   }
   reportPlugin(plugin);
   zvFreePlugin(plugin);
-  if (!json || show_version_id) std::fputs("\n", zvGetStdout());
+  if (!json) std::fputs("\n", zvGetStdout());
   // On a shared terminal, pipe or file the report must come before what
   // the next load writes to the error stream: its traces or its failure.
   std::fflush(zvGetStdout());

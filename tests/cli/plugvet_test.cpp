@@ -446,9 +446,11 @@ TEST_F(PlugvetListTest, JsonHoldsTheSameFieldsWithTheReasonAsCodeAndText) {
 }
 
 // -json gives the named plugins' reports as objects too, a refusal
-// included, and the array stays whole when the run stops at it.
+// included, whatever -info and -vid ask, and the array stays whole when
+// the run stops at the refusal.
 TEST_F(PlugvetListTest, JsonReportsNamedPluginsUpToARefusal) {
-  ProgramResult result = plugvet({"-info", "-json", "io_output", "sysver1002", "good_single"});
+  ProgramResult result =
+      plugvet({"-info", "-vid", "-json", "io_output", "sysver1002", "good_single"});
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(endsWithRefusal(result.err, refusal("sysver1002", ZV_LOAD_SYSTEM_TOO_OLD)))
       << result.err;
