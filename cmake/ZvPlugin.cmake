@@ -19,4 +19,10 @@ function(zv_add_plugin name)
     target_link_options(${name} PRIVATE "-Wl,-z,defs")
   endif()
   zv_target_warnings(${name})
+  # The host refuses a plugin that its group or other users may write; a
+  # umask of 002 would leave every plugin of the tree, and its directory,
+  # so.
+  add_custom_command(TARGET ${name} POST_BUILD
+                     COMMAND chmod go-w "$<TARGET_FILE:${name}>" "$<TARGET_FILE_DIR:${name}>"
+                     VERBATIM)
 endfunction()

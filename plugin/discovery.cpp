@@ -37,7 +37,10 @@ bool loadsAsPlugin(const char* path) {
   return true;
 }
 
-void scanEntry(zvPluginRegistry* registry, const char* dir, const char* name) {
+// Calls visit with the entry's path when it may be a plugin file: a
+// regular file with the plugin suffix.
+template <typename Visit>
+void visitEntry(const char* dir, const char* name, Visit& visit) {
   zvDebug(80, kLabel, "dp->d_name = %s\n", name);  // fixed text
   if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
   // Formed whole: a path too long for the system is no candidate.
@@ -47,31 +50,35 @@ void scanEntry(zvPluginRegistry* registry, const char* dir, const char* name) {
     zvDebug(80, "isPluginCandidate", "not plugin candidate: %s\n", path.get());  // fixed text
     return;
   }
-  if (!zvEqSuffix(path.get(), ZV_PLUGIN_SUFFIX)) return;
-  if (!loadsAsPlugin(path.get())) return;
-  // fixed text
-  zvDebug(50, kLabel, "num_plugin_file = %d, buf = %s\n", registry->num_plugin_file, path.get());
-  appendPluginFile(registry, path.get());
+  if (zvEqSuffix(path.get(), ZV_PLUGIN_SUFFIX)) visit(path.get());
 }
 
-void scanPluginDir(zvPluginRegistry* registry, const char* dir) {
-  zvDebug(80, kLabel, "path = %s\n", dir);  // fixed text
-  zvDir* listing = zvOpenDir(dir);
-  while (zvDirEntry* entry = zvReadDir(listing)) scanEntry(registry, dir, entry->d_name);
-  zvDebug(80, kLabel, "zvReadDir returns NULL: %s\n", dir);  // fixed text
-  zvCloseDir(listing);
-  zvDebug(80, kLabel, "%s dir search finished\n", dir);  // fixed text
+// Every plugin file of the plugin directories, directory by directory in
+// search order.
+template <typename Visit>
+void visitPluginFiles(Visit visit) {
+  for (int i = 0;; ++i) {
+    OwnedText dir(xgetPluginDir(i));
+    if (!dir) break;
+    zvDebug(80, kLabel, "path = %s\n", dir.get());  // fixed text
+    zvDir* listing = zvOpenDir(dir.get());
+    while (zvDirEntry* entry = zvReadDir(listing)) visitEntry(dir.get(), entry->d_name, visit);
+    zvDebug(80, kLabel, "zvReadDir returns NULL: %s\n", dir.get());  // fixed text
+    zvCloseDir(listing);
+    zvDebug(80, kLabel, "%s dir search finished\n", dir.get());  // fixed text
+  }
 }
 
 void scanPluginDirs(zvPluginRegistry* registry) {
   registry->plugin_files =
       static_cast<char**>(xzvMalloc(static_cast<int>(sizeof(char*)) * kFileListStep));
   registry->num_plugin_file = 0;
-  for (int i = 0;; ++i) {
-    OwnedText dir(xgetPluginDir(i));
-    if (!dir) break;
-    scanPluginDir(registry, dir.get());
-  }
+  visitPluginFiles([registry](const char* path) {
+    if (!loadsAsPlugin(path)) return;
+    // fixed text
+    zvDebug(50, kLabel, "num_plugin_file = %d, buf = %s\n", registry->num_plugin_file, path);
+    appendPluginFile(registry, path);
+  });
 }
 
 }  // namespace
@@ -101,4 +108,9 @@ const char* zvSearchPluginFile(zvPluginRegistry* registry, int index) {
 
 char* xzvSearchPluginFile(int index) {
   return xzvStrClone(zvSearchPluginFile(getPluginRegistry(), index));
+}
+
+void zvForEachPluginFile(void (*visit)(const char* path, void* data), void* data) {
+  if (visit == nullptr) return;
+  visitPluginFiles([visit, data](const char* path) { visit(path, data); });
 }

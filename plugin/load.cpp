@@ -130,9 +130,18 @@ zvPlugin* loadPlugin(const char* name) {
   if (zvPluginRec* rec = searchPluginRecList(currentPluginRegistry(), resolved.get())) {
     return makeHandle(rec, resolved.get(), nullptr);
   }
+  if (!pluginFileIsGuarded(resolved.get())) {
+    zvDebug(10, kLabel, "writable by other users: %s\n", zvGetPluginLoadErrorDetail());
+    return nullptr;
+  }
   void* library = nullptr;
   zvPluginRec* rec = openPluginRec(resolved.get(), &library);
   if (rec == nullptr) return nullptr;
+  if (!checkPluginRecord(rec)) {
+    zvDebug(10, kLabel, "record refused: %s\n", zvGetPluginLoadErrorDetail());
+    zvCloseLibrary(library);
+    return nullptr;
+  }
   if (rec->host_data != nullptr) {
     // The same library reached under another name: the record's first
     // load holds the library already, so this reference would never be

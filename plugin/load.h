@@ -16,3 +16,14 @@ zvPlugin* allocPlugin(zvPluginRec* rec, const char* name, void* library);
 // Releases the record's host data, calling the plugin's free first when
 // call_free is true. False for a NULL record.
 bool freePluginRecHost(zvPluginRec* rec, bool call_free);
+
+// Whether the host may take rec into use (recordcheck.cpp): its host_data
+// is NULL or the registry's own, its texts and lists end within sane
+// bounds, and its kind's entries are there. A refusal is recorded as the
+// load error, with the field named.
+bool checkPluginRecord(zvPluginRec* rec);
+
+// Whether the file at path may be loaded (filemodes.cpp): neither the file
+// nor its directory is writable by users besides the owner. A refusal is
+// recorded as the load error, with the path that others may write.
+bool pluginFileIsGuarded(const char* path);

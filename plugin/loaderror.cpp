@@ -19,6 +19,9 @@ constexpr const char* kLoadErrorTexts[] = {
     /* ZV_LOAD_HOST_VERSION */ "asks for a host version this host is not",
     /* ZV_LOAD_NO_RECORD */ "record refused",
     /* ZV_LOAD_INIT_FAILED */ "the plugin's init failed",
+    /* ZV_LOAD_HOST_DATA_SET */ "record arrives with host_data already set",
+    /* ZV_LOAD_BAD_RECORD */ "record malformed",
+    /* ZV_LOAD_WRITABLE */ "writable by other users",
 };
 static_assert(sizeof kLoadErrorTexts / sizeof kLoadErrorTexts[0] == ZV_LOAD_NUM_ERROR,
               "every load-error code has a text");

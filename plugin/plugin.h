@@ -67,6 +67,14 @@ typedef enum zvLoadError {
   ZV_LOAD_NO_RECORD,
   /* The record's init returned ZV_FALSE. */
   ZV_LOAD_INIT_FAILED,
+  /* The record arrived with host_data set, as only the host may set it. */
+  ZV_LOAD_HOST_DATA_SET,
+  /* A text or list of the record does not end, or an entry its kind needs
+     is missing; the detail names the field. */
+  ZV_LOAD_BAD_RECORD,
+  /* Users besides the owner may write the file or its directory; the
+     detail is the path. */
+  ZV_LOAD_WRITABLE,
   ZV_LOAD_NUM_ERROR
 } zvLoadError;
 
@@ -84,6 +92,11 @@ char* xzvDescribePluginLoadError(void);
 
 /* The host data's name, not a copy. */
 const char* zvGetPluginName(zvPlugin* plugin);
+/* The plugin's record, for the fields no query reaches (the I/O fields of
+   <zv/pluginio.h> when the kind is an I/O kind). */
+const zvPluginRec* zvGetPluginRecord(zvPlugin* plugin);
+/* The record's plugin_type, not a copy. */
+const char* zvGetPluginType(zvPlugin* plugin);
 /* The record's texts, not copies; NULL when the plugin has none. */
 const char* zvGetPluginDescription(zvPlugin* plugin);
 const char* zvGetPluginInformation(zvPlugin* plugin);
@@ -143,6 +156,10 @@ int zvEqThreadId(uint32_t a, uint32_t b);
 const char* zvSearchPluginFile(zvPluginRegistry* registry, int index);
 /* A copy of zvSearchPluginFile's result for the process's registry. */
 char* xzvSearchPluginFile(int index);
+/* Calls visit with the path of every file a scan would test-load (a regular
+   file with the plugin suffix), in the scan's order, whether or not it
+   loads; nothing is loaded. */
+void zvForEachPluginFile(void (*visit)(const char* path, void* data), void* data);
 
 ZV_END_DECLS
 

@@ -15,6 +15,14 @@ const char* zvGetPluginName(zvPlugin* plugin) {
   return plugin->host->name;
 }
 
+const zvPluginRec* zvGetPluginRecord(zvPlugin* plugin) {
+  return plugin != nullptr ? plugin->rec : nullptr;
+}
+
+const char* zvGetPluginType(zvPlugin* plugin) {
+  return plugin != nullptr ? plugin->rec->plugin_type : nullptr;
+}
+
 const char* zvGetPluginDescription(zvPlugin* plugin) {
   return plugin != nullptr ? plugin->rec->description : nullptr;
 }

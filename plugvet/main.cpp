@@ -1,11 +1,16 @@
 // plugvet: loads each plugin named on the command line and reports its
-// name, version and description, its long information, or its version id.
+// name, version and description, its long information, or its version id;
+// lists every plugin on the search path; prints either as JSON.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "options/options.h"
 #include "plugin/plugin.h"
 #include "plugvet/checkeroptions.h"
+#include "plugvet/listing.h"
+#include "plugvet/output.h"
+#include "plugvet/report.h"
 #include "runtime/diagnostics.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"
@@ -21,7 +26,16 @@ const char* file_labels[] = {"<plugin name...>"};  // fixed text
 // A plugin may leave its texts NULL; the report line then ends after its head.
 const char* textOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
+// The JSON array of the run, when -json asked for one.
+std::optional<JsonReports> json;
+
 void reportPlugin(zvPlugin* plugin) {
+  // Every object holds the version id and both texts, so that the
+  // output stays one JSON array whatever else was asked.
+  if (json) {
+    json->add(loadedReport(plugin));
+    return;
+  }
   // fixed texts
   std::FILE* out = zvGetStdout();
   if (settings.version_id) {
@@ -51,6 +65,10 @@ zvPlugin* loadAsTyped(const char* name) {
 void checkPlugin(const char* name) {
   zvPlugin* plugin = loadAsTyped(name);
   if (plugin == nullptr) {
+    if (json) {
+      json->add(refusedReport(name));
+      json->finish();
+    }
     // The reason goes with the refusal: without it a user sees only
     // that the plugin is not taken, never why.
     char* reason = xzvDescribePluginLoadError();
@@ -61,7 +79,7 @@ void checkPlugin(const char* name) {
   }
   reportPlugin(plugin);
   zvFreePlugin(plugin);
-  std::fputs("\n", zvGetStdout());  // fixed text
+  if (!json) std::fputs("\n", zvGetStdout());  // fixed text
   // On a shared terminal, pipe or file the report must come before what
   // the next load writes to the error stream: its traces or its failure.
   std::fflush(zvGetStdout());
@@ -83,6 +101,17 @@ int main(int argc, char** argv) {
     zvDebug(10, "zvMain", "plugin_search_path: %s\n", settings.plugin_search_path);
     zvAppendPluginSearchPath(settings.plugin_search_path);
   }
+  if (settings.json) json.emplace(zvGetStdout());
+  if (settings.list) {
+    for (const PluginReport& report : listSearchPath()) {
+      if (json) {
+        json->add(report);
+      } else {
+        printListLine(zvGetStdout(), report);
+      }
+    }
+  }
   while (const char* name = zvGetFile(options)) checkPlugin(name);
+  if (json) json->finish();
   return 0;
 }

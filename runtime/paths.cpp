@@ -163,18 +163,20 @@ char* xzvAppendPathList(const char* list, const char* addition) {
 }
 
 char* xzvGetPathListItem(const char* list, int index) {
-  if (list == nullptr || list[0] == '\0' || index < 0) return nullptr;
-  const char* entry = list;
-  for (int i = 0; i < index; ++i) {
-    const char* separator = zvStrChr(entry, ';');
-    if (separator == nullptr) return nullptr;
-    entry = separator + 1;
+  if (list == nullptr || index < 0) return nullptr;
+  // Empty entries ("a;;b", a leading or final ';') are nothing: taken as
+  // the current directory they would let a stray ';' load whatever lies
+  // there. Only "." names the current directory.
+  int seen = 0;
+  for (const char* entry = list;;) {
+    const char* end = zvStrChr(entry, ';');
+    const std::size_t length =
+        end != nullptr ? static_cast<std::size_t>(end - entry) : std::strlen(entry);
+    if (length > 0 && seen++ == index) {
+      OwnedText text(xjoinText({std::string_view(entry, length)}));
+      return xzvGetExactName(text.get());
+    }
+    if (end == nullptr) return nullptr;
+    entry = end + 1;
   }
-  if (entry[0] == '\0') return nullptr;  // nothing after a final ';'
-  const char* end = zvStrChr(entry, ';');
-  std::size_t length = end != nullptr ? static_cast<std::size_t>(end - entry) : std::strlen(entry);
-  char* text = xjoinText({std::string_view(entry, length)});
-  char* exact = xzvGetExactName(text);
-  xzvFree(text);
-  return exact;
 }

@@ -26,7 +26,8 @@ char* xzvGetExactName(const char* name);
 char* xzvGetDirName(const char* name);
 /* list, ';' and addition, as a new text. */
 char* xzvAppendPathList(const char* list, const char* addition);
-/* Exact name of entry index of a ';'-separated list, or NULL. */
+/* Exact name of entry index of a ';'-separated list, or NULL; empty
+   entries are passed over and not counted. */
 char* xzvGetPathListItem(const char* list, int index);
 
 ZV_END_DECLS

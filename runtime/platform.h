@@ -59,6 +59,13 @@ bool platformReplaceFile(const char* from, const char* to);
 bool platformIsSpecialFile(const char* path);
 // Whether path names a regular file, following symbolic links.
 bool platformIsRegularFile(const char* path);
+// Whether users besides the owner may write path, following symbolic links:
+// its group or other write bit is set. A sticky directory counts, since
+// others may still add files to it.
+bool platformWritableByOthers(const char* path);
+// path with every symbolic link, "." and ".." resolved, into buf; false when
+// it does not exist or does not fit.
+bool platformRealPath(const char* path, char* buf, int size);
 // Whether a and b name the same existing file (device and inode), through
 // whatever names or symbolic links.
 bool platformIsSameFile(const char* a, const char* b);

@@ -196,6 +196,17 @@ bool platformIsRegularFile(const char* path) {
   return isSetAndNotEmpty(path) && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool platformWritableByOthers(const char* path) {
+  struct stat st;
+  return isSetAndNotEmpty(path) && stat(path, &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+bool platformRealPath(const char* path, char* buf, int size) {
+  char resolved[PATH_MAX];
+  return isSetAndNotEmpty(path) && realpath(path, resolved) != nullptr &&
+         copyWhole(buf, size, resolved);
+}
+
 bool platformIsSameFile(const char* a, const char* b) {
   struct stat sa;
   struct stat sb;

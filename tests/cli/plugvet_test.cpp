@@ -9,6 +9,7 @@
 
 #include "plugin/plugin.h"
 #include "tests/support/fsfixtures.h"
+#include "tests/support/refusedrecords.h"
 #include "tests/support/runprogram.h"
 
 namespace {
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 const std::string kFixtures = ZV_FIXTURE_PLUGIN_DIR;
 
 std::string fixtureDir(const std::string& name) { return kFixtures + "/" + name; }
+std::string fixturePath(const std::string& name) { return fixtureDir(name) + "/" + name + ".so"; }
 
 // The report of a good fixture plugin, empty line included.
 std::string goodReport(const std::string& name) {
@@ -45,6 +47,8 @@ const std::string kUsage =
     "    -path ???                       : extra plugin search path\n"
     "    -i -info                        : display information instead of short description\n"
     "    -v -vid                         : display version ID\n"
+    "    -list                           : list every plugin on the search path\n"
+    "    -json                           : print the list and the reports as JSON\n"
     "    -debug ???                      : debug level\n"
     "    -h -help                        : display this message\n"
     "\n";
@@ -251,6 +255,53 @@ TEST_F(PlugvetTest, RefusalNamesItsReason) {
   EXPECT_EQ(plugvet({"initrefuse"}).err, refusal("initrefuse", ZV_LOAD_INIT_FAILED) + "\n");
 }
 
+// A record the host cannot honestly hold is refused with its reason, never
+// a crash.
+TEST_F(PlugvetTest, MalformedRecordIsRefusedWithItsReason) {
+  for (const RefusedRecord& refused : kRefusedRecords) {
+    usePluginPath({refused.fixture});
+    ProgramResult result = plugvet({refused.fixture});
+    EXPECT_EQ(result.err, refusal(refused.fixture, refused.code, refused.detail) + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 1) << refused.fixture;
+  }
+}
+
+// A plugin that users besides its owner could have written is refused,
+// with the path they may write; the usual modes load.
+TEST_F(PlugvetTest, PluginWritableByOthersIsRefusedWithThePath) {
+  const fs::path dir = scratch_ / "plugins";
+  const fs::path file = dir / "good_single.so";
+  fs::create_directories(dir);
+  fs::copy_file(fixtureDir("good_single") + "/good_single.so", file);
+  runner_->set("ZV_PLUGIN_PATH", dir.string());
+  const struct {
+    fs::perms dir_mode;
+    fs::perms file_mode;
+    std::string refused;  // empty when it loads
+  } cases[] = {
+      {static_cast<fs::perms>(0755), static_cast<fs::perms>(0644), ""},
+      {static_cast<fs::perms>(0755), static_cast<fs::perms>(0755), ""},
+      {static_cast<fs::perms>(0755), static_cast<fs::perms>(0664), file.string()},
+      {static_cast<fs::perms>(0777), static_cast<fs::perms>(0644), dir.string()},
+      {static_cast<fs::perms>(01777), static_cast<fs::perms>(0644), dir.string()},
+  };
+  for (const auto& c : cases) {
+    fs::permissions(file, c.file_mode);
+    fs::permissions(dir, c.dir_mode);
+    ProgramResult result = plugvet({"good_single"});
+    if (c.refused.empty()) {
+      EXPECT_EQ(result.out, goodReport("good_single"));
+      EXPECT_EQ(result.status, 0) << result.err;
+    } else {
+      EXPECT_EQ(result.err, refusal("good_single", ZV_LOAD_WRITABLE, c.refused) + "\n");
+      EXPECT_EQ(result.err, "can't load plugin: good_single\nreason: writable by other users: " +
+                                c.refused + "\n");
+      EXPECT_EQ(result.status, 1);
+    }
+  }
+}
+
 // A bare name is a plugin name: the search path decides, never a library
 // of that name in the current directory. twin_a and twin_b both hold a
 // plugin named twin.
@@ -297,6 +348,126 @@ TEST_F(PlugvetTest, ReportsEveryShippedPlugin) {
         << information.out;
     EXPECT_EQ(information.status, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// --- Listing the search path and JSON -------------------------------------------
+
+// A search path holding a good plugin, an I/O plugin, one too old, a file
+// that is no library and two plugins of one name.
+class PlugvetListTest : public PlugvetTest {
+ protected:
+  void SetUp() override {
+    PlugvetTest::SetUp();
+    usePluginPath({"good_single", "io_output", "sysver1002", "notlib", "twin_a", "twin_b"});
+  }
+
+  // The lines about the fixtures; the shipped plugins beside the program
+  // come before them.
+  static std::vector<std::string> fixtureLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = out.substr(start, end - start);
+      if (line.find(kFixtures) != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  // What Python's json module reads from the standard output of a run:
+  // one line per plugin in the fixtures, its fields joined by '|'.
+  std::vector<std::string> parsedByPython(const std::string& json) {
+    fsfixtures::writeFile(scratch_ / "out.json", json);
+    const ProgramResult parsed = runner_->run(
+        "python3",
+        {"-c",
+         "import json, sys\n"
+         "for p in json.load(open(sys.argv[1])):\n"
+         "    print(p['name'], p['path'], p['status'], p['code'], p['kind'], p['version'],\n"
+         "          p['device_type'], ','.join(p['file_types']), p['lookup'], sep='|')\n",
+         (scratch_ / "out.json").string()},
+        scratch_);
+    EXPECT_EQ(parsed.status, 0) << parsed.err;
+    return fixtureLines(parsed.out);
+  }
+};
+
+TEST_F(PlugvetListTest, ListsEveryPluginInSearchOrderWithWhatItIs) {
+  ProgramResult result = plugvet({"-list"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  // The program's plugins directory is searched before the list.
+  const std::string shipped = fs::path(PLUGVET_PATH).parent_path().string() + "/plugins/";
+  EXPECT_LT(result.out.find(shipped), result.out.find(kFixtures)) << result.out;
+  const std::string twin_a = fixtureDir("twin_a") + "/twin.so";
+  const std::vector<std::string> lines = fixtureLines(result.out);
+  ASSERT_EQ(lines.size(), 6u) << result.out;
+  EXPECT_EQ(lines[0], "good_single " + fixtureDir("good_single") +
+                          "/good_single.so: fixture 1.0, version 1.3, no device, no file types; "
+                          "loaded");
+  EXPECT_EQ(lines[1], "io_output " + fixtureDir("io_output") +
+                          "/io_output.so: output 1.3, version 1.0, file device, types zvf,raw; "
+                          "loaded");
+  EXPECT_EQ(lines[2], "sysver1002 " + fixtureDir("sysver1002") +
+                          "/sysver1002.so: refused: plugin system version too old: the plugin's "
+                          "is 1002, this host needs 1003 or later");
+  EXPECT_TRUE(lines[3].starts_with("x " + fixtureDir("notlib") +
+                                   "/x.so: refused: not a loadable library: "))
+      << lines[3];
+  EXPECT_EQ(lines[4],
+            "twin " + twin_a + ": fixture 1.0, version 1.3, no device, no file types; loaded");
+  EXPECT_EQ(lines[5], "twin " + fixtureDir("twin_b") +
+                          "/twin.so: shadowed; a lookup of twin takes " + twin_a);
+}
+
+TEST_F(PlugvetListTest, JsonHoldsTheSameFieldsWithTheReasonAsCodeAndText) {
+  ProgramResult result = plugvet({"-list", "-json"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  const std::string twin_a = fixtureDir("twin_a") + "/twin.so";
+  const std::string notlib = fixtureDir("notlib") + "/x.so";
+  const std::vector<std::string> objects = parsedByPython(result.out);
+  ASSERT_EQ(objects.size(), 6u) << result.out;
+  EXPECT_EQ(objects[0], "good_single|" + fixturePath("good_single") +
+                            "|loaded|0|fixture 1.0|1.3|None||" + fixturePath("good_single"));
+  EXPECT_EQ(objects[1], "io_output|" + fixturePath("io_output") +
+                            "|loaded|0|output 1.3|1.0|0|zvf,raw|" + fixturePath("io_output"));
+  EXPECT_EQ(objects[2], "sysver1002|" + fixturePath("sysver1002") + "|refused|" +
+                            std::to_string(ZV_LOAD_SYSTEM_TOO_OLD) + "|None|None|None||" +
+                            fixturePath("sysver1002"));
+  EXPECT_EQ(objects[3], "x|" + notlib + "|refused|" + std::to_string(ZV_LOAD_NOT_LIBRARY) +
+                            "|None|None|None||" + notlib);
+  EXPECT_EQ(objects[4], "twin|" + twin_a + "|loaded|0|fixture 1.0|1.3|None||" + twin_a);
+  EXPECT_EQ(objects[5],
+            "twin|" + fixtureDir("twin_b") + "/twin.so|shadowed|0|None|None|None||" + twin_a);
+}
+
+// -json gives the named plugins' reports as objects too, a refusal
+// included, whatever -info and -vid ask, and the array stays whole when
+// the run stops at the refusal.
+TEST_F(PlugvetListTest, JsonReportsNamedPluginsUpToARefusal) {
+  ProgramResult result =
+      plugvet({"-info", "-vid", "-json", "io_output", "sysver1002", "good_single"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(endsWithRefusal(result.err, refusal("sysver1002", ZV_LOAD_SYSTEM_TOO_OLD)))
+      << result.err;
+  fsfixtures::writeFile(scratch_ / "out.json", result.out);
+  const ProgramResult parsed = runner_->run(
+      "python3",
+      {"-c",
+       "import json, sys\n"
+       "for p in json.load(open(sys.argv[1])):\n"
+       "    print(p['name'], p['status'], p['reason'], repr(p['information']), sep='|')\n",
+       (scratch_ / "out.json").string()},
+      scratch_);
+  EXPECT_EQ(parsed.status, 0) << parsed.err;
+  EXPECT_EQ(parsed.out,
+            "io_output|loaded|None|'I/O fixture io_output\\nbuilt for the plugin I/O tests.\\n'\n"
+            "sysver1002|refused|plugin system version too old: the plugin's is 1002, this host "
+            "needs 1003 or later|None\n");
 }
 
 }  // namespace

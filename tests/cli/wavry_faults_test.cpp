@@ -21,6 +21,7 @@
 #include "tests/cli/soundfiles.h"
 #include "tests/cli/wavryfixture.h"
 #include "tests/support/fsfixtures.h"
+#include "tests/support/refusedrecords.h"
 #include "tests/support/runprogram.h"
 
 namespace {
@@ -393,6 +394,97 @@ TEST_F(BrokenPluginsTest, PlugvetRefusesEach) {
       << truncated.err;
 }
 
+// Plugins whose records the host cannot honestly hold, in ~/zv_plugins on
+// the default search list, beside one whose options object claims negative
+// counts.
+class MalformedRecordsTest : public WavryFaultTest {
+ protected:
+  void SetUp() override {
+    WavryFaultTest::SetUp();
+    runner_ = std::make_unique<ProgramRunner>(dir_ / "io");
+    runner_->set("HOME", home());
+    runner_->set("XDG_CONFIG_HOME", config());
+    const fs::path plugins = fs::path(home()) / "zv_plugins";
+    fs::create_directories(plugins);
+    for (const RefusedRecord& refused : kRefusedRecords) copyFixture(refused.fixture, plugins);
+    copyFixture("io_negative_counts", plugins);
+  }
+
+  static void copyFixture(const std::string& name, const fs::path& to) {
+    fs::copy_file(std::string(ZV_FIXTURE_PLUGIN_DIR) + "/" + name + "/" + name + ".so",
+                  to / (name + ".so"));
+  }
+};
+
+TEST_F(MalformedRecordsTest, ConversionGoesOnWithoutThem) {
+  ProgramResult result = wavry({"-q", "-O", path("out.wav"), input()});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(outputFrames(), 8000);
+}
+
+TEST_F(MalformedRecordsTest, NamingOneAsTheWriterIsRefused) {
+  const std::string in = input();
+  for (const RefusedRecord& refused : kRefusedRecords) {
+    ProgramResult result = wavry({"-q", "-op", refused.fixture, "-O", path("out.wav"), in});
+    EXPECT_EQ(result.status, 1) << refused.fixture;
+    EXPECT_EQ(result.err, "Can't open output plugin.\n") << refused.fixture;
+  }
+}
+
+// Negative counts are read as an empty options object: the writer works and
+// the help shows it without options.
+TEST_F(MalformedRecordsTest, NegativeOptionCountsHoldNoOptions) {
+  const std::string in = input();
+  ProgramResult converted = wavry({"-q", "-op", "io_negative_counts", "-O", path("out.zvf"), in});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_TRUE(readFile(path("out.zvf")).starts_with("zvf 16 1 8000\n"));
+  ProgramResult help = wavry({"-h", "-op", "io_negative_counts", in});
+  EXPECT_EQ(help.signal, 0);
+  EXPECT_EQ(help.status, 1);
+  EXPECT_TRUE(contains(help.out, "usage: wavry")) << help.out;
+  EXPECT_FALSE(contains(help.out, "-iofixture-fail-block")) << help.out;
+}
+
+// A plugin directory that every user can write is never searched for
+// what it holds, and a writer whose file its group can write is refused.
+TEST_F(WavryFaultTest, PluginsOthersCanWriteAreNotLoaded) {
+  const fs::path open_dir = fs::path(home()) / "zv_plugins";
+  fs::create_directories(open_dir);
+  // Its constructor logs when it is loaded.
+  fs::copy_file(std::string(ZV_FIXTURE_PLUGIN_DIR) + "/good_single/good_single.so",
+                open_dir / "planted.so");
+  fs::permissions(open_dir, fs::perms::all);
+  fs::create_directories(path("mine"));
+  fs::copy_file(shippedPlugin("output_wav"), path("mine/grouped.so"));
+  fs::permissions(path("mine/grouped.so"), static_cast<fs::perms>(0664));
+  fs::copy_file(shippedPlugin("output_wav"), path("mine/kept.so"));
+  fs::permissions(path("mine/kept.so"), static_cast<fs::perms>(0644));
+
+  ProgramRunner runner(dir_ / "io");
+  runner.set("HOME", home());
+  runner.set("XDG_CONFIG_HOME", config());
+  runner.set("ZV_TEST_FREE_LOG", path("planted.log"));
+  const std::string in = input();
+  const auto convert = [&](const std::string& writer) {
+    fs::remove(path("out.wav"));
+    return runner.run(WAVRY_PATH,
+                      {"-q", "-path", path("mine"), "-op", writer, "-O", path("out.wav"), in},
+                      dir_);
+  };
+  ProgramResult kept = convert("kept");
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(outputFrames(), 8000);
+  EXPECT_FALSE(fs::exists(path("planted.log"))) << readFile(path("planted.log"));
+  ProgramResult grouped = convert("grouped");
+  EXPECT_EQ(grouped.status, 1);
+  EXPECT_EQ(grouped.err, "Can't open output plugin.\n");
+  ProgramResult planted = convert("planted");
+  EXPECT_EQ(planted.status, 1);
+  EXPECT_FALSE(fs::exists(path("planted.log"))) << readFile(path("planted.log"));
+}
+
 // Empty entries and entries too long for any path the system takes are
 // passed over on the way to the directory that holds the plugin.
 TEST_F(WavryFaultTest, SearchListWithEmptyAndOverlongEntries) {
@@ -413,7 +505,8 @@ TEST_F(WavryFaultTest, SearchListWithEmptyAndOverlongEntries) {
 }
 
 // A plugin in the directory the program runs in is found only when the
-// user's own list or "-path" names that directory.
+// user's own list or "-path" names that directory as "."; an empty entry
+// names nothing.
 TEST_F(WavryFaultTest, CurrentDirectoryIsSearchedOnlyWhenAskedFor) {
   fs::copy_file(shippedPlugin("output_wav"), path("cwdwriter.so"));
   const std::string in = input();
@@ -425,7 +518,10 @@ TEST_F(WavryFaultTest, CurrentDirectoryIsSearchedOnlyWhenAskedFor) {
       {nullptr, {}, false},
       {"", {"-path", "/nonexistent"}, false},
       {"/nonexistent;", {"-path", "/elsewhere"}, false},
-      {"/nonexistent;;/elsewhere", {}, true},
+      {"/nonexistent;;/elsewhere", {}, false},
+      {";/nonexistent", {}, false},
+      {"", {"-path", ";;/elsewhere;"}, false},
+      {"/nonexistent;.", {}, true},
       {nullptr, {"-path", "."}, true},
   };
   for (const auto& c : cases) {
@@ -442,6 +538,43 @@ TEST_F(WavryFaultTest, CurrentDirectoryIsSearchedOnlyWhenAskedFor) {
     const std::string label = c.plugin_path != nullptr ? c.plugin_path : "(unset)";
     EXPECT_EQ(result.status, c.found ? 0 : 1) << label;
   }
+}
+
+// A library in the directory the programs run in is never loaded through an
+// empty entry, from ZV_PLUGIN_PATH or from "-path": its constructor, which
+// logs, never runs, neither in a conversion's scan nor when plugvet is
+// asked for it by name.
+TEST_F(WavryFaultTest, EmptyEntriesLoadNothingFromTheCurrentDirectory) {
+  fs::copy_file(std::string(ZV_FIXTURE_PLUGIN_DIR) + "/good_single/good_single.so",
+                path("planted.so"));
+  const std::string in = input();
+  const struct {
+    const char* plugin_path;
+    std::vector<std::string> options;
+  } cases[] = {
+      {";", {}},
+      {"/nonexistent;;/elsewhere;", {}},
+      {"", {"-path", ";"}},
+      {"/nonexistent", {"-path", ";;/elsewhere"}},
+  };
+  for (const auto& c : cases) {
+    ProgramRunner runner(dir_ / "io");
+    runner.set("HOME", home());
+    runner.set("XDG_CONFIG_HOME", config());
+    runner.set("ZV_PLUGIN_PATH", c.plugin_path);
+    runner.set("ZV_TEST_FREE_LOG", path("planted.log"));
+    std::vector<std::string> args = c.options;
+    for (const char* arg : {"-q", "-op", "output_wav", "-O"}) args.push_back(arg);
+    args.push_back(path("out.wav"));
+    args.push_back(in);
+    EXPECT_EQ(runner.run(WAVRY_PATH, args, dir_).status, 0) << c.plugin_path;
+    std::vector<std::string> vet_args = c.options;
+    vet_args.push_back("planted");
+    const ProgramResult vetted = runner.run(PLUGVET_PATH, vet_args, dir_);
+    EXPECT_EQ(vetted.status, 1) << c.plugin_path;
+    EXPECT_TRUE(contains(vetted.err, "reason: not found")) << vetted.err;
+  }
+  EXPECT_FALSE(fs::exists(path("planted.log"))) << readFile(path("planted.log"));
 }
 
 // --- Stops --------------------------------------------------------------------

@@ -127,6 +127,18 @@ TEST_F(WavryTest, EmptyOutputPluginChoosesTheWriterByTheFileName) {
   EXPECT_EQ(readSound(path("out.flac")).format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC);
 }
 
+// libvorbis loses a block of its own on every 6-channel encode; the
+// sanitized build must not take that for a leak of the program's and end
+// with status 1.
+TEST_F(WavryTest, SixChannelOggIsWrittenAndTheRunEndsCleanly) {
+  const std::string in = make("in.wav", ramp16(6, 44100, 4410));
+  ProgramResult result = wavry({"-q", "-op", "", "-O", path("out.ogg"), in});
+  EXPECT_EQ(result.status, 0) << result.err;
+  const SoundFile out = readSound(path("out.ogg"));
+  EXPECT_EQ(out.format, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+  EXPECT_EQ(out.channels, 6);
+}
+
 TEST_F(WavryTest, PluginsInTheUsersHomeAreFound) {
   fs::create_directories(home() + "/.zv_plugins");
   fs::copy_file(fs::path(WAVRY_PATH).parent_path() / "plugins" / "output_wav.so",

@@ -7,6 +7,8 @@
 # prefix to the build tool.
 # usage: install_test.sh BUILD_DIR LIBDIR
 set -euo pipefail
+# The example plugin is refused where its group may write it.
+umask 022
 build=$1
 libdir=$2
 
@@ -32,10 +34,10 @@ example=$prefix/share/doc/zvplugin/examples/tone
   >/dev/null
 "${clean[@]}" cmake --build "$work/by-cmake" >/dev/null
 
-read -ra sdk_flags < <("${clean[@]}" "PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig" \
+read -ra sdk_flags < <("${clean[@]}" "PKG_CONFIG_PATH=$prefix/share/pkgconfig" \
                          pkg-config --cflags --libs zvplugin)
 mkdir "$work/by-pkg-config"
-"${clean[@]}" cc -std=c11 -Wall -Wextra -Werror -fPIC -shared "${sdk_flags[@]}" \
+"${clean[@]}" cc -std=c11 -Wall -Wextra -Werror -fPIC -shared -fvisibility=hidden "${sdk_flags[@]}" \
   -o "$work/by-pkg-config/input_tone.so" "$example/input_tone.c" -lm
 
 plugvet=$prefix/bin/plugvet

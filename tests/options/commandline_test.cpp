@@ -294,6 +294,8 @@ TEST_F(CommandLineTest, HelpSwitchEndsRightAfterItsArgument) {
             "    -i -info                        : display information instead of short "
             "description\n"
             "    -v -vid                         : display version ID\n"
+            "    -list                           : list every plugin on the search path\n"
+            "    -json                           : print the list and the reports as JSON\n"
             "    -debug ???                      : debug level\n"
             "    -h -help                        : display this message\n"
             "\n");

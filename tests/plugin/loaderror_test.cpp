@@ -3,9 +3,11 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "runtime/memory.h"
 #include "tests/support/pluginfixtures.h"
+#include "tests/support/refusedrecords.h"
 
 namespace {
 
@@ -68,6 +70,17 @@ INSTANTIATE_TEST_SUITE_P(
         LoadErrorCase{"nullrec", fixturePath("nullrec"), ZV_LOAD_NO_RECORD, "zvGetPluginRec"},
         LoadErrorCase{"initrefuse", fixturePath("initrefuse"), ZV_LOAD_INIT_FAILED, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<LoadErrorCase> refusedRecordCases() {
+  std::vector<LoadErrorCase> cases;
+  for (const RefusedRecord& refused : kRefusedRecords) {
+    cases.push_back({refused.fixture, fixturePath(refused.fixture), refused.code, refused.detail});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, LoadErrorTest, ::testing::ValuesIn(refusedRecordCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PluginHostTest, LoadErrorIsForgottenByTheNextLoad) {
   usePluginPath(fixtureDir("good_single"));

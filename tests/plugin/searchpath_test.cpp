@@ -67,16 +67,17 @@ TEST_F(SearchPathTest, AppendedDirectoriesComeLast) {
   EXPECT_STREQ(zvGetPluginSearchPath(), "/p;/e");
 }
 
-TEST_F(SearchPathTest, EmptyListEntriesStandForTheCurrentDirectory) {
+TEST_F(SearchPathTest, EmptyListEntriesArePassedOver) {
   fs::create_directories(temp_ / "cwd");
   fs::current_path(temp_ / "cwd");
   usePluginPath("/p;;/q");
-  EXPECT_EQ(dir(3), (temp_ / "cwd").string());
-  EXPECT_EQ(dir(4), "/q");
-  usePluginPath(";/q;");
-  EXPECT_EQ(dir(2), (temp_ / "cwd").string());
   EXPECT_EQ(dir(3), "/q");
   EXPECT_EQ(dir(4), "(none)");
+  usePluginPath(";/q;");
+  EXPECT_EQ(dir(2), "/q");
+  EXPECT_EQ(dir(3), "(none)");
+  usePluginPath(";.");
+  EXPECT_EQ(dir(2), (temp_ / "cwd").string());
 }
 
 // Appending never makes an empty entry, the current directory, that the
@@ -120,9 +121,13 @@ TEST_F(SearchPathTest, CurrentDirectoryIsSearchedOnlyWhenTheUserListsIt) {
     zvAppendPluginSearchPath("/q");
     EXPECT_FALSE(searchesCwd()) << list;
   }
-  usePluginPath("/p;;/q");
-  EXPECT_TRUE(searchesCwd());
+  for (const char* list : {"/p;;/q", ";/p", "/p;"}) {
+    usePluginPath(list);
+    EXPECT_FALSE(searchesCwd()) << list;
+  }
   usePluginPath("/p");
+  zvAppendPluginSearchPath(";;/q;");
+  EXPECT_FALSE(searchesCwd());
   zvAppendPluginSearchPath(".");
   EXPECT_TRUE(searchesCwd());
 }
@@ -130,7 +135,8 @@ TEST_F(SearchPathTest, CurrentDirectoryIsSearchedOnlyWhenTheUserListsIt) {
 // Where files exist and which path a name resolves to. Places: "P0" the
 // program directory, "P1" its plugins subdirectory, "L1" and "L2" the
 // ZV_PLUGIN_PATH list, "A" a "-path" directory appended to it, "C" the
-// current directory (an empty list entry between L1 and L2).
+// current directory (never searched through the empty entry between L1
+// and L2).
 struct ResolveCase {
   const char* title;
   std::vector<std::string> files;  // "place/relative path"; a trailing '/' makes a directory
@@ -204,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"ProgramDirFirst", {"P0/N.so", "P1/N.so", "L1/N.so"}, "N", "P0/N.so"},
         ResolveCase{"ThenItsPluginsSubdir", {"P1/N.so", "L1/N.so"}, "N", "P1/N.so"},
         ResolveCase{"ThenTheList", {"L2/N.so", "A/N.so"}, "N", "L2/N.so"},
-        ResolveCase{"EmptyEntryIsTheCurrentDir", {"C/N.so", "L2/N.so"}, "N", "C/N.so"},
+        ResolveCase{"EmptyEntryIsNotTheCurrentDir", {"C/N.so", "L2/N.so"}, "N", "L2/N.so"},
         ResolveCase{"AppendedDirLast", {"A/N.so"}, "N", "A/N.so"},
         ResolveCase{"RelativeNameUnderEachDir", {"L2/sub/N.so"}, "=sub/N", "L2/sub/N.so"},
         ResolveCase{"DirectoryNeverTaken", {"L1/N.so/", "L2/N.so"}, "N", "L2/N.so"},

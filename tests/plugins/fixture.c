@@ -94,7 +94,7 @@ static void* fixtureInitInstance(const char* host_text) {
 #endif
 }
 
-static int fixtureFreeInstance(void* instance) {
+__attribute__((unused)) static int fixtureFreeInstance(void* instance) {
   free(instance);
   return ZV_TRUE;
 }
@@ -109,9 +109,23 @@ static int fixtureSetOptions(void* instance, zvOptions* options) {
   return options == &((FixtureInstance*)instance)->options ? ZV_TRUE : ZV_FALSE;
 }
 
+#ifdef FIXTURE_TYPE_LENGTH
+/* A type text that ends only after FIXTURE_TYPE_LENGTH bytes. */
+static const char long_type[FIXTURE_TYPE_LENGTH + 1] = {[0 ... FIXTURE_TYPE_LENGTH - 1] = 'k'};
+#undef FIXTURE_TYPE
+#define FIXTURE_TYPE long_type
+#endif
+
 /* Unused by the cases that hand out no record. */
 __attribute__((unused)) static zvPluginRec fixture_rec = {
+#ifdef FIXTURE_HOST_DATA
+    /* What only the host may write, as a planted or careless plugin
+       leaves it. */
+    .host_data = (void*)16,
+#endif
+#ifndef FIXTURE_NULL_TYPE
     .plugin_type = FIXTURE_TYPE,
+#endif
     .version_id = FIXTURE_VERSION_ID,
     .priority = 3,
     .plugin_flags = FIXTURE_FLAGS,
@@ -122,7 +136,9 @@ __attribute__((unused)) static zvPluginRec fixture_rec = {
     .information = FIXTURE_DESCRIPTION "\nbuilt for the plugin host tests.\n",
 #endif
     .init_instance = fixtureInitInstance,
+#ifndef FIXTURE_NO_FREE_INSTANCE
     .free_instance = fixtureFreeInstance,
+#endif
     .get_options = fixtureGetOptions,
     .set_options = fixtureSetOptions,
 };

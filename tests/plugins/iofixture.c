@@ -97,6 +97,12 @@ static const char* const kDescriptions[] = {"ZV test format", NULL, "Plain sampl
 static const char* const kFilters[] = {"*.zvf", NULL};
 #define FIXTURE_DESCRIPTIONS kDescriptions
 #define FIXTURE_FILTERS kFilters
+#elif defined(FIXTURE_TYPES_LENGTH)
+/* More types than any list may hold before its NULL. */
+static const char* const kTypes[FIXTURE_TYPES_LENGTH + 1] = {[0 ... FIXTURE_TYPES_LENGTH - 1] =
+                                                                 "zvf"};
+#define FIXTURE_DESCRIPTIONS NULL
+#define FIXTURE_FILTERS NULL
 #else
 static const char* const kTypes[] = {"zvf", "raw", NULL};
 static const char* const kDescriptions[] = {"ZV test format", "Headerless samples", NULL};
@@ -149,7 +155,13 @@ static void* initInstance(const char* host_text) {
                                   "block", ZV_TYPE_INT, &instance->fail_block, "-1"};
   instance->table[1] = (zvOption){"-iofixture-fail-result", NULL, "what the failing write returns",
                                   "result", ZV_TYPE_INT, &instance->fail_result, "0"};
+#ifdef FIXTURE_NEGATIVE_COUNTS
+  /* Counts no table has: the host must read them as none. */
+  instance->options.num_option = -2;
+  instance->options.num_file = -3;
+#else
   instance->options.num_option = 2;
+#endif
   instance->options.table = instance->table;
   instance->options.arg_index = 1;
   logEntry("init_instance");
@@ -310,7 +322,7 @@ static int readMisbehaviour(Instance* instance) {
 /* The transfer entries; each kind's record takes only some of them. */
 #define SLOT_ENTRY __attribute__((unused))
 
-static int openFile(void* opaque, const char* file_name, const char* mode) {
+SLOT_ENTRY static int openFile(void* opaque, const char* file_name, const char* mode) {
   Instance* instance = opaque;
   logCall("open", "%s %s", shown(file_name), mode);
   if (file_name == NULL) return ZV_TRUE; /* a device */
@@ -441,12 +453,16 @@ static zvIoPluginRec fixture_rec = {
     .get_num_channel = getNumChannel,
     .set_samp_freq = setSampFreq,
     .get_samp_freq = getSampFreq,
+#ifndef FIXTURE_NO_OPEN
     .open = openFile,
+#endif
 #ifndef FIXTURE_NO_CLOSE
     .close = closeFile,
 #endif
     .get_current_position = getCurrentPosition,
-#if defined(FIXTURE_RW)
+#if defined(FIXTURE_NO_TRANSFER)
+    /* The slots of the kind left empty. */
+#elif defined(FIXTURE_RW)
     .rw = {.write = writeSamples,
            .set_total_length = setTotalLength,
            .read = readSamples,

@@ -286,6 +286,7 @@ TEST(PathList, AppendJoinsWithOneSemicolon) {
   }
 }
 
+// Only "." is the current directory; an empty entry is no entry at all.
 TEST_F(ExactNameTest, PathListItemsAreExactNames) {
   const struct {
     const char* list;
@@ -293,13 +294,14 @@ TEST_F(ExactNameTest, PathListItemsAreExactNames) {
     std::optional<std::string> item;
   } cases[] = {
       {"a;;b", 0, current() + "/a"},
-      {"a;;b", 1, current()},
-      {"a;;b", 2, current() + "/b"},
-      {"a;;b", 3, std::nullopt},
+      {"a;;b", 1, current() + "/b"},
+      {"a;;b", 2, std::nullopt},
+      {";a", 0, current() + "/a"},
       {"a;", 0, current() + "/a"},
       {"a;", 1, std::nullopt},
-      {";", 0, current()},
-      {";", 1, std::nullopt},
+      {";", 0, std::nullopt},
+      {";;", 0, std::nullopt},
+      {".;a", 0, current()},
       {"/x;~/y", 1, home() + "/y"},
       {"../p", 0, parent() + "/p"},
       {"a;b", -1, std::nullopt},

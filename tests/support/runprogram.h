@@ -29,10 +29,12 @@ struct ProgramResult {
 
 class ProgramRunner {
  public:
-  // Runs with an empty environment but for PATH and what set() adds.
+  // Runs with an empty environment but for PATH, the sanitizer's leak
+  // suppressions and what set() adds.
   explicit ProgramRunner(std::filesystem::path scratch) : scratch_(std::move(scratch)) {
     std::filesystem::create_directories(scratch_);
     set("PATH", "/usr/bin:/bin");
+    set("LSAN_OPTIONS", ZV_LSAN_OPTIONS);
   }
 
   void set(const std::string& name, const std::string& value) {

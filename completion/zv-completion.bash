@@ -1,0 +1,94 @@
+# bash completion for wavry and plugvet, installed under both names in
+# share/bash-completion/completions. Options come from each program's own
+# usage; plugin names and file types from `plugvet -list -json`, which
+# prints one JSON object per line in a fixed order of fields.
+
+# The options a program's usage lists: the words before each line's ':'
+# that begin with '-'.
+_zv_options() {
+  "$1" -h 2>/dev/null </dev/null |
+    awk -F: '/^ +-/ { n = split($1, w, " "); for (i = 1; i <= n; i++) if (w[i] ~ /^-/) print w[i] }'
+}
+
+# One line per plugin that loads: name, kind and file types, separated by
+# tabs, the types by blanks. Arguments go to plugvet (a -path of the line).
+_zv_plugins() {
+  plugvet -list -json "$@" 2>/dev/null </dev/null |
+    sed -n 's/^{"name": "\([^"]*\)", "path": "[^"]*", "kind": "\([^"]*\)", .*"file_types": \[\([^]]*\)\], "status": "loaded".*/\1\t\2\t\3/p' |
+    sed 's/"//g; s/, / /g'
+}
+
+# The value of an option given earlier on the command line, or nothing.
+_zv_option_value() {
+  local i
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    if [[ ${COMP_WORDS[i]} == "$1" || ( -n $2 && ${COMP_WORDS[i]} == "$2" ) ]]; then
+      printf '%s\n' "${COMP_WORDS[i + 1]}"
+    fi
+  done | tail -n 1
+}
+
+# The -path of the line, as arguments for plugvet.
+_zv_path_arguments() {
+  local path
+  path=$(_zv_option_value -path)
+  [[ -n $path ]] && printf '%s\n' -path "$path"
+}
+
+_zv_reply() {
+  local IFS=$'\n'
+  COMPREPLY=($(compgen -W "$1" -- "$2"))
+}
+
+_zv_wavry() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local -a path_args
+  mapfile -t path_args < <(_zv_path_arguments)
+  case $prev in
+    -op | -oplugin)
+      _zv_reply "$(_zv_plugins "${path_args[@]}" | awk -F'\t' '$2 ~ /^(output|rw) / { print $1 }')" "$cur"
+      return ;;
+    -OF)
+      # The types of the writer named with -op, else of every writer.
+      local writer
+      writer=$(_zv_option_value -op -oplugin)
+      _zv_reply "$(_zv_plugins "${path_args[@]}" | awk -F'\t' -v w="$writer" \
+        '$2 ~ /^(output|rw) / && (w == "" || $1 == w) { n = split($3, t, " "); for (i = 1; i <= n; i++) print t[i] }' |
+        sort -u)" "$cur"
+      return ;;
+    -path)
+      COMPREPLY=($(compgen -d -- "$cur"))
+      return ;;
+    -o | -offset | -l | -length | -g | -gain | -i | -interval | -buf | -debug | -f | -freq | \
+      -c | -channel | -b | -bit | -H | -head | -F | -format)
+      return ;;
+  esac
+  if [[ $cur == -* ]]; then
+    _zv_reply "$(_zv_options wavry)" "$cur"
+  else
+    COMPREPLY=($(compgen -f -- "$cur"))
+  fi
+}
+
+_zv_plugvet() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  case $prev in
+    -path)
+      COMPREPLY=($(compgen -d -- "$cur"))
+      return ;;
+    -debug)
+      return ;;
+  esac
+  if [[ $cur == -* ]]; then
+    _zv_reply "$(_zv_options plugvet)" "$cur"
+  elif [[ $cur == */* ]]; then
+    COMPREPLY=($(compgen -f -- "$cur"))
+  else
+    local -a path_args
+    mapfile -t path_args < <(_zv_path_arguments)
+    _zv_reply "$(_zv_plugins "${path_args[@]}" | cut -f1 | sort -u)" "$cur"
+  fi
+}
+
+complete -F _zv_wavry wavry
+complete -F _zv_plugvet plugvet

@@ -1,0 +1,43 @@
+// Listing the plugin files of the search path with what each one is.
+#include "plugvet/listing.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+void collectPath(const char* path, void* data) {
+  static_cast<std::vector<std::string>*>(data)->emplace_back(path);
+}
+
+PluginReport reportFile(const std::string& path, const PluginReport* first_of_name) {
+  if (first_of_name != nullptr && first_of_name->status == PluginStatus::kLoaded) {
+    PluginReport shadowed;
+    shadowed.path = path;
+    shadowed.name = first_of_name->name;
+    shadowed.status = PluginStatus::kShadowed;
+    shadowed.lookup = first_of_name->path;
+    return shadowed;
+  }
+  zvPlugin* plugin = zvLoadPlugin(path.c_str());
+  PluginReport report = plugin != nullptr ? loadedReport(plugin) : refusedReport(path);
+  zvFreePlugin(plugin);
+  // A lookup of the name stops at the first file of it, even a refused one.
+  report.lookup = first_of_name != nullptr ? first_of_name->path : path;
+  return report;
+}
+
+}  // namespace
+
+std::vector<PluginReport> listSearchPath() {
+  std::vector<std::string> paths;
+  zvForEachPluginFile(collectPath, &paths);
+  std::vector<PluginReport> reports;
+  for (const std::string& path : paths) {
+    const std::string name = pluginNameOf(path);
+    const auto first = std::find_if(reports.begin(), reports.end(),
+                                    [&name](const PluginReport& r) { return r.name == name; });
+    reports.push_back(reportFile(path, first != reports.end() ? &*first : nullptr));
+  }
+  return reports;
+}
