@@ -10,6 +10,7 @@
 
 #include "pluginio/pluginio.h"
 #include "runtime/diagnostics.h"
+#include "zv/sampledata.h"
 
 // The kernels are written once, as templates that are always inlined, and
 // compiled twice: for the baseline instruction set and for AVX2, which has
@@ -228,22 +229,30 @@ int zvDoubleToSampleData(const double* source, int count, void* output, int samp
                          double weight) {
   if (source == nullptr || output == nullptr || count <= 0) return 0;
   const Converters& convert = converters();
-  if (samp_bit >= 64) {
-    if (weight == 1.0) {
-      std::memmove(output, source, sizeof(double) * static_cast<std::size_t>(count));
-    } else {
-      convert.to_doubles(source, count, static_cast<double*>(output), weight);
-    }
-  } else if (samp_bit >= 33) {
-    convert.to_floats(source, count, static_cast<float*>(output), weight);
-  } else if (samp_bit == 32) {
-    convert.to_int32(source, count, static_cast<int32_t*>(output), weight, -2147483648.0,
-                     2147483647.0);
-  } else if (samp_bit >= 24) {
-    convert.to_int32(source, count, static_cast<int32_t*>(output), weight, -8388608.0,
-                     8388607.0);
-  } else {
-    convert.to_int16(source, count, static_cast<int16_t*>(output), weight, -32768.0, 32767.0);
+  // samp_bit is the writer's after the host's substitution: 33 means floats.
+  switch (zvWriterSampleData(samp_bit, ZV_PLUGIN_FLOAT_DATA)) {
+    case ZV_SAMPLE_DOUBLE:
+      if (weight == 1.0) {
+        std::memmove(output, source, sizeof(double) * static_cast<std::size_t>(count));
+      } else {
+        convert.to_doubles(source, count, static_cast<double*>(output), weight);
+      }
+      break;
+    case ZV_SAMPLE_FLOAT:
+      convert.to_floats(source, count, static_cast<float*>(output), weight);
+      break;
+    case ZV_SAMPLE_INT32:
+      if (samp_bit == 32) {
+        convert.to_int32(source, count, static_cast<int32_t*>(output), weight, -2147483648.0,
+                         2147483647.0);
+      } else {
+        convert.to_int32(source, count, static_cast<int32_t*>(output), weight, -8388608.0,
+                         8388607.0);
+      }
+      break;
+    case ZV_SAMPLE_INT16:
+      convert.to_int16(source, count, static_cast<int16_t*>(output), weight, -32768.0, 32767.0);
+      break;
   }
   return count;
 }

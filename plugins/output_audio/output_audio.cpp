@@ -36,8 +36,8 @@ snd_pcm_format_t alsaFormat(int samp_bit) {
   switch (samp_bit) {
     case 24: return SND_PCM_FORMAT_S24;
     case 32: return SND_PCM_FORMAT_S32;
-    case zvplug::kFloatBits: return SND_PCM_FORMAT_FLOAT;
-    case zvplug::kDoubleBits: return SND_PCM_FORMAT_FLOAT64;
+    case ZV_SAMP_BIT_FLOAT: return SND_PCM_FORMAT_FLOAT;
+    case ZV_SAMP_BIT_DOUBLE: return SND_PCM_FORMAT_FLOAT64;
     default: return SND_PCM_FORMAT_S16;
   }
 }

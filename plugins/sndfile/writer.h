@@ -64,6 +64,10 @@ int writerClose(void* instance) noexcept;
 std::int64_t writerGetCurrentPosition(void* instance) noexcept;
 int writerWrite(void* instance, const void* data, int length) noexcept;
 
+// The writers' plugin_flags: any number of instances, and 32-bit floats
+// handed over as floats.
+inline constexpr std::uint32_t kWriterFlags = ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA;
+
 // A writer plugin's whole record: the shared entry points, the family's
 // type lists and the plugin's texts. The family and the lists must have
 // static storage, since the record points at them.
@@ -71,9 +75,8 @@ template <const WriterFamily& family, const auto& names, const auto& description
           const auto& filters>
 constexpr zvIoPluginRec writerRecord(int priority, const char* description,
                                      const char* information) {
-  zvIoPluginRec rec = zvplug::ioRecord(ZV_PLUGIN_TYPE_OUTPUT, ZV_PLUGIN_DEVICE_FILE,
-                                       ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA, priority,
-                                       description, information);
+  zvIoPluginRec rec = zvplug::ioRecord(ZV_PLUGIN_TYPE_OUTPUT, ZV_PLUGIN_DEVICE_FILE, kWriterFlags,
+                                       priority, description, information);
   rec.head.init_instance = [](const char*) noexcept { return newWriter(family); };
   rec.head.free_instance = writerFreeInstance;
   rec.file_type_list = names.data();

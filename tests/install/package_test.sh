@@ -28,7 +28,7 @@ done
 dpkg-deb -x "$runtime" "$work/root"
 dpkg-deb -x "$dev" "$work/root"
 for file in usr/bin/wavry usr/bin/plugvet usr/share/man/man1/wavry.1 usr/include/zv/plugin.h \
-            usr/share/man/man7/zvplugin.7; do
+            usr/include/zv/sampledata.h usr/share/man/man7/zvplugin.7; do
   [ -f "$work/root/$file" ] || fail "$file is not packaged"
 done
 

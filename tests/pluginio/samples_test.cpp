@@ -15,6 +15,7 @@
 #include "pluginio/sampleconvert.h"
 #include "tests/support/fsfixtures.h"
 #include "tests/support/pluginfixtures.h"
+#include "zv/sampledata.h"
 
 namespace {
 
@@ -48,12 +49,11 @@ void PrintTo(const ReadCase& c, std::ostream* os) {
 
 // The value stored in the data format of samp_bit, as the plugin stores it.
 void deliver(MemoryPlugin& plugin, int samp_bit, const std::vector<double>& values) {
-  if (samp_bit <= 16) {
-    plugin.deliver(std::vector<int16_t>(values.begin(), values.end()));
-  } else if (samp_bit <= 32) {
-    plugin.deliver(std::vector<int32_t>(values.begin(), values.end()));
-  } else {
-    plugin.deliver(values);
+  switch (zvReaderSampleData(samp_bit)) {
+    case ZV_SAMPLE_INT16: plugin.deliver(std::vector<int16_t>(values.begin(), values.end())); break;
+    case ZV_SAMPLE_INT32: plugin.deliver(std::vector<int32_t>(values.begin(), values.end())); break;
+    case ZV_SAMPLE_FLOAT:
+    case ZV_SAMPLE_DOUBLE: plugin.deliver(values); break;
   }
 }
 
@@ -199,27 +199,14 @@ void PrintTo(const WriteCase& c, std::ostream* os) {
       << " x " << c.weight;
 }
 
-// Bytes per sample the plugin receives, and the value it received.
-enum class Format { kInt16, kInt32, kFloat, kDouble };
-
-Format formatOf(int samp_bit, unsigned flags) {
-  if (samp_bit < 24) return Format::kInt16;
-  if (samp_bit <= 32) return Format::kInt32;
-  if (samp_bit == 33) return (flags & ZV_PLUGIN_FLOAT_DATA) != 0 ? Format::kFloat : Format::kDouble;
-  return samp_bit < 64 ? Format::kFloat : Format::kDouble;
-}
-
-int bytesOf(Format format) {
-  return format == Format::kInt16 ? 2 : format == Format::kDouble ? 8 : 4;
-}
-
-double writtenAt(const MemoryPlugin& plugin, Format format, int i) {
+// The value the plugin received, as a double.
+double writtenAt(const MemoryPlugin& plugin, zvSampleData format, int i) {
   const auto at = static_cast<std::size_t>(i);
   switch (format) {
-    case Format::kInt16: return plugin.written<int16_t>().at(at);
-    case Format::kInt32: return plugin.written<int32_t>().at(at);
-    case Format::kFloat: return plugin.written<float>().at(at);
-    case Format::kDouble: return plugin.written<double>().at(at);
+    case ZV_SAMPLE_INT16: return plugin.written<int16_t>().at(at);
+    case ZV_SAMPLE_INT32: return plugin.written<int32_t>().at(at);
+    case ZV_SAMPLE_FLOAT: return plugin.written<float>().at(at);
+    case ZV_SAMPLE_DOUBLE: return plugin.written<double>().at(at);
   }
   return kNaN;
 }
@@ -232,8 +219,8 @@ TEST_P(WriteBoundaryTest, ScalesClipsAndRoundsHalfUp) {
     MemoryPlugin plugin("output 1.3");
     plugin.samp_bit = c.samp_bit;
     plugin.rec.head.plugin_flags = c.flags;
-    const Format format = formatOf(c.samp_bit, c.flags);
-    plugin.write_sample_bytes = bytesOf(format);
+    const zvSampleData format = zvWriterSampleData(c.samp_bit, c.flags);
+    plugin.write_sample_bytes = zvSampleDataBytes(format);
     // Enough copies of the value to fill the vector lanes and the tail.
     const std::vector<double> data(19, c.value);
     EXPECT_EQ(zvWritePluginDoubleWeighted(plugin.handle(), data.data(), 19, c.weight), 19);
@@ -379,7 +366,7 @@ TEST_P(BlockTest, WritesInWorkBufferSizedBlocks) {
   plugin.samp_bit = c.samp_bit;
   plugin.num_channel = c.num_channel;
   plugin.rec.head.plugin_flags = c.flags;
-  plugin.write_sample_bytes = bytesOf(formatOf(c.samp_bit, c.flags));
+  plugin.write_sample_bytes = zvSampleDataBytes(zvWriterSampleData(c.samp_bit, c.flags));
   std::vector<double> data(static_cast<std::size_t>(c.length));
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = (static_cast<double>(i % 200) - 100) / 128;
   const std::vector<double> before = data;
@@ -388,7 +375,7 @@ TEST_P(BlockTest, WritesInWorkBufferSizedBlocks) {
   EXPECT_EQ(plugin.host.buffer_size, 8192);
   EXPECT_EQ(data, before);  // the caller's samples are left alone
   // Every sample arrived, in order, across the blocks.
-  if (formatOf(c.samp_bit, c.flags) == Format::kInt16) {
+  if (zvWriterSampleData(c.samp_bit, c.flags) == ZV_SAMPLE_INT16) {
     const double factor = c.samp_bit < 16 ? 128.0 : 32768.0;
     const std::vector<int16_t> written = plugin.written<int16_t>();
     ASSERT_EQ(written.size(), data.size());
