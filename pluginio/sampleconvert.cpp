@@ -2,6 +2,8 @@
 // plugins' data formats. These loops carry every sample of every file, so
 // they are kept free of calls and of branches the compiler cannot turn
 // into selects: they vectorise, and rounding stays exactly floor(v + 0.5).
+// Integers are clipped to their range; floating point keeps what lies
+// beyond full scale, since float files hold overs on purpose.
 #include "pluginio/sampleconvert.h"
 
 #include <atomic>
@@ -75,17 +77,11 @@ ZV_KERNEL void toIntegers(const double* source, int count, Sample* output, doubl
 }
 
 ZV_KERNEL void toFloats(const double* source, int count, float* output, double weight) {
-  const float low = opaque(-1.0f);
-  const float high = opaque(1.0f);
-  for (int i = 0; i < count; ++i) {
-    output[i] = clip(static_cast<float>(source[i] * weight), low, high);
-  }
+  for (int i = 0; i < count; ++i) output[i] = static_cast<float>(source[i] * weight);
 }
 
 ZV_KERNEL void toDoubles(const double* source, int count, double* output, double weight) {
-  const double low = opaque(-1.0);
-  const double high = opaque(1.0);
-  for (int i = 0; i < count; ++i) output[i] = clip(source[i] * weight, low, high);
+  for (int i = 0; i < count; ++i) output[i] = source[i] * weight;
 }
 
 // --- Samples to doubles ---

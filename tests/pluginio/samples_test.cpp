@@ -3,6 +3,7 @@
 // and the same through a real fixture plugin and its file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -257,19 +258,98 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{32, 0, 1.0, 1.0, 2147483647}, WriteCase{32, 0, 1.0, -1.0, -2147483648.0},
         WriteCase{32, 0, 1.0, 0.5, 1073741824}, WriteCase{32, 0, 1.0, 3.0, 2147483647},
         WriteCase{32, 0, 1.0, kNaN, 2147483647}, WriteCase{32, 0, 1.0, -1.5 / 2147483648.0, -1},
-        // 33 bits: floats with ZV_PLUGIN_FLOAT_DATA, else doubles as for 64
+        // 33 bits: floats with ZV_PLUGIN_FLOAT_DATA, else doubles as for
+        // 64; floating point keeps what lies beyond full scale
         WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, 0.5, 0.5},
-        WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, 3.0, 1.0},
-        WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, -3.0, -1.0},
-        WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, kNaN, 1.0},
+        WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, 3.0, 3.0},
+        WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, -3.0, -3.0},
+        WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, kNaN, kNaN},
         WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, 0.1, static_cast<double>(0.1f)},
-        WriteCase{33, 0, 1.0, 3.0, 3.0}, WriteCase{33, 0, 0.5, 3.0, 1.0},
+        WriteCase{33, 0, 1.0, 3.0, 3.0}, WriteCase{33, 0, 0.5, 3.0, 1.5},
         // 34 to 63 bits: floats
-        WriteCase{40, 0, 1.0, 0.25, 0.25}, WriteCase{40, 0, 1.0, 2.0, 1.0},
-        // 64 bits: weight 1.0 copies unchanged, any other weight clips
+        WriteCase{40, 0, 1.0, 0.25, 0.25}, WriteCase{40, 0, 1.0, 2.0, 2.0},
+        // 64 bits: weight 1.0 copies unchanged, any other weight scales
         WriteCase{64, 0, 1.0, 3.0, 3.0}, WriteCase{64, 0, 1.0, kNaN, kNaN},
-        WriteCase{64, 0, 0.5, 3.0, 1.0}, WriteCase{64, 0, 0.5, -3.0, -1.0},
-        WriteCase{64, 0, 0.5, 1.0, 0.5}, WriteCase{64, 0, 0.5, kNaN, 1.0}));
+        WriteCase{64, 0, 0.5, 3.0, 1.5}, WriteCase{64, 0, 0.5, -3.0, -1.5},
+        WriteCase{64, 0, 0.5, 1.0, 0.5}, WriteCase{64, 0, 0.5, kNaN, kNaN}));
+
+// --- Floating point keeps its headroom ---
+
+// Values of a float32 or float64 file: beyond full scale, at it, the
+// float's smallest normal step below 1.0 and its smallest denormal.
+struct HeadroomInput {
+  const char* name;
+  int samp_bit;
+  std::vector<double> values;
+};
+
+const HeadroomInput kHeadroomInputs[] = {
+    {"float32", 33,
+     {1.5, -1.5, 1.0, -1.0, std::ldexp(1.0, -24), -std::ldexp(1.0, -24),
+      static_cast<double>(std::numeric_limits<float>::denorm_min())}},
+    {"float64", 64,
+     {1.5, -1.5, 1.0, -1.0, std::ldexp(1.0, -24), -std::ldexp(1.0, -24),
+      std::numeric_limits<double>::denorm_min()}},
+};
+
+// An output and what it must receive for value times gain.
+struct HeadroomOutput {
+  const char* name;
+  int samp_bit;
+  double (*expected)(double value, double gain);
+};
+
+// The exact product, rounded once to the output's precision; long double
+// holds every product of these values exactly.
+double asFloat(double value, double gain) {
+  return static_cast<float>(static_cast<long double>(value) * gain);
+}
+double asDouble(double value, double gain) {
+  return static_cast<double>(static_cast<long double>(value) * gain);
+}
+double as16Bits(double value, double gain) {
+  return std::clamp(std::floor(value * gain * 32768.0 + 0.5), -32768.0, 32767.0);
+}
+
+const HeadroomOutput kHeadroomOutputs[] = {
+    {"float32", 33, asFloat}, {"float64", 64, asDouble}, {"16-bit", 16, as16Bits}};
+
+// The samples an input plugin of samp_bit hands over for values.
+std::vector<double> readThroughHost(int samp_bit, const std::vector<double>& values) {
+  MemoryPlugin input("input 1.3");
+  input.samp_bit = samp_bit;
+  input.deliver(values);
+  input.delivered_sample_bytes = zvSampleDataBytes(zvReaderSampleData(samp_bit));
+  std::vector<double> read(values.size());
+  EXPECT_EQ(zvReadPluginDouble(input.handle(), read.data(), static_cast<int>(read.size())),
+            static_cast<int>(read.size()));
+  return read;
+}
+
+TEST(HeadroomTest, FloatOutputsKeepEveryValueTimesTheGainIntegersClip) {
+  for (const HeadroomInput& in : kHeadroomInputs) {
+    const std::vector<double> samples = readThroughHost(in.samp_bit, in.values);
+    for (const HeadroomOutput& out : kHeadroomOutputs) {
+      for (double gain : {1.0, 0.5, 2.0}) {
+        SCOPED_TRACE(std::string(in.name) + " into " + out.name + " at gain " + std::to_string(gain));
+        withEachKernelSet([&] {
+          MemoryPlugin output("output 1.3");
+          output.samp_bit = out.samp_bit;
+          output.rec.head.plugin_flags = ZV_PLUGIN_FLOAT_DATA;
+          const zvSampleData format = zvWriterSampleData(out.samp_bit, ZV_PLUGIN_FLOAT_DATA);
+          output.write_sample_bytes = zvSampleDataBytes(format);
+          const int count = static_cast<int>(samples.size());
+          ASSERT_EQ(zvWritePluginDoubleWeighted(output.handle(), samples.data(), count, gain),
+                    count);
+          for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(writtenAt(output, format, i), out.expected(in.values[i], gain))
+                << "value " << in.values[i];
+          }
+        });
+      }
+    }
+  }
+}
 
 void checkRounding(const std::vector<double>& values) {
   for (int samp_bit : {16, 24, 32}) {
@@ -658,7 +738,7 @@ TEST_F(FixtureTransferTest, FloatWriterReceivesFloats) {
   float floats[3];
   std::memcpy(floats, contents.data() + header.size(), sizeof floats);
   EXPECT_EQ(floats[0], 0.5f);
-  EXPECT_EQ(floats[1], 1.0f);
+  EXPECT_EQ(floats[1], 2.0f);  // beyond full scale, and kept
   EXPECT_EQ(floats[2], -0.25f);
 }
 
