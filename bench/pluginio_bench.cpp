@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kBlock = 4096;
 
-// Doubles around the full scale, some beyond it, so that clipping is
-// exercised as it is by a gain.
+// Doubles around the full scale, some beyond it, so that the integer
+// formats' clipping is exercised as it is by a gain.
 std::vector<double> testSignal(int count) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> value(-1.1, 1.1);
@@ -75,7 +75,7 @@ BENCHMARK(BM_DoubleToSampleData)
     ->ArgNames({"samp_bit", "baseline"})
     ->ArgsProduct({{16, 24, 32, 33, 64}, {0, 1}});
 
-// 64 bits at weight 1.0 is the unclipped copy.
+// 64 bits at weight 1.0 is a plain copy.
 void BM_DoubleToSampleDataUnweighted64(benchmark::State& state) {
   const std::vector<double> source = testSignal(kBlock);
   std::vector<double> output(kBlock);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kWidths[] = {8, 16, 24, 32, 33, 64};
+constexpr int kWidths[] = {8, 16, 24, 32, 33, 40, 64};
 
 // Limited to [low, high]; NaN counts as the upper limit.
 double clipped(double v, double low, double high) {
@@ -33,20 +33,27 @@ std::vector<Sample> referenceIntegers(const std::vector<double>& in, double weig
   return out;
 }
 
+// Floating point is never clipped: each value times the weight, rounded
+// to the format, beyond full scale or not.
 std::vector<float> referenceFloats(const std::vector<double>& in, double weight) {
   std::vector<float> out;
-  for (double v : in) {
-    const float f = static_cast<float>(v * weight);
-    out.push_back(std::isnan(f) || f >= 1.0f ? 1.0f : (f <= -1.0f ? -1.0f : f));
-  }
+  for (double v : in) out.push_back(static_cast<float>(v * weight));
   return out;
 }
 
 std::vector<double> referenceDoubles(const std::vector<double>& in, double weight) {
   if (weight == 1.0) return in;  // copied as they are, NaN included
   std::vector<double> out;
-  for (double v : in) out.push_back(clipped(v * weight, -1.0, 1.0));
+  for (double v : in) out.push_back(v * weight);
   return out;
+}
+
+// The same bits. When value and weight are both NaN, the product keeps
+// the payload of the operand the compiler put first: any NaN will do.
+template <typename Sample>
+bool same(Sample actual, Sample expected, double weight) {
+  if (std::isnan(weight) && std::isnan(expected)) return std::isnan(actual);
+  return std::memcmp(&actual, &expected, sizeof actual) == 0;
 }
 
 template <typename Sample>
@@ -55,7 +62,7 @@ void compare(const std::vector<double>& in, int width, double weight,
   std::vector<Sample> out(in.size());
   fuzz::check(zvDoubleToSampleData(in.data(), static_cast<int>(in.size()), out.data(), width,
                                    weight) == static_cast<int>(in.size()));
-  fuzz::check(std::memcmp(out.data(), expected.data(), sizeof(Sample) * in.size()) == 0);
+  for (std::size_t i = 0; i < in.size(); ++i) fuzz::check(same(out[i], expected[i], weight));
 }
 
 void checkNarrowing(const std::vector<double>& in, int width, double weight) {

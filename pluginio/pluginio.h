@@ -132,8 +132,9 @@ int zvCloseFilePlugin(zvPlugin* plugin);
    less than 0 on a read error (what read returned; -1 when the plugin
    cannot be read at all). The count may end inside a frame. */
 int zvReadPluginDouble(zvPlugin* plugin, double* data, int length);
-/* Writes length doubles times weight in the plugin's data format, clipped
-   and rounded half up, through the plugin library's work buffer, in blocks
+/* Writes length doubles times weight in the plugin's data format (integers
+   clipped and rounded half up, floating point beyond full scale kept as
+   it is), through the plugin library's work buffer, in blocks
    of whole frames of the plugin's channel count; the sum of what write
    returned, or the first failing result, 0 for no samples, -1 on failure.
    data is not changed. */

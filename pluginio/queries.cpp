@@ -7,6 +7,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/memory.h"
 #include "runtime/text.h"
+#include "zv/sampledata.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ int zvGetPluginDataSampleByte(zvPlugin* plugin, int* bytes) {
   int samp_bit = 0;
   if (callGetSampBit(plugin, &samp_bit) != ZV_TRUE) return ZV_FALSE;
   zvDebug(80, "zvGetPluginDataSampleByte", "samp_bit = %d\n", samp_bit);  // fixed text
-  *bytes = samp_bit <= 16 ? 2 : samp_bit <= 32 ? 4 : 8;
+  *bytes = zvSampleDataBytes(zvReaderSampleData(samp_bit));
   return ZV_TRUE;
 }
 

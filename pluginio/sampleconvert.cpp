@@ -2,6 +2,8 @@
 // plugins' data formats. These loops carry every sample of every file, so
 // they are kept free of calls and of branches the compiler cannot turn
 // into selects: they vectorise, and rounding stays exactly floor(v + 0.5).
+// Integers are clipped to their range; floating point keeps what lies
+// beyond full scale, since float files hold overs on purpose.
 #include "pluginio/sampleconvert.h"
 
 #include <atomic>
@@ -10,6 +12,7 @@
 
 #include "pluginio/pluginio.h"
 #include "runtime/diagnostics.h"
+#include "zv/sampledata.h"
 
 // The kernels are written once, as templates that are always inlined, and
 // compiled twice: for the baseline instruction set and for AVX2, which has
@@ -74,17 +77,11 @@ ZV_KERNEL void toIntegers(const double* source, int count, Sample* output, doubl
 }
 
 ZV_KERNEL void toFloats(const double* source, int count, float* output, double weight) {
-  const float low = opaque(-1.0f);
-  const float high = opaque(1.0f);
-  for (int i = 0; i < count; ++i) {
-    output[i] = clip(static_cast<float>(source[i] * weight), low, high);
-  }
+  for (int i = 0; i < count; ++i) output[i] = static_cast<float>(source[i] * weight);
 }
 
 ZV_KERNEL void toDoubles(const double* source, int count, double* output, double weight) {
-  const double low = opaque(-1.0);
-  const double high = opaque(1.0);
-  for (int i = 0; i < count; ++i) output[i] = clip(source[i] * weight, low, high);
+  for (int i = 0; i < count; ++i) output[i] = source[i] * weight;
 }
 
 // --- Samples to doubles ---
@@ -228,22 +225,30 @@ int zvDoubleToSampleData(const double* source, int count, void* output, int samp
                          double weight) {
   if (source == nullptr || output == nullptr || count <= 0) return 0;
   const Converters& convert = converters();
-  if (samp_bit >= 64) {
-    if (weight == 1.0) {
-      std::memmove(output, source, sizeof(double) * static_cast<std::size_t>(count));
-    } else {
-      convert.to_doubles(source, count, static_cast<double*>(output), weight);
-    }
-  } else if (samp_bit >= 33) {
-    convert.to_floats(source, count, static_cast<float*>(output), weight);
-  } else if (samp_bit == 32) {
-    convert.to_int32(source, count, static_cast<int32_t*>(output), weight, -2147483648.0,
-                     2147483647.0);
-  } else if (samp_bit >= 24) {
-    convert.to_int32(source, count, static_cast<int32_t*>(output), weight, -8388608.0,
-                     8388607.0);
-  } else {
-    convert.to_int16(source, count, static_cast<int16_t*>(output), weight, -32768.0, 32767.0);
+  // samp_bit is the writer's after the host's substitution: 33 means floats.
+  switch (zvWriterSampleData(samp_bit, ZV_PLUGIN_FLOAT_DATA)) {
+    case ZV_SAMPLE_DOUBLE:
+      if (weight == 1.0) {
+        std::memmove(output, source, sizeof(double) * static_cast<std::size_t>(count));
+      } else {
+        convert.to_doubles(source, count, static_cast<double*>(output), weight);
+      }
+      break;
+    case ZV_SAMPLE_FLOAT:
+      convert.to_floats(source, count, static_cast<float*>(output), weight);
+      break;
+    case ZV_SAMPLE_INT32:
+      if (samp_bit == 32) {
+        convert.to_int32(source, count, static_cast<int32_t*>(output), weight, -2147483648.0,
+                         2147483647.0);
+      } else {
+        convert.to_int32(source, count, static_cast<int32_t*>(output), weight, -8388608.0,
+                         8388607.0);
+      }
+      break;
+    case ZV_SAMPLE_INT16:
+      convert.to_int16(source, count, static_cast<int16_t*>(output), weight, -32768.0, 32767.0);
+      break;
   }
   return count;
 }

@@ -7,6 +7,7 @@
 #include "pluginio/sampleconvert.h"
 #include "runtime/diagnostics.h"
 #include "runtime/text.h"
+#include "zv/sampledata.h"
 
 // --- Reading ---
 
@@ -52,11 +53,12 @@ int zvReadPluginDouble(zvPlugin* plugin, double* data, int length) {
   if (read_length > length) read_length = length;
   if (read_length > 0) {
     zvDebug(80, kLabel, "read_length = %ld\n", static_cast<long>(read_length));  // fixed text
-    if (input_samp_bit == 16) {
-      widen16InPlace(data, read_length, weight);
-    } else if (input_samp_bit == 32) {
-      widen32InPlace(data, read_length, weight);
-    }  // doubles stay as read
+    switch (zvReaderSampleData(file_samp_bit)) {
+      case ZV_SAMPLE_INT16: widen16InPlace(data, read_length, weight); break;
+      case ZV_SAMPLE_INT32: widen32InPlace(data, read_length, weight); break;
+      case ZV_SAMPLE_FLOAT:
+      case ZV_SAMPLE_DOUBLE: break;  // doubles stay as read
+    }
   }
   zvDebug(80, kLabel, "offset_length = %ld, read_length = %ld\n", 0L,
           static_cast<long>(read_length));  // fixed text
@@ -64,6 +66,17 @@ int zvReadPluginDouble(zvPlugin* plugin, double* data, int length) {
 }
 
 // --- Writing ---
+
+namespace {
+
+// The width the conversion is done for: a writer that takes doubles below
+// 64 bits (33 without ZV_PLUGIN_FLOAT_DATA) is written as 64 bits are.
+int conversionBits(int samp_bit, uint32_t plugin_flags) {
+  const bool doubles = zvWriterSampleData(samp_bit, plugin_flags) == ZV_SAMPLE_DOUBLE;
+  return doubles && samp_bit < ZV_SAMP_BIT_DOUBLE ? ZV_SAMP_BIT_DOUBLE : samp_bit;
+}
+
+}  // namespace
 
 int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length,
                                 double weight) {
@@ -79,7 +92,7 @@ int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length
   int samp_bit = 0;
   if (callGetSampBit(plugin, &samp_bit) == ZV_FALSE) return -1;
   if (zvAllocPluginBuffer(plugin, 0) != ZV_TRUE) return -1;
-  if (samp_bit == 33 && zvIsPluginFlagSet(plugin, ZV_PLUGIN_FLOAT_DATA) != ZV_TRUE) samp_bit = 64;
+  samp_bit = conversionBits(samp_bit, plugin->rec->plugin_flags);
   zvDebug(50, kLabel, "weight = %f, samp_bit = %d\n", weight, samp_bit);  // fixed text
   const double factor = zvGetDoubleNormalizeFactor(samp_bit);
   weight *= factor;

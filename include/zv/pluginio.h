@@ -26,14 +26,26 @@
    slots from 400 on are read only from read-write records.
 
    Counts of samples count each channel's sample once; frames are
-   interleaved. Sample data are in the plugin's data format:
-     samp_bit 16 or less  int16_t
-     17 to 32             int32_t (24-bit samples at their own scale,
-                          -8388608 to 8388607)
-     33                   float (a writer with ZV_PLUGIN_FLOAT_DATA), else
-                          double
-     above 33             double
-   Files of 8 to 15 bits are exchanged at their own scale in int16_t. */
+   interleaved. Sample data are in the plugin's data format, which
+   <zv/sampledata.h> gives as functions.
+   A reader delivers, by the file's samp_bit:
+     16 or less                     int16_t
+     17 to 32                       int32_t
+     33 and above                   double
+   A writer receives, by its samp_bit:
+     below 24                       int16_t
+     24 to 32                       int32_t
+     33 with ZV_PLUGIN_FLOAT_DATA   float
+     33 without it                  double
+     34 to 63                       float
+     64 and above                   double
+   Integers travel at a scale of their own: 8 to 15 bits at 8-bit scale
+   (64 is half), 16 to 23 bits at 16-bit scale, 24 to 31 bits at 24-bit
+   scale (-8388608 to 8388607). A writer's integers are rounded half up
+   and clipped: int16_t to its own range, 24 to 31 bits to -8388608 to
+   8388607, 32 bits to int32_t's range. Floating point is on a full scale
+   of -1.0 to 1.0 and keeps values beyond it both ways: a writer gets
+   them unclipped, at a gain of 1.0 exactly as read. */
 #ifndef ZV_PLUGINIO_H
 #define ZV_PLUGINIO_H
 

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "plugins/common/samplewidth.h"
 #include "plugins/common/text.h"
+#include "zv/sampledata.h"
 
 namespace zvraw {
 
@@ -32,8 +32,8 @@ int fileBytesPerSample(int samp_bit) noexcept {
     case 8: return 1;
     case 16: return 2;
     case 24: return 3;
-    case 32: case zvplug::kFloatBits: return 4;
-    case zvplug::kDoubleBits: return 8;
+    case 32: case ZV_SAMP_BIT_FLOAT: return 4;
+    case ZV_SAMP_BIT_DOUBLE: return 8;
     default: return 0;
   }
 }
@@ -54,34 +54,35 @@ void store(unsigned char* block, int index, T value) noexcept {
   std::memcpy(block + static_cast<std::size_t>(index) * sizeof(T), &value, sizeof(T));
 }
 
-void decodeOne(unsigned char* block, int index, const RawFormat& format) noexcept {
-  const int bytes = fileBytesPerSample(format.samp_bit);
-  const unsigned char* raw = block + static_cast<std::size_t>(index) * bytes;
-  const std::uint64_t bits = assemble(raw, bytes, format.order);
+// The sample at raw as a number: integers at their own scale.
+double decodeValue(const unsigned char* raw, const RawFormat& format) noexcept {
+  const std::uint64_t bits = assemble(raw, fileBytesPerSample(format.samp_bit), format.order);
   switch (format.samp_bit) {
     case 8:
-      store<std::int16_t>(block, index,
-                          static_cast<std::int16_t>(format.unsigned_8bit
-                                                        ? static_cast<int>(bits) - 128
-                                                        : static_cast<std::int8_t>(bits)));
-      break;
+      return format.unsigned_8bit ? static_cast<int>(bits) - 128 : static_cast<std::int8_t>(bits);
     case 16:
-      store(block, index, static_cast<std::int16_t>(bits));
-      break;
+      return static_cast<std::int16_t>(bits);
     case 24:
       // Moved to the top of 32 bits and back, so the sign bit spreads.
-      store(block, index, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits) << 8) >> 8);
-      break;
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits) << 8) >> 8;
     case 32:
-      store(block, index, static_cast<std::int32_t>(bits));
-      break;
-    case zvplug::kFloatBits:
-      store(block, index,
-            static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits))));
-      break;
+      return static_cast<std::int32_t>(bits);
+    case ZV_SAMP_BIT_FLOAT:
+      return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
     default:
-      store(block, index, std::bit_cast<double>(bits));
-      break;
+      return std::bit_cast<double>(bits);
+  }
+}
+
+// Every value decodeValue gives fits its width's container exactly.
+void decodeOne(unsigned char* block, int index, const RawFormat& format) noexcept {
+  const int bytes = fileBytesPerSample(format.samp_bit);
+  const double value = decodeValue(block + static_cast<std::size_t>(index) * bytes, format);
+  switch (zvReaderSampleData(format.samp_bit)) {
+    case ZV_SAMPLE_INT16: store(block, index, static_cast<std::int16_t>(value)); break;
+    case ZV_SAMPLE_INT32: store(block, index, static_cast<std::int32_t>(value)); break;
+    case ZV_SAMPLE_FLOAT:  // never a reader's
+    case ZV_SAMPLE_DOUBLE: store(block, index, value); break;
   }
 }
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "plugins/common/samplewidth.h"
+#include "zv/sampledata.h"
 
 namespace zvsndin {
 
@@ -128,9 +128,9 @@ int sampleBitsOf(int sf_format) noexcept {
     case SF_FORMAT_PCM_32: case SF_FORMAT_ALAC_32:
       return 32;
     case SF_FORMAT_FLOAT:
-      return zvplug::kFloatBits;
+      return ZV_SAMP_BIT_FLOAT;
     case SF_FORMAT_DOUBLE:
-      return zvplug::kDoubleBits;
+      return ZV_SAMP_BIT_DOUBLE;
     default:
       return 16;
   }

@@ -14,6 +14,7 @@
 #include "plugins/input_sndfile/probe.h"
 #include "plugins/sndfile/bufferedfile.h"
 #include "plugins/sndfile/songtags.h"
+#include "zv/sampledata.h"
 
 namespace {
 
@@ -132,16 +133,17 @@ int read(void* instance, void* data, int length) noexcept {
   if (reader.file == nullptr || data == nullptr || length <= 0) return 0;
   const sf_count_t count = length - length % reader.info.channels;
   sf_count_t got = 0;
-  switch (zvplug::readerData(reader.samp_bit)) {
-    case zvplug::SampleData::Int16:
+  switch (zvReaderSampleData(reader.samp_bit)) {
+    case ZV_SAMPLE_INT16:
       got = sf_read_short(reader.file, static_cast<short*>(data), count);
       narrowInPlace(static_cast<short*>(data), got, reader.samp_bit);
       break;
-    case zvplug::SampleData::Int32:
+    case ZV_SAMPLE_INT32:
       got = sf_read_int(reader.file, static_cast<int*>(data), count);
       narrowInPlace(static_cast<int*>(data), got, reader.samp_bit);
       break;
-    default:
+    case ZV_SAMPLE_FLOAT:  // never a reader's
+    case ZV_SAMPLE_DOUBLE:
       got = sf_read_double(reader.file, static_cast<double*>(data), count);
       break;
   }

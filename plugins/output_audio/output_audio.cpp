@@ -6,18 +6,21 @@
 #include <iterator>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "plugins/common/entry.h"
 #include "plugins/common/record.h"
 #include "plugins/common/samplewidth.h"
 #include "plugins/output_audio/alsadevice.h"
+#include "zv/sampledata.h"
 
 namespace {
 
 using zvplug::self;
 
 constexpr int kMaxChannels = 1024;
+constexpr std::uint32_t kFlags = ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA;
 
 struct AudioOut {
   int samp_bit = 16;
@@ -25,6 +28,8 @@ struct AudioOut {
   unsigned samp_freq = 8000;
   int buffer_bytes = 0;
   zvalsa::Playback playback;
+  // Floating-point samples played that lay beyond full scale.
+  std::int64_t limited = 0;
 
   // The host counts a device buffer in samples times samp_bit / 8 bytes.
   int hostBytesPerFrame() const { return samp_bit / 8 * num_channel; }
@@ -36,8 +41,8 @@ snd_pcm_format_t alsaFormat(int samp_bit) {
   switch (samp_bit) {
     case 24: return SND_PCM_FORMAT_S24;
     case 32: return SND_PCM_FORMAT_S32;
-    case zvplug::kFloatBits: return SND_PCM_FORMAT_FLOAT;
-    case zvplug::kDoubleBits: return SND_PCM_FORMAT_FLOAT64;
+    case ZV_SAMP_BIT_FLOAT: return SND_PCM_FORMAT_FLOAT;
+    case ZV_SAMP_BIT_DOUBLE: return SND_PCM_FORMAT_FLOAT64;
     default: return SND_PCM_FORMAT_S16;
   }
 }
@@ -110,27 +115,38 @@ int open(void* instance, const char* /*file_name*/, const char* mode) noexcept {
   return out.playback.open(deviceName(), format);
 }
 
+// The user hears the overs at full scale, so is told how many there were.
+void reportLimited(std::int64_t limited) {
+  if (limited <= 0) return;
+  const bool one = limited == 1;
+  std::fprintf(stderr, "output_audio: %lld %s beyond full scale %s limited to it\n",
+               static_cast<long long>(limited), one ? "sample" : "samples", one ? "was" : "were");
+}
+
 int close(void* instance) noexcept {
   AudioOut& out = self<AudioOut>(instance);
-  return out.playback.close() ? ZV_TRUE : ZV_FALSE;
+  const bool closed = out.playback.close();
+  reportLimited(out.limited);
+  return closed ? ZV_TRUE : ZV_FALSE;
 }
 
 std::int64_t getCurrentPosition(void* instance) noexcept {
   return self<AudioOut>(instance).playback.playedFrames();
 }
 
-// 8-bit values come on their own scale in int16_t; the device gets them
-// moved to the top, a stack block at a time.
-std::int64_t writeWidened(AudioOut& out, const std::int16_t* data, std::int64_t frames) {
-  std::int16_t block[8192];
+// Plays frames of data through a stack block, each sample made what the
+// device takes by convert on the way.
+template <typename Sample, typename Convert>
+std::int64_t writeConverted(AudioOut& out, const Sample* data, std::int64_t frames,
+                            Convert convert) {
+  Sample block[16384 / sizeof(Sample)];
   static_assert(std::size(block) >= kMaxChannels, "a block holds at least one frame");
   const std::int64_t block_frames = std::ssize(block) / out.num_channel;
   std::int64_t done = 0;
   while (done < frames) {
     const std::int64_t n = std::min(block_frames, frames - done);
-    const std::int16_t* from = data + done * out.num_channel;
-    for (std::int64_t i = 0; i < n * out.num_channel; ++i)
-      block[i] = static_cast<std::int16_t>(std::clamp<int>(from[i], -128, 127) * 256);
+    const Sample* from = data + done * out.num_channel;
+    for (std::int64_t i = 0; i < n * out.num_channel; ++i) block[i] = convert(from[i]);
     const std::int64_t taken = out.playback.write(block, n);
     done += taken;
     if (taken < n) break;
@@ -138,13 +154,53 @@ std::int64_t writeWidened(AudioOut& out, const std::int16_t* data, std::int64_t 
   return done;
 }
 
+// 8-bit values come on their own scale in int16_t; the device gets them
+// moved to the top.
+std::int16_t widened8(std::int16_t value) {
+  return static_cast<std::int16_t>(std::clamp<int>(value, -128, 127) * 256);
+}
+
+// The host hands floating point over with what lies beyond full scale, and
+// a device's full scale is the loudest it plays: such values are limited
+// here, the upper limit first so that NaN plays at full scale, and counted.
+template <typename Sample>
+Sample limitedToFullScale(Sample value) {
+  value = value < Sample{1} ? value : Sample{1};
+  return value > Sample{-1} ? value : Sample{-1};
+}
+
+template <typename Sample>
+bool beyondFullScale(Sample value) {
+  return !(value >= Sample{-1} && value <= Sample{1});
+}
+
+template <typename Sample>
+std::int64_t writeLimited(AudioOut& out, const Sample* data, std::int64_t frames) {
+  const std::int64_t done = writeConverted(out, data, frames, limitedToFullScale<Sample>);
+  out.limited += std::count_if(data, data + done * out.num_channel, beyondFullScale<Sample>);
+  return done;
+}
+
+std::int64_t writeFrames(AudioOut& out, const void* data, std::int64_t frames) {
+  switch (zvWriterSampleData(out.samp_bit, kFlags)) {
+    case ZV_SAMPLE_INT16:
+      if (out.samp_bit == 8)
+        return writeConverted(out, static_cast<const std::int16_t*>(data), frames, widened8);
+      return out.playback.write(data, frames);
+    case ZV_SAMPLE_INT32:
+      return out.playback.write(data, frames);
+    case ZV_SAMPLE_FLOAT:
+      return writeLimited(out, static_cast<const float*>(data), frames);
+    case ZV_SAMPLE_DOUBLE:
+      return writeLimited(out, static_cast<const double*>(data), frames);
+  }
+  return 0;
+}
+
 int write(void* instance, const void* data, int length) noexcept {
   AudioOut& out = self<AudioOut>(instance);
   if (!out.playback.isOpen() || data == nullptr || length <= 0) return 0;
-  const std::int64_t frames = length / out.num_channel;
-  const std::int64_t done =
-      out.samp_bit == 8 ? writeWidened(out, static_cast<const std::int16_t*>(data), frames)
-                        : out.playback.write(data, frames);
+  const std::int64_t done = writeFrames(out, data, length / out.num_channel);
   return static_cast<int>(done * out.num_channel);
 }
 
@@ -156,14 +212,15 @@ constexpr const char* kInformation =
     "which reaches PulseAudio or PipeWire on a desktop. A missing or busy\n"
     "device is refused at once.\n"
     "Bits/sample: 8 (played as 16), 16, 24, 32, 33 (32-bit float),\n"
-    "64 (64-bit float).\n"
+    "64 (64-bit float). Floating point beyond full scale is played at full\n"
+    "scale, and the number of such samples is told at the end.\n"
     "The buffer size the player asks for becomes the device buffer.\n"
     "No options of its own.\n";
 
 constinit zvIoPluginRec record = zvplug::ioRecord({
     .kind = zvplug::IoKind::Output,
     .device_type = ZV_PLUGIN_DEVICE_AUDIO,
-    .float_data = true,
+    .float_data = (kFlags & ZV_PLUGIN_FLOAT_DATA) != 0,
     .priority = 0,
     .description = "Audio device output (ALSA)",
     .information = kInformation,

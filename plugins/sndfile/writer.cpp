@@ -12,6 +12,7 @@
 #include "plugins/common/text.h"
 #include "plugins/sndfile/bufferedfile.h"
 #include "plugins/sndfile/songtags.h"
+#include "zv/sampledata.h"
 
 namespace zvsnd {
 
@@ -108,21 +109,21 @@ sf_count_t writeWidened(SNDFILE* file, const Source* data, sf_count_t count, int
 sf_count_t writeSamples(const Writer& writer, const WriterType& type, const void* data,
                         sf_count_t count) {
   const int samp_bit = writer.samp_bit;
-  switch (zvplug::writerData(samp_bit)) {
-    case zvplug::SampleData::Int16: {
+  switch (zvWriterSampleData(samp_bit, kWriterFlags)) {
+    case ZV_SAMPLE_INT16: {
       const auto* samples = static_cast<const short*>(data);
       if (type.shorts_as_ints) return writeWidened<int>(writer.file, samples, count, samp_bit);
       if (samp_bit == 8) return writeWidened<short>(writer.file, samples, count, samp_bit);
       return sf_write_short(writer.file, samples, count);
     }
-    case zvplug::SampleData::Int32: {
+    case ZV_SAMPLE_INT32: {
       const auto* samples = static_cast<const int*>(data);
       if (samp_bit == 24) return writeWidened<int>(writer.file, samples, count, samp_bit);
       return sf_write_int(writer.file, samples, count);
     }
-    case zvplug::SampleData::Float:
+    case ZV_SAMPLE_FLOAT:
       return sf_write_float(writer.file, static_cast<const float*>(data), count);
-    case zvplug::SampleData::Double:
+    case ZV_SAMPLE_DOUBLE:
       return sf_write_double(writer.file, static_cast<const double*>(data), count);
   }
   return 0;
@@ -263,8 +264,8 @@ int pcmSubtypeSigned8(int samp_bit) {
     case 16: return SF_FORMAT_PCM_16;
     case 24: return SF_FORMAT_PCM_24;
     case 32: return SF_FORMAT_PCM_32;
-    case zvplug::kFloatBits: return SF_FORMAT_FLOAT;
-    case zvplug::kDoubleBits: return SF_FORMAT_DOUBLE;
+    case ZV_SAMP_BIT_FLOAT: return SF_FORMAT_FLOAT;
+    case ZV_SAMP_BIT_DOUBLE: return SF_FORMAT_DOUBLE;
     default: return 0;
   }
 }

@@ -64,6 +64,10 @@ int writerClose(void* instance) noexcept;
 std::int64_t writerGetCurrentPosition(void* instance) noexcept;
 int writerWrite(void* instance, const void* data, int length) noexcept;
 
+// The writers' plugin_flags: any number of instances, and 32-bit floats
+// handed over as floats.
+inline constexpr std::uint32_t kWriterFlags = ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA;
+
 // A writer plugin's whole record: the shared entry points, the family's
 // type lists and the plugin's texts. The family and the lists must have
 // static storage, since the record points at them.
@@ -73,7 +77,7 @@ constexpr zvIoPluginRec writerRecord(int priority, const char* description,
                                      const char* information) {
   return zvplug::ioRecord({
       .kind = zvplug::IoKind::Output,
-      .float_data = true,
+      .float_data = (kWriterFlags & ZV_PLUGIN_FLOAT_DATA) != 0,
       .priority = priority,
       .description = description,
       .information = information,

@@ -40,6 +40,23 @@ mkdir "$work/by-pkg-config"
 "${clean[@]}" cc -std=c11 -Wall -Wextra -Werror -fPIC -shared -fvisibility=hidden "${sdk_flags[@]}" \
   -o "$work/by-pkg-config/input_tone.so" "$example/input_tone.c" -lm
 
+# The width rule comes with the headers and serves a C program on its own.
+cat > "$work/widths.c" <<'END'
+#include <zv/sampledata.h>
+int main(void) {
+  return zvWriterSampleData(20, 0) == ZV_SAMPLE_INT16 &&
+                 zvWriterSampleData(ZV_SAMP_BIT_FLOAT, ZV_PLUGIN_FLOAT_DATA) == ZV_SAMPLE_FLOAT &&
+                 zvSampleDataBytes(zvReaderSampleData(20)) == 4
+             ? 0
+             : 1;
+}
+END
+read -ra sdk_cflags < <("${clean[@]}" "PKG_CONFIG_PATH=$prefix/share/pkgconfig" \
+                          pkg-config --cflags zvplugin)
+"${clean[@]}" cc -std=c11 -Wall -Wextra -Wpedantic -Werror "${sdk_cflags[@]}" \
+  -o "$work/widths" "$work/widths.c" || fail "<zv/sampledata.h> does not build from the SDK"
+"$work/widths" || fail "<zv/sampledata.h> from the SDK gives other containers"
+
 plugvet=$prefix/bin/plugvet
 wavry=$prefix/bin/wavry
 expected=$'Name: input_tone.so\nVersion: 1.0\nDescription: Sine tone from a text description'

@@ -28,6 +28,7 @@ done
 dpkg-deb -x "$runtime" "$work/root"
 dpkg-deb -x "$dev" "$work/root"
 for file in usr/bin/wavry usr/bin/plugvet usr/share/man/man1/wavry.1.gz usr/include/zv/plugin.h \
+            usr/include/zv/sampledata.h \
             usr/share/man/man7/zvplugin.7.gz usr/share/doc/wavry/copyright \
             usr/share/doc/zvplugin-dev/changelog.gz usr/share/bash-completion/completions/wavry \
             usr/share/bash-completion/completions/plugvet; do

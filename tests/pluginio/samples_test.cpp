@@ -3,6 +3,7 @@
 // and the same through a real fixture plugin and its file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "tests/support/argv.h"
 #include "tests/support/fsfixtures.h"
 #include "tests/support/pluginfixtures.h"
+#include "zv/sampledata.h"
 
 namespace {
 
@@ -49,12 +51,11 @@ void PrintTo(const ReadCase& c, std::ostream* os) {
 
 // The value stored in the data format of samp_bit, as the plugin stores it.
 void deliver(MemoryPlugin& plugin, int samp_bit, const std::vector<double>& values) {
-  if (samp_bit <= 16) {
-    plugin.deliver(std::vector<int16_t>(values.begin(), values.end()));
-  } else if (samp_bit <= 32) {
-    plugin.deliver(std::vector<int32_t>(values.begin(), values.end()));
-  } else {
-    plugin.deliver(values);
+  switch (zvReaderSampleData(samp_bit)) {
+    case ZV_SAMPLE_INT16: plugin.deliver(std::vector<int16_t>(values.begin(), values.end())); break;
+    case ZV_SAMPLE_INT32: plugin.deliver(std::vector<int32_t>(values.begin(), values.end())); break;
+    case ZV_SAMPLE_FLOAT:
+    case ZV_SAMPLE_DOUBLE: plugin.deliver(values); break;
   }
 }
 
@@ -200,27 +201,14 @@ void PrintTo(const WriteCase& c, std::ostream* os) {
       << " x " << c.weight;
 }
 
-// Bytes per sample the plugin receives, and the value it received.
-enum class Format { kInt16, kInt32, kFloat, kDouble };
-
-Format formatOf(int samp_bit, unsigned flags) {
-  if (samp_bit < 24) return Format::kInt16;
-  if (samp_bit <= 32) return Format::kInt32;
-  if (samp_bit == 33) return (flags & ZV_PLUGIN_FLOAT_DATA) != 0 ? Format::kFloat : Format::kDouble;
-  return samp_bit < 64 ? Format::kFloat : Format::kDouble;
-}
-
-int bytesOf(Format format) {
-  return format == Format::kInt16 ? 2 : format == Format::kDouble ? 8 : 4;
-}
-
-double writtenAt(const MemoryPlugin& plugin, Format format, int i) {
+// The value the plugin received, as a double.
+double writtenAt(const MemoryPlugin& plugin, zvSampleData format, int i) {
   const auto at = static_cast<std::size_t>(i);
   switch (format) {
-    case Format::kInt16: return plugin.written<int16_t>().at(at);
-    case Format::kInt32: return plugin.written<int32_t>().at(at);
-    case Format::kFloat: return plugin.written<float>().at(at);
-    case Format::kDouble: return plugin.written<double>().at(at);
+    case ZV_SAMPLE_INT16: return plugin.written<int16_t>().at(at);
+    case ZV_SAMPLE_INT32: return plugin.written<int32_t>().at(at);
+    case ZV_SAMPLE_FLOAT: return plugin.written<float>().at(at);
+    case ZV_SAMPLE_DOUBLE: return plugin.written<double>().at(at);
   }
   return kNaN;
 }
@@ -233,8 +221,8 @@ TEST_P(WriteBoundaryTest, ScalesClipsAndRoundsHalfUp) {
     MemoryPlugin plugin("output 1.3");
     plugin.samp_bit = c.samp_bit;
     plugin.rec.head.plugin_flags = c.flags;
-    const Format format = formatOf(c.samp_bit, c.flags);
-    plugin.write_sample_bytes = bytesOf(format);
+    const zvSampleData format = zvWriterSampleData(c.samp_bit, c.flags);
+    plugin.write_sample_bytes = zvSampleDataBytes(format);
     // Enough copies of the value to fill the vector lanes and the tail.
     const std::vector<double> data(19, c.value);
     EXPECT_EQ(zvWritePluginDoubleWeighted(plugin.handle(), data.data(), 19, c.weight), 19);
@@ -271,19 +259,98 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{32, 0, 1.0, 1.0, 2147483647}, WriteCase{32, 0, 1.0, -1.0, -2147483648.0},
         WriteCase{32, 0, 1.0, 0.5, 1073741824}, WriteCase{32, 0, 1.0, 3.0, 2147483647},
         WriteCase{32, 0, 1.0, kNaN, 2147483647}, WriteCase{32, 0, 1.0, -1.5 / 2147483648.0, -1},
-        // 33 bits: floats with ZV_PLUGIN_FLOAT_DATA, else doubles as for 64
+        // 33 bits: floats with ZV_PLUGIN_FLOAT_DATA, else doubles as for
+        // 64; floating point keeps what lies beyond full scale
         WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, 0.5, 0.5},
-        WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, 3.0, 1.0},
-        WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, -3.0, -1.0},
-        WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, kNaN, 1.0},
+        WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, 3.0, 3.0},
+        WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, -3.0, -3.0},
+        WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, kNaN, kNaN},
         WriteCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, 0.1, static_cast<double>(0.1f)},
-        WriteCase{33, 0, 1.0, 3.0, 3.0}, WriteCase{33, 0, 0.5, 3.0, 1.0},
+        WriteCase{33, 0, 1.0, 3.0, 3.0}, WriteCase{33, 0, 0.5, 3.0, 1.5},
         // 34 to 63 bits: floats
-        WriteCase{40, 0, 1.0, 0.25, 0.25}, WriteCase{40, 0, 1.0, 2.0, 1.0},
-        // 64 bits: weight 1.0 copies unchanged, any other weight clips
+        WriteCase{40, 0, 1.0, 0.25, 0.25}, WriteCase{40, 0, 1.0, 2.0, 2.0},
+        // 64 bits: weight 1.0 copies unchanged, any other weight scales
         WriteCase{64, 0, 1.0, 3.0, 3.0}, WriteCase{64, 0, 1.0, kNaN, kNaN},
-        WriteCase{64, 0, 0.5, 3.0, 1.0}, WriteCase{64, 0, 0.5, -3.0, -1.0},
-        WriteCase{64, 0, 0.5, 1.0, 0.5}, WriteCase{64, 0, 0.5, kNaN, 1.0}));
+        WriteCase{64, 0, 0.5, 3.0, 1.5}, WriteCase{64, 0, 0.5, -3.0, -1.5},
+        WriteCase{64, 0, 0.5, 1.0, 0.5}, WriteCase{64, 0, 0.5, kNaN, kNaN}));
+
+// --- Floating point keeps its headroom ---
+
+// Values of a float32 or float64 file: beyond full scale, at it, the
+// float's smallest normal step below 1.0 and its smallest denormal.
+struct HeadroomInput {
+  const char* name;
+  int samp_bit;
+  std::vector<double> values;
+};
+
+const HeadroomInput kHeadroomInputs[] = {
+    {"float32", 33,
+     {1.5, -1.5, 1.0, -1.0, std::ldexp(1.0, -24), -std::ldexp(1.0, -24),
+      static_cast<double>(std::numeric_limits<float>::denorm_min())}},
+    {"float64", 64,
+     {1.5, -1.5, 1.0, -1.0, std::ldexp(1.0, -24), -std::ldexp(1.0, -24),
+      std::numeric_limits<double>::denorm_min()}},
+};
+
+// An output and what it must receive for value times gain.
+struct HeadroomOutput {
+  const char* name;
+  int samp_bit;
+  double (*expected)(double value, double gain);
+};
+
+// The exact product, rounded once to the output's precision; long double
+// holds every product of these values exactly.
+double asFloat(double value, double gain) {
+  return static_cast<float>(static_cast<long double>(value) * gain);
+}
+double asDouble(double value, double gain) {
+  return static_cast<double>(static_cast<long double>(value) * gain);
+}
+double as16Bits(double value, double gain) {
+  return std::clamp(std::floor(value * gain * 32768.0 + 0.5), -32768.0, 32767.0);
+}
+
+const HeadroomOutput kHeadroomOutputs[] = {
+    {"float32", 33, asFloat}, {"float64", 64, asDouble}, {"16-bit", 16, as16Bits}};
+
+// The samples an input plugin of samp_bit hands over for values.
+std::vector<double> readThroughHost(int samp_bit, const std::vector<double>& values) {
+  MemoryPlugin input("input 1.3");
+  input.samp_bit = samp_bit;
+  input.deliver(values);
+  input.delivered_sample_bytes = zvSampleDataBytes(zvReaderSampleData(samp_bit));
+  std::vector<double> read(values.size());
+  EXPECT_EQ(zvReadPluginDouble(input.handle(), read.data(), static_cast<int>(read.size())),
+            static_cast<int>(read.size()));
+  return read;
+}
+
+TEST(HeadroomTest, FloatOutputsKeepEveryValueTimesTheGainIntegersClip) {
+  for (const HeadroomInput& in : kHeadroomInputs) {
+    const std::vector<double> samples = readThroughHost(in.samp_bit, in.values);
+    for (const HeadroomOutput& out : kHeadroomOutputs) {
+      for (double gain : {1.0, 0.5, 2.0}) {
+        SCOPED_TRACE(std::string(in.name) + " into " + out.name + " at gain " + std::to_string(gain));
+        withEachKernelSet([&] {
+          MemoryPlugin output("output 1.3");
+          output.samp_bit = out.samp_bit;
+          output.rec.head.plugin_flags = ZV_PLUGIN_FLOAT_DATA;
+          const zvSampleData format = zvWriterSampleData(out.samp_bit, ZV_PLUGIN_FLOAT_DATA);
+          output.write_sample_bytes = zvSampleDataBytes(format);
+          const int count = static_cast<int>(samples.size());
+          ASSERT_EQ(zvWritePluginDoubleWeighted(output.handle(), samples.data(), count, gain),
+                    count);
+          for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(writtenAt(output, format, i), out.expected(in.values[i], gain))
+                << "value " << in.values[i];
+          }
+        });
+      }
+    }
+  }
+}
 
 void checkRounding(const std::vector<double>& values) {
   for (int samp_bit : {16, 24, 32}) {
@@ -380,7 +447,7 @@ TEST_P(BlockTest, WritesInWorkBufferSizedBlocks) {
   plugin.samp_bit = c.samp_bit;
   plugin.num_channel = c.num_channel;
   plugin.rec.head.plugin_flags = c.flags;
-  plugin.write_sample_bytes = bytesOf(formatOf(c.samp_bit, c.flags));
+  plugin.write_sample_bytes = zvSampleDataBytes(zvWriterSampleData(c.samp_bit, c.flags));
   std::vector<double> data(static_cast<std::size_t>(c.length));
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = (static_cast<double>(i % 200) - 100) / 128;
   const std::vector<double> before = data;
@@ -389,7 +456,7 @@ TEST_P(BlockTest, WritesInWorkBufferSizedBlocks) {
   EXPECT_EQ(plugin.host.buffer_size, 8192);
   EXPECT_EQ(data, before);  // the caller's samples are left alone
   // Every sample arrived, in order, across the blocks.
-  if (formatOf(c.samp_bit, c.flags) == Format::kInt16) {
+  if (zvWriterSampleData(c.samp_bit, c.flags) == ZV_SAMPLE_INT16) {
     const double factor = c.samp_bit < 16 ? 128.0 : 32768.0;
     const std::vector<int16_t> written = plugin.written<int16_t>();
     ASSERT_EQ(written.size(), data.size());
@@ -670,7 +737,7 @@ TEST_F(FixtureTransferTest, FloatWriterReceivesFloats) {
   float floats[3];
   std::memcpy(floats, contents.data() + header.size(), sizeof floats);
   EXPECT_EQ(floats[0], 0.5f);
-  EXPECT_EQ(floats[1], 1.0f);
+  EXPECT_EQ(floats[1], 2.0f);  // beyond full scale, and kept
   EXPECT_EQ(floats[2], -0.25f);
 }
 

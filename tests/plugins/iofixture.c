@@ -21,6 +21,7 @@
 #include <string.h>
 
 #include "zv/pluginio.h"
+#include "zv/sampledata.h"
 
 #ifndef FIXTURE_NAME
 #error "FIXTURE_NAME names the fixture"
@@ -281,16 +282,12 @@ static int getSampFreq(void* opaque, double* samp_freq) {
   return ZV_TRUE;
 }
 
-/* Bytes per sample in the data format: what a reader delivers, and what a
-   writer is handed (floats for 33 only with ZV_PLUGIN_FLOAT_DATA, and for
-   34 to 63). */
+/* Bytes per sample in the data format: what a reader delivers, or what a
+   writer with the fixture's flags is handed. */
 static int sampleBytes(const Instance* instance) {
   const int bits = instance->samp_bit;
-  if (!instance->writing) return bits <= 16 ? 2 : bits <= 32 ? 4 : 8;
-  if (bits < 24) return 2;
-  if (bits <= 32) return 4;
-  if (bits == 33) return (FIXTURE_FLAGS & ZV_PLUGIN_FLOAT_DATA) != 0 ? 4 : 8;
-  return bits < 64 ? 4 : 8;
+  return zvSampleDataBytes(instance->writing ? zvWriterSampleData(bits, FIXTURE_FLAGS)
+                                             : zvReaderSampleData(bits));
 }
 
 /* --- Open files --- */
