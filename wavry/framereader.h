@@ -4,6 +4,8 @@
 // and no channel is ever shifted.
 #pragma once
 
+#include <algorithm>
+
 #include "pluginio/pluginio.h"
 
 class FrameReader {
@@ -27,3 +29,18 @@ class FrameReader {
   int whole_ = 0;    // samples the last next() handed out
   int carried_ = 0;  // samples of the frame begun after them
 };
+
+inline int FrameReader::next() {
+  // The begun frame follows the whole ones, which are at least one frame
+  // long: it moves to the front without overlapping itself.
+  if (whole_ > 0) std::copy_n(block_ + whole_, carried_, block_);
+  whole_ = 0;
+  for (;;) {
+    const int n = zvReadPluginDouble(input_, block_ + carried_, block_count_ - carried_);
+    if (n <= 0) return n;
+    const int held = carried_ + n;
+    carried_ = held % num_channel_;
+    whole_ = held - carried_;
+    if (whole_ > 0) return whole_;
+  }
+}
