@@ -522,13 +522,11 @@ void checkOutputsAreNoInputs(const zvOptions* options) {
     zvError(1, "The output parameter file is one of the input files: %s\n", settings.oparam);
 }
 
-// A file asked for by name is written under -nosetup too; only the setup
-// file is left alone.
 void saveSettings(zvOptions* options) {
   if (isGiven(settings.oparam)) {
     zvMessage("Output Parameter File: %s\n", settings.oparam);  // fixed text
     zvWriteSetup(settings.oparam, options);
-  } else if (!settings.no_setup) {
+  } else {
     zvSaveSetup();
   }
 }
@@ -556,7 +554,8 @@ void installStopHandlers() {
 }
 
 int playerMain(int argc, char** argv) {
-  // Without a setup file none is read, and none is saved.
+  // Without a setup file none is read, and none is saved; a file asked
+  // for by name (-iparam, -oparam) still is.
   if (!asksForNoSetup(argc, argv)) zvSetSetup("~/.wavry");
   constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
   zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, kFileLabels);

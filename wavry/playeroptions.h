@@ -27,6 +27,7 @@ struct PlayerOptions {
   int debug = -1;
   int help = 0;
   int version = 0;
+  // Read before the options are made, from the command line itself.
   int no_setup = 0;
 
   // fixed texts, sic: as designed (the quotes of `help')
