@@ -221,6 +221,7 @@ class Player {
  private:
   zvPlugin* openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
   bool asksForRaw(const char* name) const;
+  void nameUnknownOptions(zvPlugin* input);
   void chooseWriter();
   void chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count);
   void openOutput(zvWaveInfo* wave, zvSongInfo* song);
@@ -236,7 +237,7 @@ class Player {
   // The output plugin of this run: the setting, or the writer an output
   // file's name chose in place of the default.
   char writer_[ZV_OPTION_VALUE_SIZE];
-  bool options_checked_ = false;
+  bool options_named_ = false;
   double* block_;
   Format carried_;
   zvPlugin* output_ = nullptr;
@@ -285,6 +286,14 @@ zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song
     return nullptr;
   }
   return raw;
+}
+
+// Once, when the first input's plugins are open: only then is it known
+// which options nobody takes.
+void Player::nameUnknownOptions(zvPlugin* input) {
+  if (options_named_) return;
+  options_named_ = true;
+  if (!settings.quiet) warnUnknownOptions(argc_, argv_, options_, {input, output_});
 }
 
 // An output file with the default output plugin, the audio device: the
@@ -457,8 +466,7 @@ InputEnd Player::playFile(const char* name) {
     if (settings.help) printHelp(input, writer_, output_device_);
     openOutput(&wave, &song);
   }
-  if (!options_checked_ && !settings.quiet) warnUnknownOptions(argc_, argv_, options_, {input, output_});
-  options_checked_ = true;
+  nameUnknownOptions(input);
   if (!settings.quiet) showInput(name, input, wave, song, total_length);
   zvDebug(10, nullptr, "input plugin: %s\n", zvGetPluginName(input));  // fixed text
   zvDebug(10, nullptr, "total length: %ld\n", static_cast<long>(total_length));  // fixed text

@@ -228,7 +228,8 @@ TEST_F(WavryDefaultsTest, NoSetupRunsWithTheDefaultsAndSavesNothing) {
   EXPECT_EQ(result.err, "");
   const SoundFile out = readSound(path("out.wav"));
   ASSERT_EQ(out.frames(), 80);
-  EXPECT_EQ(out.samples, std::vector<std::int32_t>(sound.samples.begin(), sound.samples.begin() + 80));
+  const std::vector<std::int32_t> head(sound.samples.begin(), sound.samples.begin() + 80);
+  EXPECT_EQ(out.samples, head);
   EXPECT_EQ(readFile(setupFile()), saved);
   // Nothing is read, so a missing setup file is no warning.
   fs::remove(setupFile());
