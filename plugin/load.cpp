@@ -1,6 +1,7 @@
 // Loading: from a plugin name to a handle on its record, the version gate
 // every library passes before its record is read, and the handles with the
 // host data they share.
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -218,6 +219,13 @@ bool checkPluginVersion(void* library) {
     recordVersionRefusal(system, supported);
   }
   return accepted;
+}
+
+// The programs share the project's version; the plugin system version
+// tells which plugins they load.
+void zvPrintProgramVersion(const char* program) {
+  std::fprintf(zvGetStdout(), "%s %s\nplugin system version %d\n", program, ZV_PROGRAM_VERSION,
+               ZV_PLUGIN_SYSTEM_VERSION);
 }
 
 // --- Handles and host data ---------------------------------------------------

@@ -161,6 +161,12 @@ char* xzvSearchPluginFile(int index);
    loads; nothing is loaded. */
 void zvForEachPluginFile(void (*visit)(const char* path, void* data), void* data);
 
+/* --- Version (load.cpp) --- */
+
+/* Prints "PROGRAM VERSION" and the plugin system version on the standard
+   output, as --version shows them. */
+void zvPrintProgramVersion(const char* program);
+
 ZV_END_DECLS
 
 #endif

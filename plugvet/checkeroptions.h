@@ -12,9 +12,10 @@ struct CheckerOptions {
   int json = 0;
   int debug = -1;
   int help = 0;
+  int version = 0;
 
-  // fixed texts, but for the project's own -list and -json
-  zvOption table[7] = {
+  // fixed texts, but for the project's own -list, -json, --help and --version
+  zvOption table[9] = {
       {"-path", nullptr, "extra plugin search path", nullptr, ZV_TYPE_PATH, &plugin_search_path,
        nullptr},
       {"-i", "-info", "display information instead of short description", nullptr,
@@ -26,6 +27,10 @@ struct CheckerOptions {
        &json, "0"},
       {"-debug", nullptr, "debug level", nullptr, ZV_TYPE_INT, &debug, nullptr},
       {"-h", "-help", "display this message", nullptr, ZV_TYPE_BOOLEAN, &help, "0"},
+      // The GNU spelling of -h, unlisted.
+      {"--help", nullptr, nullptr, nullptr, ZV_TYPE_BOOLEAN, &help, nullptr},
+      {"--version", nullptr, "display the version and exit", nullptr, ZV_TYPE_BOOLEAN, &version,
+       "0"},
   };
 
   CheckerOptions() = default;

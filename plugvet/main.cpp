@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
   // Plugin names reach the loader and the failure message as typed.
   zvKeepTypedFileNames(options, 1);
   zvGetOptionsValue(argc, argv, options);
+  if (settings.version) {
+    zvPrintProgramVersion("plugvet");
+    return 0;
+  }
   zvSetDebugLevel(settings.debug);
 
   if (settings.plugin_search_path != nullptr && settings.plugin_search_path[0] != '\0') {

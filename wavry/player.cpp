@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "options/options.h"
 #include "options/setup.h"
@@ -23,6 +24,8 @@
 #include "runtime/text.h"
 #include "wavry/framereader.h"
 #include "wavry/playeroptions.h"
+#include "wavry/savedsettings.h"
+#include "wavry/unknownoptions.h"
 
 namespace {
 
@@ -54,6 +57,11 @@ enum class InputEnd { kConverted, kFailed, kStopped };
 bool isGiven(const char* setting) { return setting != nullptr && setting[0] != '\0'; }
 
 bool writesFile() { return isGiven(settings.output); }
+
+bool endsWithNoCase(const char* name, const char* suffix) {
+  const std::size_t length = std::strlen(name), suffix_length = std::strlen(suffix);
+  return length >= suffix_length && zvStrCaseCmp(name + length - suffix_length, suffix) == 0;
+}
 
 // The device buffer for an audio output, in bytes: a block, or for a file
 // shorter than 32 blocks about a thirty-second of it, in steps of 128
@@ -101,6 +109,9 @@ void forgetShownTime() { shown_time[0] = '\0'; }
 void showTimeText(const char* text) {
   if (std::strcmp(text, shown_time) == 0) return;
   zvStrCopy(shown_time, sizeof shown_time, text);
+  // What was printed about the file comes first on a pipe too, where
+  // standard output is not written line by line.
+  std::fflush(zvGetStdout());
   zvMessage("%s", text);
 }
 
@@ -162,10 +173,10 @@ void warnFormatDifferences(const Format& input, const Format& output) {
               output.samp_freq);
 }
 
-// The writer the output plugin setting names, or the one the output's name
+// The writer named, or when writer is empty the one the output's name
 // chooses; NULL when none would take it.
-char* xoutputPluginName(int device_type) {
-  if (settings.output_plugin[0] != '\0') return xzvStrClone(settings.output_plugin);
+char* xoutputPluginName(const char* writer, int device_type) {
+  if (writer[0] != '\0') return xzvStrClone(writer);
   return xzvFindSuitablePlugin(device_type, writesFile() ? settings.output : nullptr, "w");
 }
 
@@ -173,7 +184,7 @@ char* xoutputPluginName(int device_type) {
 // status 1. input is the open reader, or none before the first file. The
 // output is never opened for it: opening a file writer would empty the
 // file, and the device would start.
-[[noreturn]] void printHelp(zvPlugin* input, int output_device) {
+[[noreturn]] void printHelp(zvPlugin* input, const char* writer, int output_device) {
   zvPrintHelp("%s", kHelpText);
   zvPrintUsageHeader();
   if (input == nullptr) {
@@ -181,7 +192,7 @@ char* xoutputPluginName(int device_type) {
   } else {
     zvPrintPluginUsage(input);
     zvCloseFilePlugin(input);
-    if (char* output = xoutputPluginName(output_device)) {
+    if (char* output = xoutputPluginName(writer, output_device)) {
       zvPrintPluginUsageByName(output);
       xzvFree(output);
     }
@@ -193,9 +204,10 @@ char* xoutputPluginName(int device_type) {
 // and the format the next input is offered.
 class Player {
  public:
-  Player(int argc, char** argv, int buffer_length)
-      : argc_(argc), argv_(argv), buffer_length_(buffer_length) {
+  Player(int argc, char** argv, const zvOptions* options, int buffer_length)
+      : argc_(argc), argv_(argv), options_(options), buffer_length_(buffer_length) {
     block_ = static_cast<double*>(xzvMalloc(buffer_length_ * static_cast<int>(sizeof(double))));
+    zvStrCopy(writer_, sizeof writer_, settings.output_plugin);
   }
   ~Player() { xzvFree(block_); }
   Player(const Player&) = delete;
@@ -208,6 +220,9 @@ class Player {
 
  private:
   zvPlugin* openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
+  bool asksForRaw(const char* name) const;
+  void nameUnknownOptions(zvPlugin* input);
+  void chooseWriter();
   void chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count);
   void openOutput(zvWaveInfo* wave, zvSongInfo* song);
   InputEnd moveSamples(zvPlugin* input, const char* name, int64_t offset, int64_t limit,
@@ -217,7 +232,12 @@ class Player {
 
   int argc_;
   char** argv_;
+  const zvOptions* options_;
   int buffer_length_;
+  // The output plugin of this run: the setting, or the writer an output
+  // file's name chose in place of the default.
+  char writer_[ZV_OPTION_VALUE_SIZE];
+  bool options_named_ = false;
   double* block_;
   Format carried_;
   zvPlugin* output_ = nullptr;
@@ -225,8 +245,19 @@ class Player {
   Format output_format_;
 };
 
-// The reader that accepts the file, else the raw reader; nullptr when the
-// file is skipped.
+// A name that says raw samples, or a raw reader's option on the command
+// line: the user asks for the raw reader. Entries of the player's table
+// without a type are those options.
+bool Player::asksForRaw(const char* name) const {
+  if (endsWithNoCase(name, ".raw") || endsWithNoCase(name, ".pcm")) return true;
+  for (int i = 0; i < options_->num_option; ++i) {
+    if (optionTypeCode(&options_->table[i]) == ZV_TYPE_NONE && options_->given[i] == 1) return true;
+  }
+  return false;
+}
+
+// The reader that accepts the file, else the raw reader when the user asks
+// for it; nullptr when the file is skipped.
 zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song) {
   int error = 0;
   zvPlugin* input = zvOpenFilePlugin(nullptr, name, "r", ZV_PLUGIN_DEVICE_FILE, wave, song,
@@ -244,16 +275,43 @@ zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song
                                    argc_, argv_, &error);
   // Missing, a directory, unreadable: skipped, and said so even when
   // quiet: an error is not chatter.
-  if (raw == nullptr) zvWarning("Can't open input file: %s\n", name);
+  if (raw == nullptr) {
+    zvWarning("Can't open input file: %s\n", name);
+    return nullptr;
+  }
+  // Any file reads as raw samples; unasked, that is noise at full volume.
+  if (!asksForRaw(name)) {
+    zvCloseFilePlugin(raw);
+    if (!settings.quiet) zvWarning("This file is not supported: %s\n", name);  // fixed text
+    return nullptr;
+  }
   return raw;
+}
+
+// Once, when the first input's plugins are open: only then is it known
+// which options nobody takes.
+void Player::nameUnknownOptions(zvPlugin* input) {
+  if (options_named_) return;
+  options_named_ = true;
+  if (!settings.quiet) warnUnknownOptions(argc_, argv_, options_, {input, output_});
+}
+
+// An output file with the default output plugin, the audio device: the
+// file's name chooses its writer, as an empty setting would, and output_wav
+// writes a name no writer claims. The setting itself is left as it is, so
+// that the next run without an output file still plays.
+void Player::chooseWriter() {
+  if (std::strcmp(settings.output_plugin, "output_audio") != 0) return;
+  char* chosen = xzvFindSuitablePlugin(ZV_PLUGIN_DEVICE_FILE, settings.output, "w");
+  zvStrCopy(writer_, sizeof writer_, chosen != nullptr ? chosen : "output_wav");
+  xzvFree(chosen);
 }
 
 void Player::chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count) {
   if (writesFile()) {
     if (output_ != nullptr) return;
     output_device_ = ZV_PLUGIN_DEVICE_FILE;
-    if (std::strcmp(settings.output_plugin, "output_audio") == 0)
-      zvStrCopy(settings.output_plugin, sizeof settings.output_plugin, "output_wav");
+    chooseWriter();
     return;
   }
   closeOutput();
@@ -264,7 +322,7 @@ void Player::chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_coun
 
 void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
   int error = 0;
-  const char* plugin_name = settings.output_plugin[0] != '\0' ? settings.output_plugin : nullptr;
+  const char* plugin_name = writer_[0] != '\0' ? writer_ : nullptr;
   output_ = zvOpenFilePlugin(plugin_name, writesFile() ? settings.output : nullptr, "w",
                              output_device_, wave, song, argc_, argv_, &error);
   if (output_ == nullptr) {
@@ -405,16 +463,18 @@ InputEnd Player::playFile(const char* name) {
   if (output_ != nullptr) {
     warnFormatDifferences(carried_, output_format_);
   } else {
-    if (settings.help) printHelp(input, output_device_);
+    if (settings.help) printHelp(input, writer_, output_device_);
     openOutput(&wave, &song);
   }
+  nameUnknownOptions(input);
   if (!settings.quiet) showInput(name, input, wave, song, total_length);
   zvDebug(10, nullptr, "input plugin: %s\n", zvGetPluginName(input));  // fixed text
   zvDebug(10, nullptr, "total length: %ld\n", static_cast<long>(total_length));  // fixed text
 
   const double rate = wave.samp_freq;
   const int channels = wave.num_channel;
-  const int64_t offset = samplesOf(settings.offset, rate, 1);
+  // A negative offset plays from the start, and the time shows it so.
+  const int64_t offset = std::max<int64_t>(samplesOf(settings.offset, rate, 1), 0);
   const int64_t limit = samplesOf(settings.length, rate, channels);
   const int64_t silence = samplesOf(settings.interval, rate, channels);
   if (offset > 0) zvSeekPlugin(input, offset);
@@ -502,11 +562,19 @@ void installStopHandlers() {
 }
 
 int playerMain(int argc, char** argv) {
-  zvSetSetup("~/.wavry");
+  // Without a setup file none is read, and none is saved; a file asked
+  // for by name (-iparam, -oparam) still is.
+  if (!asksForNoSetup(argc, argv)) zvSetSetup("~/.wavry");
   constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
   zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, kFileLabels);
+  const std::string saved_note = savedSettingsNote(settings, zv_setup_file);
   zvIgnoreUnknownOption(options, 1);
   zvGetOptionsValue(argc, argv, options);
+  if (settings.version) {
+    zvPrintProgramVersion("wavry");
+    return 0;
+  }
+  if (!settings.quiet) std::fputs(saved_note.c_str(), zvGetStderr());
   zvSetDebugLevel(settings.debug);
   if (isGiven(settings.iparam)) {
     zvMessage("Input Parameter File: %s\n", settings.iparam);  // fixed text
@@ -518,11 +586,11 @@ int playerMain(int argc, char** argv) {
   }
   checkBufferLength(options);
   checkOutputsAreNoInputs(options);
-  Player player(argc, argv, settings.buffer_length);
+  Player player(argc, argv, options, settings.buffer_length);
 
   const char* name = zvGetFile(options);
   if (name == nullptr) {
-    if (settings.help) printHelp(nullptr, ZV_PLUGIN_DEVICE_AUDIO);
+    if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
     zvError(1, "Not enough files.\n");  // fixed text
   }
   // A failed input leaves the others and the settings alone: the run

@@ -26,9 +26,12 @@ struct PlayerOptions {
   char* oparam = nullptr;
   int debug = -1;
   int help = 0;
+  int version = 0;
+  // Read before the options are made, from the command line itself.
+  int no_setup = 0;
 
   // fixed texts, sic: as designed (the quotes of `help')
-  zvOption table[22] = {
+  zvOption table[25] = {
       {"-o", "-offset", "offset time [s]", "offset", ZV_TYPE_DOUBLE, &offset, nullptr},
       {"-l", "-length", "length of playing [s]", "length", ZV_TYPE_DOUBLE, &length, nullptr},
       {"-O", "-output", "output file (default format: wav)", nullptr, ZV_TYPE_PATH, &output,
@@ -58,6 +61,12 @@ struct PlayerOptions {
       {"-b", "-bit", nullptr, nullptr, ZV_TYPE_NONE, nullptr, nullptr},
       {"-H", "-head", nullptr, nullptr, ZV_TYPE_NONE, nullptr, nullptr},
       {"-F", "-format", nullptr, nullptr, ZV_TYPE_NONE, nullptr, nullptr},
+      // The project's own: the GNU spelling of -h, unlisted, and two switches.
+      {"--help", nullptr, nullptr, nullptr, ZV_TYPE_BOOLEAN, &help, nullptr},
+      {"--version", nullptr, "display the version and exit", nullptr, ZV_TYPE_BOOLEAN, &version,
+       "0"},
+      {"-nosetup", nullptr, "use the defaults, read and save no setup file", nullptr,
+       ZV_TYPE_BOOLEAN, &no_setup, "0"},
   };
 
   PlayerOptions() = default;

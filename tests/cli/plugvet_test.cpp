@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugin/plugin.h"
+#include "tests/options/playertable.h"
 #include "tests/support/fsfixtures.h"
 #include "tests/support/refusedrecords.h"
 #include "tests/support/runprogram.h"
@@ -42,15 +43,9 @@ bool endsWithRefusal(const std::string& err, const std::string& expected) {
 }
 
 const std::string kUsage =
-    "usage: plugvet [options...] <plugin name...>\n"
-    "options:\n"
-    "    -path ???                       : extra plugin search path\n"
-    "    -i -info                        : display information instead of short description\n"
-    "    -v -vid                         : display version ID\n"
-    "    -list                           : list every plugin on the search path\n"
-    "    -json                           : print the list and the reports as JSON\n"
-    "    -debug ???                      : debug level\n"
-    "    -h -help                        : display this message\n"
+    std::string("usage: plugvet [options...] <plugin name...>\n"
+                "options:\n") +
+    optionstest::checkerOptionLines() +
     "\n";
 
 class PlugvetTest : public ::testing::Test {

@@ -72,6 +72,9 @@ class WavryFaultTest : public WavryTest {
 
 // --- Inputs -------------------------------------------------------------------
 
+// Those no reader recognises are skipped as not supported, unless the user
+// asks for raw samples, and then read for the bytes they hold. A file that
+// cannot be opened at all is an error either way.
 TEST_F(WavryFaultTest, BadInputsAreSkippedOrReadForWhatTheyHold) {
   const auto file = [this](const std::string& name, const std::string& bytes) {
     writeFile(path(name), bytes);
@@ -79,34 +82,46 @@ TEST_F(WavryFaultTest, BadInputsAreSkippedOrReadForWhatTheyHold) {
   };
   fs::create_directories(path("adir"));
   const std::string whole = waveBytes(1, 8000, 20, tenSamples());
+  enum class Kind { kCannotOpen, kUnsupported, kRecognised };
   const struct {
     std::string input;
-    std::string err;          // the message that opens standard error
-    sf_count_t output_frames;  // -1: no output file made, the input failed
+    Kind kind;
+    sf_count_t frames;  // written when recognised, or as raw 16-bit mono
   } cases[] = {
-      {path("missing.wav"), "Can't open input file: " + path("missing.wav") + "\n", -1},
-      {path("adir"), "Can't open input file: " + path("adir") + "\n", -1},
-      // Read as raw 16-bit mono: no samples, or the bytes there are.
-      {file("empty.wav", ""), "", 0},
-      {file("truncated.wav", whole.substr(0, 30)), "", 15},
-      {file("nochannels.wav", waveBytes(0, 8000, 20, tenSamples())), "", 32},
-      {file("norate.wav", waveBytes(1, 0, 20, tenSamples())), "", 32},
+      {path("missing.wav"), Kind::kCannotOpen, -1},
+      {path("adir"), Kind::kCannotOpen, -1},
+      {file("empty.wav", ""), Kind::kUnsupported, 0},
+      {file("truncated.wav", whole.substr(0, 30)), Kind::kUnsupported, 15},
+      {file("nochannels.wav", waveBytes(0, 8000, 20, tenSamples())), Kind::kUnsupported, 32},
+      {file("norate.wav", waveBytes(1, 0, 20, tenSamples())), Kind::kUnsupported, 32},
       // A data length far beyond the file: only what is there is read.
-      {file("absurd.wav", waveBytes(1, 8000, 0x7ffffff0u, tenSamples())), "", 10},
+      {file("absurd.wav", waveBytes(1, 8000, 0x7ffffff0u, tenSamples())), Kind::kRecognised, 10},
+  };
+  const auto run = [this](const std::vector<std::string>& options, const std::string& input) {
+    fs::remove(path("out.wav"));
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-q", "-O", path("out.wav"), input});
+    return wavry(args);
   };
   for (const auto& c : cases) {
-    fs::remove(path("out.wav"));
-    ProgramResult result = wavry({"-O", path("out.wav"), c.input});
-    const int status = c.output_frames < 0 ? 2 : 0;
-    EXPECT_EQ(result.status, status) << c.input;
-    EXPECT_EQ(result.err.find("Can't"), c.err.empty() ? std::string::npos : 0) << result.err;
-    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
-    EXPECT_EQ(outputFrames(), c.output_frames) << c.input;
-    // Quiet, the file that could not be opened is still an error.
-    fs::remove(path("out.wav"));
-    ProgramResult quiet = wavry({"-q", "-O", path("out.wav"), c.input});
-    EXPECT_EQ(quiet.status, status) << c.input;
-    EXPECT_EQ(quiet.err, c.err) << c.input;
+    SCOPED_TRACE(c.input);
+    const std::string cannot_open = "Can't open input file: " + c.input + "\n";
+    const bool converts = c.kind == Kind::kRecognised;
+    // Not asked for raw: an unrecognised file writes nothing and fails.
+    ProgramResult plain = run({}, c.input);
+    EXPECT_EQ(plain.status, converts ? 0 : 2);
+    EXPECT_EQ(plain.err, c.kind == Kind::kCannotOpen ? cannot_open : "");
+    EXPECT_EQ(outputFrames(), converts ? c.frames : -1);
+    // Not quiet, the skipped file is named.
+    if (c.kind == Kind::kUnsupported) {
+      ProgramResult loud = wavry({"-O", path("out.wav"), c.input});
+      EXPECT_EQ(loud.err, "This file is not supported: " + c.input + "\n");
+    }
+    // Asked for raw by a raw reader's option: read for what it holds.
+    ProgramResult raw = run({"-c", "1"}, c.input);
+    EXPECT_EQ(raw.status, c.kind == Kind::kCannotOpen ? 2 : 0);
+    EXPECT_EQ(raw.err, c.kind == Kind::kCannotOpen ? cannot_open : "");
+    EXPECT_EQ(outputFrames(), c.frames);
   }
 }
 

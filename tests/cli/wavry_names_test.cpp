@@ -68,7 +68,7 @@ TEST_F(WavryNamesTest, OutputParameterFileIsTheNameAsTypedAndNoOther) {
     ProgramResult result = wavry({"-q", "-oparam", c.typed, "-O", path("out.wav"), in});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "Output Parameter File: " + c.typed + "\n");
-    EXPECT_TRUE(contains(readFile(dir_ / c.typed), "output_plugin output_wav\n"));
+    EXPECT_TRUE(contains(readFile(dir_ / c.typed), "output_plugin output_audio\n"));
     EXPECT_EQ(readFile(victim), kUsersData);
     EXPECT_EQ(readFile(setupFile()), "");
   }

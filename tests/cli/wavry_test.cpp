@@ -58,11 +58,8 @@ TEST_F(WavryTest, HelpWithAFileAlsoShowsTheOutputPluginsOptions) {
   ProgramResult result = wavry({"-h", "-O", path("out.wav"), in});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out.rfind("wavry (1)               - play sound file\n", 0), 0u);
-  // The output file made output_wav the output plugin.
-  std::string lines = optionstest::playerOptionLines("1.0");
-  const std::string audio = "output_plugin[output_audio]", wav = "output_plugin[output_wav]";
-  lines.replace(lines.find(audio), audio.size(), wav);
-  EXPECT_TRUE(contains(result.out, lines + "\n")) << result.out;
+  // The output file chose its writer for this run; the setting is as it was.
+  EXPECT_TRUE(contains(result.out, optionstest::playerOptionLines("1.0") + "\n")) << result.out;
 }
 
 // --- Output choice ------------------------------------------------------------
@@ -111,13 +108,6 @@ TEST_F(WavryTest, LaterInputOfAnotherRateIsWrittenWithAWarning) {
   const SoundFile out = readSound(path("out.wav"));
   EXPECT_EQ(out.rate, 8000);
   EXPECT_EQ(out.frames(), 500);
-}
-
-TEST_F(WavryTest, OutputFileChoosesOutputWavAndTheSavedSetupKeepsIt) {
-  ProgramResult result = wavry({"-q", "-O", path("out.wav"), make("in.wav", ramp16(1, 8000, 10))});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(isWave(readSound(path("out.wav")), SF_FORMAT_PCM_16));
-  EXPECT_TRUE(contains(readFile(setupFile()), "output_plugin output_wav\n"));
 }
 
 TEST_F(WavryTest, EmptyOutputPluginChoosesTheWriterByTheFileName) {
@@ -363,7 +353,7 @@ TEST_F(WavryTest, ParameterFilesAreReadFirstAndWrittenInsteadOfTheSetup) {
   EXPECT_TRUE(contains(readFile(path("out.txt")), "output_gain 0.500000\n"));
   EXPECT_EQ(readFile(setupFile()), "");
   ProgramResult to_stdout = wavry({"-q", "-oparam", "-", "-O", path("o.wav"), in});
-  EXPECT_TRUE(contains(to_stdout.out, "output_plugin output_wav\n"));
+  EXPECT_TRUE(contains(to_stdout.out, "output_plugin output_audio\n"));
   // "-" reads the standard input.
   writeFile(path("gain.txt"), "output_gain 0.25\n");
   ProgramResult from_stdin = runner_->run(

@@ -56,7 +56,7 @@ TEST_F(CommandLineTest, ObjectHoldsDefaultsProgramNameAndGivenMarks) {
   OwnedOptions options = make(args, p_.table, "<input file...>");
   EXPECT_STREQ(options->program_name, "wavry");
   EXPECT_EQ(options->help_number, 1);
-  EXPECT_EQ(options->num_option, 22);
+  EXPECT_EQ(options->num_option, optionstest::kPlayerEntries);
   EXPECT_EQ(options->table, p_.table);
   EXPECT_EQ(options->table_owned, 0);
   EXPECT_EQ(options->num_file, 1);
@@ -75,8 +75,8 @@ TEST_F(CommandLineTest, ObjectHoldsDefaultsProgramNameAndGivenMarks) {
   EXPECT_EQ(p_.supported_only, 0);
   EXPECT_EQ(p_.debug, -1);
   // Named by flag, by long flag or by the '+' form; values too.
-  std::vector<int> given(options->given, options->given + 22);
-  std::vector<int> expected(22, 0);
+  std::vector<int> given(options->given, options->given + optionstest::kPlayerEntries);
+  std::vector<int> expected(optionstest::kPlayerEntries, 0);
   expected[3] = expected[10] = expected[11] = 1;
   EXPECT_EQ(given, expected);
 
@@ -93,7 +93,7 @@ TEST_F(CommandLineTest, ProgramNameIsNoneWithoutArgvZeroBaseName) {
     Args args{argv0};
     EXPECT_EQ(make(args, p_.table)->program_name, nullptr) << argv0;
   }
-  OwnedOptions empty = _zvGetOptions(0, nullptr, 22, p_.table, 0, nullptr);
+  OwnedOptions empty = _zvGetOptions(0, nullptr, optionstest::kPlayerEntries, p_.table, 0, nullptr);
   EXPECT_EQ(empty->program_name, nullptr);
   EXPECT_EQ(empty->files, nullptr);
   EXPECT_EQ(zvGetFile(empty), nullptr);
@@ -183,7 +183,7 @@ TEST_F(CommandLineTest, SwitchesFlipFromTheirDefaultAndPlusSelectsTheDefault) {
     std::vector<std::string> texts{"wavry"};
     texts.insert(texts.end(), c.switches.begin(), c.switches.end());
     const Args args(std::move(texts));
-    zvOptions* options = _zvGetOptions(args.argc(), args.argv(), 22, p.table, 1, nullptr);
+    zvOptions* options = _zvGetOptions(args.argc(), args.argv(), optionstest::kPlayerEntries, p.table, 1, nullptr);
     zvGetOptionsValue(args.argc(), args.argv(), options);
     EXPECT_EQ(p.supported_only, c.expected);
     freeOptions(options, 1);
@@ -287,17 +287,10 @@ TEST_F(CommandLineTest, HelpSwitchEndsRightAfterItsArgument) {
     zvGetOptionsValue(args.argc(), args.argv(), options);
   });
   EXPECT_EQ(ending.out,
-            "plugvet (1)             - Check information of zvPlugin\n"
-            "usage: plugvet [options...] <plugin name...>\n"
-            "options:\n"
-            "    -path ???                       : extra plugin search path\n"
-            "    -i -info                        : display information instead of short "
-            "description\n"
-            "    -v -vid                         : display version ID\n"
-            "    -list                           : list every plugin on the search path\n"
-            "    -json                           : print the list and the reports as JSON\n"
-            "    -debug ???                      : debug level\n"
-            "    -h -help                        : display this message\n"
+            std::string("plugvet (1)             - Check information of zvPlugin\n"
+                        "usage: plugvet [options...] <plugin name...>\n"
+                        "options:\n") +
+                optionstest::checkerOptionLines() +
             "\n");
   // The file before the switch was stored, the one after it never was.
   EXPECT_NE(ending.err.find("getArgFile: options->files[0] = " + cwdJoin("first") + "\n"),

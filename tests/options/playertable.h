@@ -1,6 +1,5 @@
-// The two programs' own tables, the player's 22 entries and the checker's
-// 5, each over its own variables, so that every case starts from the
-// static values.
+// The two programs' own tables, each over its own variables, so that every
+// case starts from the static values, and the option lines of their usage.
 #pragma once
 
 #include <string>
@@ -12,6 +11,9 @@ namespace optionstest {
 
 using PlayerTable = PlayerOptions;
 using CheckerTable = CheckerOptions;
+
+inline constexpr int kPlayerEntries = sizeof(PlayerOptions{}.table) / sizeof(zvOption);
+inline constexpr int kCheckerEntries = sizeof(CheckerOptions{}.table) / sizeof(zvOption);
 
 // The player table's option lines as the usage prints them, with the gain
 // shown as gain.
@@ -37,7 +39,22 @@ inline std::string playerOptionLines(const char* gain) {
          "    -iparam ???                     : input parameter file\n"
          "    -oparam ???                     : output parameter file\n"
          "    -debug ???                      : debug level\n"
-         "    -h -help                        : display this message\n";
+         "    -h -help                        : display this message\n"
+         "    --version                       : display the version and exit\n"
+         "    -nosetup                        : use the defaults, read and save no setup file\n";
+}
+
+// The checker table's option lines as the usage prints them.
+inline std::string checkerOptionLines() {
+  return "    -path ???                       : extra plugin search path\n"
+         "    -i -info                        : display information instead of short "
+         "description\n"
+         "    -v -vid                         : display version ID\n"
+         "    -list                           : list every plugin on the search path\n"
+         "    -json                           : print the list and the reports as JSON\n"
+         "    -debug ???                      : debug level\n"
+         "    -h -help                        : display this message\n"
+         "    --version                       : display the version and exit\n";
 }
 
 }  // namespace optionstest

@@ -24,14 +24,7 @@ using optionstest::OwnedOptions;
 using optionstest::PlayerTable;
 using optionstest::playerOptionLines;
 
-const char kCheckerOptionLines[] =
-    "    -path ???                       : extra plugin search path\n"
-    "    -i -info                        : display information instead of short description\n"
-    "    -v -vid                         : display version ID\n"
-    "    -list                           : list every plugin on the search path\n"
-    "    -json                           : print the list and the reports as JSON\n"
-    "    -debug ???                      : debug level\n"
-    "    -h -help                        : display this message\n";
+const std::string kCheckerOptionLines = optionstest::checkerOptionLines();
 
 
 TEST_F(OptionsTest, CheckersUsageEndsWithBlankLineAndStatusOne) {
@@ -267,7 +260,7 @@ TEST_F(OptionsTest, UsageHeaderIsTraced) {
   zvSetDebugLevel(40);
   zvPrintUsageHeader();
   zvSetDebugLevel(-1);
-  EXPECT_EQ(err_.text(), "zvPrintUsageHeader: num_file = 1, num_option = 7\n");
+  EXPECT_EQ(err_.text(), "zvPrintUsageHeader: num_file = 1, num_option = " + std::to_string(optionstest::kCheckerEntries) + "\n");
 }
 
 }  // namespace
