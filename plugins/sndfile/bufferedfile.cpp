@@ -26,9 +26,9 @@ struct BufferedStream {
   // Where the furthest write that reached the file whole ends; a codec's
   // stream writes unbuffered, so each write is known to the byte.
   off_t whole_end = 0;
-  // A reader's LIST chunks that would hold libsndfile forever. Each is shown
-  // to it as a JUNK chunk of the same size, which it skips unread.
-  DamagedLists damaged;
+  // A reader's LIST chunks that could hold libsndfile forever. Each is
+  // shown to it as a JUNK chunk of the same size, which it skips unread.
+  HiddenLists hidden;
   char buffer[1 << 16];
 };
 
@@ -70,12 +70,12 @@ sf_count_t streamLength(void* user_data) {
   return fseeko(stream.file, position, SEEK_SET) == 0 ? length : -1;
 }
 
-// Puts "JUNK" over the ids of the damaged LIST chunks among the bytes
-// read from the file's offset start on.
-void relabelDamaged(const DamagedLists& damaged, off_t start, char* bytes, off_t count) {
+// Puts "JUNK" over the ids of the hidden LIST chunks among the bytes read
+// from the file's offset start on.
+void relabelHidden(const HiddenLists& hidden, off_t start, char* bytes, off_t count) {
   constexpr char kJunk[] = "JUNK";
-  for (int n = 0; n < damaged.count; ++n) {
-    const off_t id = damaged.at[n];
+  for (int n = 0; n < hidden.count; ++n) {
+    const off_t id = hidden.at[n];
     for (off_t at = std::max(start, id); at < std::min(start + count, id + 4); ++at)
       bytes[at - start] = kJunk[at - id];
   }
@@ -83,10 +83,10 @@ void relabelDamaged(const DamagedLists& damaged, off_t start, char* bytes, off_t
 
 sf_count_t streamRead(void* data, sf_count_t count, void* user_data) {
   BufferedStream& stream = streamOf(user_data);
-  const off_t start = stream.damaged.count > 0 ? ftello(stream.file) : 0;
+  const off_t start = stream.hidden.count > 0 ? ftello(stream.file) : 0;
   const std::size_t got = std::fread(data, 1, static_cast<std::size_t>(count), stream.file);
-  if (stream.damaged.count > 0 && start >= 0)
-    relabelDamaged(stream.damaged, start, static_cast<char*>(data), static_cast<off_t>(got));
+  if (stream.hidden.count > 0 && start >= 0)
+    relabelHidden(stream.hidden, start, static_cast<char*>(data), static_cast<off_t>(got));
   return static_cast<sf_count_t>(got);
 }
 
@@ -187,8 +187,8 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
   // fail again below: a FIFO would even wait for its writer once more.
   BufferedStream* opened = openStream(path, mode, *info);
   if (opened == nullptr) return nullptr;
-  // A file with more damaged LIST chunks than can be hidden is refused.
-  if (!opened->writing && !findDamagedLists(fileno(opened->file), &opened->damaged)) {
+  // A file with more LIST chunks to hide than can be is refused.
+  if (!opened->writing && !findHiddenLists(fileno(opened->file), &opened->hidden)) {
     closeStream(opened);
     return nullptr;
   }
@@ -202,16 +202,16 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
     sf_close(file);
   }
   *info = asked;
-  const bool damaged = opened->damaged.count > 0;
+  const bool hiding = opened->hidden.count > 0;
   closeStream(opened);
-  // Opened by name, libsndfile would see the damaged LIST chunks. Other
+  // Opened by name, libsndfile would see the hidden LIST chunks. Other
   // formats are known by the file's name or need it, such as raw formats
   // told by their extension.
-  return damaged ? nullptr : sf_open(path, mode, info);
+  return hiding ? nullptr : sf_open(path, mode, info);
 }
 
 bool ignoresDamagedLists(const BufferedStream* stream) noexcept {
-  return stream != nullptr && stream->damaged.count > 0;
+  return stream != nullptr && stream->hidden.damaged;
 }
 
 bool isFileOf(const BufferedStream* stream, const char* path) noexcept {

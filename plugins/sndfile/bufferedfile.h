@@ -21,8 +21,8 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info, BufferedStream*
 // opened: the same file, size and modification time. False for NULL.
 bool isFileOf(const BufferedStream* stream, const char* path) noexcept;
 
-// Whether libsndfile reads the file of stream without some LIST chunks of
-// it, damaged ones it could not take (see riffcheck.h). False for NULL.
+// Whether libsndfile reads the file of stream without some damaged LIST
+// chunks of it (see riffcheck.h). False for NULL.
 bool ignoresDamagedLists(const BufferedStream* stream) noexcept;
 
 // sf_close, then the stream's close, which writes what is still buffered;

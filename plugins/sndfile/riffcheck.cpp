@@ -55,17 +55,26 @@ bool subChunksFit(int fd, off_t begin, off_t end, off_t file_size) {
   return true;
 }
 
-// Records each damaged LIST chunk; false when found is full.
-bool findInChunks(int fd, off_t file_size, DamagedLists* found) {
+bool isInfoList(int fd, off_t body) {
+  char type[4];
+  return readAt(fd, body, type, sizeof type) && std::memcmp(type, "INFO", 4) == 0;
+}
+
+// Records each LIST chunk to hide; false when hidden is full.
+bool findInChunks(int fd, off_t file_size, HiddenLists* hidden) {
   off_t at = 12;
   for (int n = 0; n < kMaxChunks && at + 8 <= file_size; ++n) {
     ChunkHeader chunk{};
     if (!readHeader(fd, at, &chunk)) return true;
     const off_t body = at + 8;
     const off_t end = body + static_cast<off_t>(chunk.size);
-    if (std::memcmp(chunk.id, "LIST", 4) == 0 && !subChunksFit(fd, body, end, file_size)) {
-      if (found->count == DamagedLists::kCapacity) return false;
-      found->at[found->count++] = at;
+    if (std::memcmp(chunk.id, "LIST", 4) == 0) {
+      const bool damaged = !subChunksFit(fd, body, end, file_size);
+      if (damaged || !isInfoList(fd, body)) {
+        if (hidden->count == HiddenLists::kCapacity) return false;
+        hidden->at[hidden->count++] = at;
+        hidden->damaged = hidden->damaged || damaged;
+      }
     }
     // RF64 keeps its real sizes elsewhere; its placeholders end the walk.
     if (chunk.size == 0xFFFFFFFF) return true;
@@ -76,11 +85,11 @@ bool findInChunks(int fd, off_t file_size, DamagedLists* found) {
 
 }  // namespace
 
-bool findDamagedLists(int fd, DamagedLists* found) noexcept {
-  found->count = 0;
+bool findHiddenLists(int fd, HiddenLists* hidden) noexcept {
+  *hidden = HiddenLists{};
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !isWave(fd)) return true;
-  return findInChunks(fd, info.st_size, found);
+  return findInChunks(fd, info.st_size, hidden);
 }
 
 }  // namespace zvsnd

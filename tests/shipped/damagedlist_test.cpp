@@ -1,6 +1,6 @@
 // libsndfile can loop forever opening a WAV whose LIST holds a sub-chunk
-// claiming more than the LIST has. input_sndfile hides such a LIST from it
-// and reads the audio. Each open runs in a child whose alarm turns a hang
+// claiming more than the LIST has, or a LIST of some type other than INFO.
+// input_sndfile hides such a LIST from it and reads the audio. Each open runs in a child whose alarm turns a hang
 // into a failure.
 #include <gtest/gtest.h>
 
@@ -90,6 +90,9 @@ TEST_F(DamagedListTest, DamagedListIsIgnoredAndTheAudioRead) {
       {"cut_in_list.wav", cut.substr(0, cut.size() - 10), 10, true, ""},
       {"cut_between_sub_chunks.wav", cut.substr(0, cut.size() - comment.size()), 10, false, "kept"},
       {"intact.wav", riffWave(fmt + named + data), 10, false, "kept"},
+      // Hidden too, unsaid: only an INFO list holds song information.
+      {"other_type.wav", riffWave(fmt + chunk("LIST", "adtl" + chunk("labl", "1234")) + data), 10,
+       false, ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -117,7 +120,7 @@ TEST_F(DamagedListTest, KnownHangsOfLibsndfileAreRefusedAtOnce) {
     std::fflush(nullptr);
     EXPECT_EXIT(exitWithFramesOf(entry.path()), ::testing::ExitedWithCode(kRefused), "");
   }
-  EXPECT_EQ(files, 5);
+  EXPECT_EQ(files, 6);
 }
 
 }  // namespace
