@@ -74,7 +74,7 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
   // Decoders that produce floats must not wrap round when a value
   // overshoots full scale on its way to an integer.
   sf_command(reader.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  // Its song information is lost, though not its audio.
+  // The song information of a damaged LIST is lost, not the audio.
   if (zvsnd::ignoresDamagedLists(reader.stream))
     std::fprintf(stderr, "input_sndfile: Ignoring a damaged LIST chunk in %s\n", file_name);
   reader.samp_bit = zvsndin::sampleBitsOf(reader.info.format);

@@ -10,7 +10,7 @@ namespace zvsnd {
 // with a sub-chunk claiming more bytes than its LIST or the file has, and
 // those of any type but INFO, which holds the only song information read.
 struct HiddenLists {
-  // A file with more is refused whole; a real file has one at most.
+  // A file with more is refused whole; a real file has one or two.
   static constexpr int kCapacity = 64;
   off_t at[kCapacity];  // where each one's chunk header starts
   int count = 0;
