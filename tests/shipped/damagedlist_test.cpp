@@ -1,15 +1,17 @@
 // libsndfile can loop forever opening a WAV whose LIST holds a sub-chunk
-// claiming more than the LIST has, or a LIST of some type other than INFO.
-// input_sndfile hides such a LIST from it and reads the audio. Each open runs in a child whose alarm turns a hang
-// into a failure.
+// claiming more than the LIST or the file has, or a LIST of some type other
+// than INFO. input_sndfile hides such a LIST from it and reads the audio.
+// Each open runs in a child whose alarm turns a hang into a failure.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,7 +74,8 @@ TEST_F(DamagedListTest, DamagedListIsIgnoredAndTheAudioRead) {
   const std::string named = chunk("LIST", "INFO" + chunk("INAM", "kept"));
   // Cut by the file's end in its second sub-chunk, or just before it.
   const std::string comment = chunk("ICMT", std::string(20, 'c'));
-  const std::string cut = riffWave(fmt + data + chunk("LIST", "INFO" + chunk("INAM", "kept") + comment));
+  const std::string cut =
+      riffWave(fmt + data + chunk("LIST", "INFO" + chunk("INAM", "kept") + comment));
   const struct {
     std::string name;
     std::string contents;
@@ -109,18 +112,36 @@ TEST_F(DamagedListTest, DamagedListIsIgnoredAndTheAudioRead) {
   }
 }
 
-// What the fuzz target found to hang libsndfile: none of them has a data
-// chunk outside its damaged LIST, so each is refused, at once.
+// What the fuzz target found to hang libsndfile, as it is and with the
+// chunks after its fmt chunk between ours and a data chunk. None has a
+// data chunk outside the LIST chunks hidden, so each is refused at once;
+// with one after them, the audio is read unless a chunk claiming more
+// than the file takes it in.
 TEST_F(DamagedListTest, KnownHangsOfLibsndfileAreRefusedAtOnce) {
-  int files = 0;
-  for (const auto& entry : fs::directory_iterator(ZV_KNOWN_INPUTS_DIR)) {
-    if (entry.path().extension() != ".wav") continue;
-    SCOPED_TRACE(entry.path().string());
-    ++files;
+  const struct {
+    std::string name;
+    int frames_followed;  // or kRefused
+  } kCases[] = {
+      {"libsndfile-wav-list-hang.wav", kRefused},   {"libsndfile-wav-list-hang-2.wav", kRefused},
+      {"libsndfile-wav-list-hang-3.wav", kRefused}, {"libsndfile-wav-list-hang-4.wav", kRefused},
+      {"libsndfile-wav-list-hang-5.wav", kRefused}, {"libsndfile-wav-list-hang-6.wav", 10},
+  };
+  constexpr std::size_t kAfterFormat = 12 + 8 + 16;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string known = std::string(ZV_KNOWN_INPUTS_DIR) + "/" + c.name;
+    std::string chunks = fsfixtures::readFile(known).substr(kAfterFormat);
+    if (chunks.size() % 2 != 0) chunks += '\0';
+    const std::string followed = path("followed.wav");
+    fsfixtures::writeFile(followed, riffWave(mono16Format() + chunks + data16(kSamples)));
     std::fflush(nullptr);
-    EXPECT_EXIT(exitWithFramesOf(entry.path()), ::testing::ExitedWithCode(kRefused), "");
+    EXPECT_EXIT(exitWithFramesOf(known), ::testing::ExitedWithCode(kRefused), "");
+    EXPECT_EXIT(exitWithFramesOf(followed), ::testing::ExitedWithCode(c.frames_followed), "");
   }
-  EXPECT_EQ(files, 6);
+  const auto files = fs::directory_iterator(ZV_KNOWN_INPUTS_DIR);
+  EXPECT_EQ(std::count_if(fs::begin(files), fs::end(files),
+                          [](const auto& entry) { return entry.path().extension() == ".wav"; }),
+            std::ssize(kCases));
 }
 
 }  // namespace
