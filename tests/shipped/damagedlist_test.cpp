@@ -117,7 +117,7 @@ TEST_F(DamagedListTest, DamagedListIsIgnoredAndTheAudioRead) {
 // data chunk outside the LIST chunks hidden, so each is refused at once;
 // with one after them, the audio is read unless a chunk claiming more
 // than the file takes it in.
-TEST_F(DamagedListTest, KnownHangsOfLibsndfileAreRefusedAtOnce) {
+TEST_F(DamagedListTest, KnownHangsOfLibsndfileEndAtOnce) {
   const struct {
     std::string name;
     int frames_followed;  // or kRefused
