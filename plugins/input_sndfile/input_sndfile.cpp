@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "plugins/common/entry.h"
@@ -73,6 +74,9 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
   // Decoders that produce floats must not wrap round when a value
   // overshoots full scale on its way to an integer.
   sf_command(reader.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  // The song information of a damaged LIST is lost, not the audio.
+  if (zvsnd::ignoresDamagedLists(reader.stream))
+    std::fprintf(stderr, "input_sndfile: Ignoring a damaged LIST chunk in %s\n", file_name);
   reader.samp_bit = zvsndin::sampleBitsOf(reader.info.format);
   reader.type_index = zvsndin::typeIndexOf(reader.info.format);
   return 1;

@@ -26,6 +26,9 @@ struct BufferedStream {
   // Where the furthest write that reached the file whole ends; a codec's
   // stream writes unbuffered, so each write is known to the byte.
   off_t whole_end = 0;
+  // A reader's LIST chunks that could hold libsndfile forever. Each is
+  // shown to it as a JUNK chunk of the same size, which it skips unread.
+  HiddenLists hidden;
   char buffer[1 << 16];
 };
 
@@ -67,9 +70,24 @@ sf_count_t streamLength(void* user_data) {
   return fseeko(stream.file, position, SEEK_SET) == 0 ? length : -1;
 }
 
+// Puts "JUNK" over the ids of the hidden LIST chunks among the bytes read
+// from the file's offset start on.
+void relabelHidden(const HiddenLists& hidden, off_t start, char* bytes, off_t count) {
+  constexpr char kJunk[] = "JUNK";
+  for (int n = 0; n < hidden.count; ++n) {
+    const off_t id = hidden.at[n];
+    for (off_t at = std::max(start, id); at < std::min(start + count, id + 4); ++at)
+      bytes[at - start] = kJunk[at - id];
+  }
+}
+
 sf_count_t streamRead(void* data, sf_count_t count, void* user_data) {
-  return static_cast<sf_count_t>(
-      std::fread(data, 1, static_cast<std::size_t>(count), streamOf(user_data).file));
+  BufferedStream& stream = streamOf(user_data);
+  const off_t start = stream.hidden.count > 0 ? ftello(stream.file) : 0;
+  const std::size_t got = std::fread(data, 1, static_cast<std::size_t>(count), stream.file);
+  if (stream.hidden.count > 0 && start >= 0)
+    relabelHidden(stream.hidden, start, static_cast<char*>(data), static_cast<off_t>(got));
+  return static_cast<sf_count_t>(got);
 }
 
 sf_count_t streamWrite(const void* data, sf_count_t count, void* user_data) {
@@ -169,8 +187,8 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
   // fail again below: a FIFO would even wait for its writer once more.
   BufferedStream* opened = openStream(path, mode, *info);
   if (opened == nullptr) return nullptr;
-  // A file that would hold libsndfile forever is refused, by name too.
-  if (!opened->writing && !riffListChunksFit(fileno(opened->file))) {
+  // A file with more LIST chunks to hide than can be is refused.
+  if (!opened->writing && !findHiddenLists(fileno(opened->file), &opened->hidden)) {
     closeStream(opened);
     return nullptr;
   }
@@ -184,10 +202,16 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
     sf_close(file);
   }
   *info = asked;
+  const bool hiding = opened->hidden.count > 0;
   closeStream(opened);
-  // Some formats are known by the file's name or need it, such as raw
-  // formats told by their extension.
-  return sf_open(path, mode, info);
+  // Opened by name, libsndfile would see the hidden LIST chunks. Other
+  // formats are known by the file's name or need it, such as raw formats
+  // told by their extension.
+  return hiding ? nullptr : sf_open(path, mode, info);
+}
+
+bool ignoresDamagedLists(const BufferedStream* stream) noexcept {
+  return stream != nullptr && stream->hidden.damaged;
 }
 
 bool isFileOf(const BufferedStream* stream, const char* path) noexcept {

@@ -21,6 +21,10 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info, BufferedStream*
 // opened: the same file, size and modification time. False for NULL.
 bool isFileOf(const BufferedStream* stream, const char* path) noexcept;
 
+// Whether libsndfile reads the file of stream without some damaged LIST
+// chunks of it (see riffcheck.h). False for NULL.
+bool ignoresDamagedLists(const BufferedStream* stream) noexcept;
+
 // sf_close, then the stream's close, which writes what is still buffered;
 // 0 when both succeeded and every byte written reached the file. When some
 // did not (a full disk, a file-size limit), the file is left readable:

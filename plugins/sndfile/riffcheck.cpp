@@ -41,28 +41,41 @@ bool isWave(int fd) {
 }
 
 // The sub-chunks of the LIST chunk whose body runs from begin to end, as
-// far as the file has them; false when one claims more than the LIST holds.
+// far as the file has them; false when one claims more than the LIST or
+// the file holds.
 bool subChunksFit(int fd, off_t begin, off_t end, off_t file_size) {
   const off_t last = end < file_size ? end : file_size;
   off_t at = begin + 4;  // after the list type, such as "INFO"
   for (int n = 0; n < kMaxChunks && at + 8 <= last; ++n) {
     ChunkHeader sub{};
     if (!readHeader(fd, at, &sub)) return true;
-    if (sub.size > end - at - 8) return false;
+    if (sub.size > last - at - 8) return false;
     at += 8 + static_cast<off_t>(sub.size) + (sub.size & 1);
   }
   return true;
 }
 
-bool listChunksFit(int fd, off_t file_size) {
+bool isInfoList(int fd, off_t body) {
+  char type[4];
+  return readAt(fd, body, type, sizeof type) && std::memcmp(type, "INFO", 4) == 0;
+}
+
+// Records each LIST chunk to hide; false when hidden is full.
+bool findInChunks(int fd, off_t file_size, HiddenLists* hidden) {
   off_t at = 12;
   for (int n = 0; n < kMaxChunks && at + 8 <= file_size; ++n) {
     ChunkHeader chunk{};
     if (!readHeader(fd, at, &chunk)) return true;
     const off_t body = at + 8;
     const off_t end = body + static_cast<off_t>(chunk.size);
-    if (std::memcmp(chunk.id, "LIST", 4) == 0 && !subChunksFit(fd, body, end, file_size))
-      return false;
+    if (std::memcmp(chunk.id, "LIST", 4) == 0) {
+      const bool damaged = !subChunksFit(fd, body, end, file_size);
+      if (damaged || !isInfoList(fd, body)) {
+        if (hidden->count == HiddenLists::kCapacity) return false;
+        hidden->at[hidden->count++] = at;
+        hidden->damaged = hidden->damaged || damaged;
+      }
+    }
     // RF64 keeps its real sizes elsewhere; its placeholders end the walk.
     if (chunk.size == 0xFFFFFFFF) return true;
     at = end + (chunk.size & 1);
@@ -72,10 +85,11 @@ bool listChunksFit(int fd, off_t file_size) {
 
 }  // namespace
 
-bool riffListChunksFit(int fd) noexcept {
+bool findHiddenLists(int fd, HiddenLists* hidden) noexcept {
+  *hidden = HiddenLists{};
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !isWave(fd)) return true;
-  return listChunksFit(fd, info.st_size);
+  return findInChunks(fd, info.st_size, hidden);
 }
 
 }  // namespace zvsnd

@@ -22,6 +22,7 @@
 #include "tests/cli/wavryfixture.h"
 #include "tests/support/fsfixtures.h"
 #include "tests/support/refusedrecords.h"
+#include "tests/support/riffchunks.h"
 #include "tests/support/runprogram.h"
 
 namespace {
@@ -123,6 +124,25 @@ TEST_F(WavryFaultTest, BadInputsAreSkippedOrReadForWhatTheyHold) {
     EXPECT_EQ(raw.err, c.kind == Kind::kCannotOpen ? cannot_open : "");
     EXPECT_EQ(outputFrames(), c.frames);
   }
+}
+
+// libsndfile would hang on the LIST whose sub-chunk claims more than the
+// LIST holds; the alarm of finish turns a hang into a failure. The player
+// reads the file through input_sndfile, its audio whole.
+TEST_F(WavryFaultTest, DamagedListChunkIsIgnoredAndTheAudioConverted) {
+  using namespace riffchunks;
+  const std::vector<std::int16_t> samples = tenSamples();
+  writeFile(path("in.wav"),
+            riffWave(mono16Format() + damagedList("INFO", 0xFFFFFFF4u) + data16(samples)));
+  const pid_t pid = runner_->start(WAVRY_PATH, {"-O", path("out.wav"), path("in.wav")}, dir_);
+  const ProgramResult result = runner_->finish(pid, std::chrono::seconds(20));
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string warning = "input_sndfile: Ignoring a damaged LIST chunk in " + path("in.wav");
+  EXPECT_EQ(result.err.find(warning + "\n"), 0u) << result.err;
+  EXPECT_EQ(count(result.err, warning), 1u) << result.err;
+  EXPECT_TRUE(contains(result.out, "File Type: WAV (Microsoft)\n")) << result.out;
+  EXPECT_EQ(readSound(path("out.wav")).samples,
+            std::vector<std::int32_t>(samples.begin(), samples.end()));
 }
 
 // --- Option values ------------------------------------------------------------

@@ -4,11 +4,6 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -74,51 +69,6 @@ TEST_F(ProbeTest, AcceptsExactlyWhatLibsndfileOpens) {
     EXPECT_EQ(libsndfileOpens(file), c.expected);
     EXPECT_EQ(probe(file), c.expected);
   }
-}
-
-// A RIFF chunk of the given id and body, padded to an even size.
-std::string chunk(const std::string& id, std::uint32_t size, const std::string& body) {
-  std::string bytes = id;
-  for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((size >> shift) & 0xFF);
-  bytes += body;
-  if (body.size() % 2 != 0) bytes += '\0';
-  return bytes;
-}
-
-std::string riffWave(const std::string& chunks) {
-  return chunk("RIFF", static_cast<std::uint32_t>(4 + chunks.size()), "WAVE" + chunks);
-}
-
-// libsndfile can loop forever opening a WAV whose LIST holds a sub-chunk
-// claiming more than the LIST has; the reader refuses such a file at once
-// (the alarm turns a hang into a failure) and still reads a LIST cut short
-// by the end of the file.
-TEST_F(ProbeTest, ListSubChunkLargerThanItsListIsRefusedWithoutHanging) {
-  wav("whole.wav", 10);
-  const std::string fmt = chunk("fmt ", 16, std::string("\x01\x00\x02\x00\x40\x1f\x00\x00"
-                                                       "\x00\x7d\x00\x00\x04\x00\x10\x00", 16));
-  const std::string data = chunk("data", 40, std::string(40, '\0'));
-  const std::string runaway = "INFO" + chunk("INAM", 0xFFFFFFF4u, "");
-  const std::string named = "INFO" + chunk("INAM", 20, std::string(20, 'n'));
-  const std::string cut = riffWave(fmt + data + chunk("LIST", 4 + 28, named));
-  fsfixtures::writeFile(path("runaway.wav"), riffWave(fmt + chunk("LIST", 14, runaway) + data));
-  fsfixtures::writeFile(path("huge_list.wav"),
-                        riffWave(fmt + chunk("LIST", 0xFFFF000Eu, "INFO" + chunk("x\x0b\xff\xff", 0xFFFFFFFFu, ""))));
-  fsfixtures::writeFile(path("cut_list.wav"), cut.substr(0, cut.size() - 10));
-  // A sub-chunk reaching past its LIST though not past the file.
-  fsfixtures::writeFile(path("overlong.wav"),
-                        riffWave(fmt + chunk("LIST", 14, "INVI" + chunk("FF\x00\x10", 98, "")) + data +
-                                 std::string(120, '\0')));
-  std::fflush(nullptr);
-  // The exit status has a bit for each expectation that failed.
-  EXPECT_EXIT(
-      {
-        alarm(20);
-        std::exit((probe(path("runaway.wav")) ? 1 : 0) | (probe(path("huge_list.wav")) ? 2 : 0) |
-                  (probe(path("overlong.wav")) ? 16 : 0) |
-                  (probe(path("cut_list.wav")) ? 0 : 4) | (probe(path("whole.wav")) ? 0 : 8));
-      },
-      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ProbeTest, OpenAfterTheProbeReadsTheWholeFile) {
