@@ -121,6 +121,15 @@ char* xzvFindSuitablePlugin(int device_type, const char* file_name, const char* 
 zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const char* mode,
                            int device_type, zvWaveInfo* wave_info, zvSongInfo* song_info,
                            int argc, char* const* argv, int* error);
+/* Why the last zvOpenFilePlugin returned NULL, for the user's message:
+   the plugin it tried, by name (empty when none was found), and the reason
+   (the load refusal; a plugin of another kind or device; what the plugin's
+   get_error_text says of its refused setter or open, such as the values a
+   file type takes or the system's error for the file; else what the error
+   code says, with the value refused). Both are empty after an open that
+   succeeded; valid until the next open. */
+const char* zvGetOpenFailurePlugin(void);
+const char* zvGetOpenFailureReason(void);
 /* Closes, destroys the instance and releases the handle; ZV_TRUE only when
    close succeeded. */
 int zvCloseFilePlugin(zvPlugin* plugin);

@@ -76,6 +76,21 @@ const char* outputOpenMessage(int error) {
   }
 }
 
+// The line after the output-open message: which output, through which
+// plugin, and why it failed.
+void explainOutputFailure() {
+  const char* plugin = zvGetOpenFailurePlugin();
+  const char* reason = zvGetOpenFailureReason();
+  std::FILE* err = zvGetStderr();
+  if (writesFile()) {
+    std::fprintf(err, "Output %s", settings.output);
+  } else {
+    std::fputs("Playback", err);
+  }
+  if (plugin[0] != '\0') std::fprintf(err, " through %s", plugin);
+  std::fprintf(err, ": %s\n", reason);
+}
+
 // seconds at rate as a count of samples over channels. A time too large
 // for the count saturates and one that is not a number counts nothing:
 // converting either unchecked is undefined.
@@ -270,6 +285,7 @@ void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
   if (output_ == nullptr) {
     zvDebug(1, nullptr, "plugerror = %d\n", error);  // fixed text
     std::fputs(outputOpenMessage(error), zvGetStderr());
+    explainOutputFailure();
     zvExit(1);
   }
   output_format_ = formatOf(*wave);
