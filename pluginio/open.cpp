@@ -351,6 +351,7 @@ zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const
     }
   }
   xzvFree(name);
+  if (plugin != nullptr) forgetClipCount(plugin);
   if (error != nullptr) *error = result;
   return plugin;
 }
@@ -359,6 +360,7 @@ zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const
 
 int zvCloseFilePlugin(zvPlugin* plugin) {
   if (plugin == nullptr) return ZV_FALSE;
+  forgetClipCount(plugin);
   int closed = 0;
   // A handle without an instance was never opened: there is nothing to
   // close, and making an instance only to close it would be wrong.

@@ -164,6 +164,16 @@ void showOutput(const zvWaveInfo& wave) {
   std::fprintf(out, "Bits/Sample: %d\n", static_cast<int>(wave.samp_bit));
 }
 
+// What the output clipped of the file just moved: a line of the output
+// block, or after the file for playback; nothing when nothing clipped.
+void showClipping(zvPlugin* output) {
+  double peak = 0.0;
+  const int64_t clipped = zvTakePluginClipCount(output, &peak);
+  if (clipped == 0) return;
+  std::fprintf(zvGetStdout(), "Clipped samples: %lld (peak before clipping: %.2f dBFS)\n",
+               static_cast<long long>(clipped), 20.0 * std::log10(peak));
+}
+
 void warnFormatDifferences(const Format& input, const Format& output) {
   // fixed texts
   if (input.samp_bit != output.samp_bit)
@@ -440,6 +450,7 @@ InputEnd Player::playFile(const char* name) {
   zvDebug(10, nullptr, "main loop done\n");  // fixed text
   zvCloseFilePlugin(input);
   if (writesFile()) showOutput(wave);
+  showClipping(output_);
   return end;
 }
 
