@@ -1,6 +1,7 @@
 // Arbitrary doubles (NaN, infinities, denormals, huge values) and weights
 // through every conversion kernel the processor runs, each compared bit for
-// bit with a plain loop that says what the conversion means.
+// bit with a plain loop that says what the conversion means, and the
+// samples the integer limits change counted as that loop counts them.
 //
 // Input: byte 0 picks the sample width, then 8 bytes of weight, then the
 // doubles.
@@ -56,25 +57,48 @@ bool same(Sample actual, Sample expected, double weight) {
   return std::memcmp(&actual, &expected, sizeof actual) == 0;
 }
 
+// The samples whose rounding lies beyond [low, high], and when there are
+// any, the largest magnitude of all on the full scale -low.
+ClipCount referenceClips(const std::vector<double>& in, double weight, double low, double high) {
+  ClipCount clips;
+  double peak = 0.0;
+  for (double v : in) {
+    const double scaled = v * weight;
+    const double rounded = std::floor(scaled + 0.5);
+    if (rounded > high || rounded < low) ++clips.samples;
+    if (std::fabs(scaled) > peak) peak = std::fabs(scaled);
+  }
+  if (clips.samples > 0) clips.peak = peak / -low;
+  return clips;
+}
+
 template <typename Sample>
 void compare(const std::vector<double>& in, int width, double weight,
-             const std::vector<Sample>& expected) {
+             const std::vector<Sample>& expected, const ClipCount& expected_clips = {}) {
   std::vector<Sample> out(in.size());
-  fuzz::check(zvDoubleToSampleData(in.data(), static_cast<int>(in.size()), out.data(), width,
-                                   weight) == static_cast<int>(in.size()));
+  ClipCount clips;
+  fuzz::check(convertDoubles(in.data(), static_cast<int>(in.size()), out.data(), width, weight,
+                             clips) == static_cast<int>(in.size()));
   for (std::size_t i = 0; i < in.size(); ++i) fuzz::check(same(out[i], expected[i], weight));
+  fuzz::check(clips.samples == expected_clips.samples);
+  fuzz::check(same(clips.peak, expected_clips.peak, 0.0));
+}
+
+template <typename Sample>
+void compareIntegers(const std::vector<double>& in, int width, double weight, double low,
+                     double high) {
+  compare(in, width, weight, referenceIntegers<Sample>(in, weight, low, high),
+          referenceClips(in, weight, low, high));
 }
 
 void checkNarrowing(const std::vector<double>& in, int width, double weight) {
   if (width >= 64) return compare(in, width, weight, referenceDoubles(in, weight));
   if (width >= 33) return compare(in, width, weight, referenceFloats(in, weight));
   if (width == 32)
-    return compare(in, width, weight,
-                   referenceIntegers<std::int32_t>(in, weight, -2147483648.0, 2147483647.0));
-  if (width >= 24)
-    return compare(in, width, weight,
-                   referenceIntegers<std::int32_t>(in, weight, -8388608.0, 8388607.0));
-  compare(in, width, weight, referenceIntegers<std::int16_t>(in, weight, -32768.0, 32767.0));
+    return compareIntegers<std::int32_t>(in, width, weight, -2147483648.0, 2147483647.0);
+  if (width >= 24) return compareIntegers<std::int32_t>(in, width, weight, -8388608.0, 8388607.0);
+  if (width >= 16) return compareIntegers<std::int16_t>(in, width, weight, -32768.0, 32767.0);
+  compareIntegers<std::int16_t>(in, width, weight, -128.0, 127.0);
 }
 
 // The samples of the input's bytes, widened in place over their own area.

@@ -28,3 +28,7 @@ int frameSamplesOf(zvPlugin* plugin);
 // The current type's description as xzvGetPluginFileDescription gives it,
 // without its traces.
 char* xgetPluginFileDescriptionQuietly(zvPlugin* plugin);
+
+// Drops what the handle's writes clipped (samples.cpp): a handle that is
+// opened or closed starts anew, even where an earlier one lay.
+void forgetClipCount(const zvPlugin* plugin);

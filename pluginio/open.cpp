@@ -6,6 +6,7 @@
 
 #include "options/options.h"
 #include "pluginio/iorec.h"
+#include "pluginio/openfailure.h"
 #include "runtime/diagnostics.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"
@@ -308,6 +309,7 @@ zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const
   int result = 1;
   zvPlugin* plugin = nullptr;
   char* name = nullptr;
+  clearOpenFailure();
   if (plugin_name != nullptr && plugin_name[0] != '\0') {
     name = xzvStrClone(plugin_name);
   } else {
@@ -315,6 +317,7 @@ zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const
     if (name == nullptr) {
       zvDebug(30, kOpenLabel, "can't find suitable plugin.\n");  // fixed text
       result = ZV_PLUGIN_ERROR_NOT_FOUND;
+      recordOpenFailure(nullptr, nullptr, mode, device_type, wave_info, result);
     }
   }
   if (name != nullptr && (mode == nullptr || mode[0] == '\0')) {
@@ -322,18 +325,21 @@ zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const
     // tell reading from writing.
     zvDebug(20, "zvOpenFilePlugin", "no mode\n");
     result = ZV_PLUGIN_ERROR;
+    recordOpenFailure(name, nullptr, mode, device_type, wave_info, result);
   } else if (name != nullptr) {
     zvDebug(20, kOpenLabel, "plugin_name = %s\n", name);  // fixed text
     plugin = zvLoadPlugin(name);
     if (plugin == nullptr) {
       zvDebug(30, kOpenLabel, "can't load plugin: %s\n", name);  // fixed text
       result = ZV_PLUGIN_ERROR_LOAD;
+      recordOpenFailure(name, nullptr, mode, device_type, wave_info, result);
     } else {
       zvDebug(20, kOpenLabel, "load plugin done\n");  // fixed text
       bool listed_types = false;
       result = openLoadedPlugin(plugin, file_name, mode, device_type, wave_info, song_info, argc,
                                 argv, listed_types);
       if (result != 1) {
+        if (!listed_types) recordOpenFailure(name, plugin, mode, device_type, wave_info, result);
         zvFreePlugin(plugin);
         plugin = nullptr;
       }
@@ -345,6 +351,7 @@ zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const
     }
   }
   xzvFree(name);
+  if (plugin != nullptr) forgetClipCount(plugin);
   if (error != nullptr) *error = result;
   return plugin;
 }
@@ -353,6 +360,7 @@ zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const
 
 int zvCloseFilePlugin(zvPlugin* plugin) {
   if (plugin == nullptr) return ZV_FALSE;
+  forgetClipCount(plugin);
   int closed = 0;
   // A handle without an instance was never opened: there is nothing to
   // close, and making an instance only to close it would be wrong.

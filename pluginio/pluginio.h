@@ -121,6 +121,15 @@ char* xzvFindSuitablePlugin(int device_type, const char* file_name, const char* 
 zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const char* mode,
                            int device_type, zvWaveInfo* wave_info, zvSongInfo* song_info,
                            int argc, char* const* argv, int* error);
+/* Why the last zvOpenFilePlugin returned NULL, for the user's message:
+   the plugin it tried, by name (empty when none was found), and the reason
+   (the load refusal; a plugin of another kind or device; what the plugin's
+   get_error_text says of its refused setter or open, such as the values a
+   file type takes or the system's error for the file; else what the error
+   code says, with the value refused). Both are empty after an open that
+   succeeded; valid until the next open. */
+const char* zvGetOpenFailurePlugin(void);
+const char* zvGetOpenFailureReason(void);
 /* Closes, destroys the instance and releases the handle; ZV_TRUE only when
    close succeeded. */
 int zvCloseFilePlugin(zvPlugin* plugin);
@@ -133,12 +142,19 @@ int zvCloseFilePlugin(zvPlugin* plugin);
    cannot be read at all). The count may end inside a frame. */
 int zvReadPluginDouble(zvPlugin* plugin, double* data, int length);
 /* Writes length doubles times weight in the plugin's data format (integers
-   clipped and rounded half up, floating point beyond full scale kept as
-   it is), through the plugin library's work buffer, in blocks
-   of whole frames of the plugin's channel count; the sum of what write
-   returned, or the first failing result, 0 for no samples, -1 on failure.
-   data is not changed. */
+   clipped, counted for zvTakePluginClipCount, and rounded half up;
+   floating point beyond full scale kept as it is), through the plugin
+   library's work buffer, in blocks of whole frames of the plugin's channel
+   count; the sum of what write returned, or the first failing result, 0
+   for no samples, -1 on failure. data is not changed. */
 int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length, double weight);
+/* Samples that writes through an output or read-write plugin changed by
+   limiting them to an integer format's range (rounding beyond it), since
+   it was opened or last asked; then counting starts anew. Stores at peak
+   (when not NULL) the largest magnitude before the limit in the blocks
+   that clipped, on a full scale of 1.0, or 0.0 when none did. Floating
+   point is never clipped. */
+int64_t zvTakePluginClipCount(zvPlugin* plugin, double* peak);
 /* Full-scale factor of samp_bit: 128, 32768, 8388608 or 2147483648 for 8,
    16, 24 and 32 bits and up, 1.0 otherwise. */
 double zvGetDoubleNormalizeFactor(int samp_bit);

@@ -2,8 +2,9 @@
 // plugins' data formats. These loops carry every sample of every file, so
 // they are kept free of calls and of branches the compiler cannot turn
 // into selects: they vectorise, and rounding stays exactly floor(v + 0.5).
-// Integers are clipped to their range; floating point keeps what lies
-// beyond full scale, since float files hold overs on purpose.
+// Integers are clipped to their range, and the clipped samples counted;
+// floating point keeps what lies beyond full scale, since float files hold
+// overs on purpose.
 #include "pluginio/sampleconvert.h"
 
 #include <atomic>
@@ -65,15 +66,37 @@ ZV_KERNEL double roundHalfUp(double v) {
   }
 }
 
+// Whether the converted block touches a limit: every clipped sample ends
+// on one, so only such a block can hold any. A pass of its own over the
+// integers just written, which are still in the cache: integer maxima and
+// minima are reductions the compiler vectorises, where those of doubles
+// are ordered ones it may not reorder, and inside the conversion loop they
+// would keep it from packing the integers as tightly.
+template <typename Sample>
+ZV_KERNEL bool reachesLimits(const Sample* output, int count, Sample low, Sample high) {
+  Sample most = 0;
+  Sample least = 0;
+  for (int i = 0; i < count; ++i) {
+    most = output[i] > most ? output[i] : most;
+    least = output[i] < least ? output[i] : least;
+  }
+  return most >= high || least <= low;
+}
+
+// Converts; true when the block may hold clipped samples, for the caller
+// to count them only then.
 template <bool kFloorInstruction, typename Sample>
-ZV_KERNEL void toIntegers(const double* source, int count, Sample* output, double weight,
+ZV_KERNEL bool toIntegers(const double* source, int count, Sample* output, double weight,
                           double low, double high) {
+  const auto low_sample = static_cast<Sample>(low);
+  const auto high_sample = static_cast<Sample>(high);
   low = opaque(low);
   high = opaque(high);
   for (int i = 0; i < count; ++i) {
     output[i] = static_cast<Sample>(static_cast<int32_t>(
         roundHalfUp<kFloorInstruction>(clip(source[i] * weight, low, high))));
   }
+  return reachesLimits(output, count, low_sample, high_sample);
 }
 
 ZV_KERNEL void toFloats(const double* source, int count, float* output, double weight) {
@@ -115,21 +138,21 @@ ZV_KERNEL void widenChunks(double* data, int count, double weight) {
 
 // One instruction set's conversions.
 struct Converters {
-  void (*to_int16)(const double*, int, int16_t*, double, double, double);
-  void (*to_int32)(const double*, int, int32_t*, double, double, double);
+  bool (*to_int16)(const double*, int, int16_t*, double, double, double);
+  bool (*to_int32)(const double*, int, int32_t*, double, double, double);
   void (*to_floats)(const double*, int, float*, double);
   void (*to_doubles)(const double*, int, double*, double);
   void (*widen16)(double*, int, double);
   void (*widen32)(double*, int, double);
 };
 
-void baselineToInt16(const double* source, int count, int16_t* output, double weight,
-                     double low, double high) {
-  toIntegers<false>(source, count, output, weight, low, high);
+bool baselineToInt16(const double* source, int count, int16_t* output, double weight,
+                        double low, double high) {
+  return toIntegers<false>(source, count, output, weight, low, high);
 }
-void baselineToInt32(const double* source, int count, int32_t* output, double weight,
-                     double low, double high) {
-  toIntegers<false>(source, count, output, weight, low, high);
+bool baselineToInt32(const double* source, int count, int32_t* output, double weight,
+                        double low, double high) {
+  return toIntegers<false>(source, count, output, weight, low, high);
 }
 void baselineToFloats(const double* source, int count, float* output, double weight) {
   toFloats(source, count, output, weight);
@@ -147,13 +170,13 @@ constexpr Converters kBaseline{baselineToInt16,   baselineToInt32, baselineToFlo
                                baselineToDoubles, baselineWiden16, baselineWiden32};
 
 #if ZV_CONVERT_AVX2
-ZV_TARGET_AVX2 void avx2ToInt16(const double* source, int count, int16_t* output, double weight,
-                                double low, double high) {
-  toIntegers<true>(source, count, output, weight, low, high);
+ZV_TARGET_AVX2 bool avx2ToInt16(const double* source, int count, int16_t* output,
+                                   double weight, double low, double high) {
+  return toIntegers<true>(source, count, output, weight, low, high);
 }
-ZV_TARGET_AVX2 void avx2ToInt32(const double* source, int count, int32_t* output, double weight,
-                                double low, double high) {
-  toIntegers<true>(source, count, output, weight, low, high);
+ZV_TARGET_AVX2 bool avx2ToInt32(const double* source, int count, int32_t* output,
+                                   double weight, double low, double high) {
+  return toIntegers<true>(source, count, output, weight, low, high);
 }
 ZV_TARGET_AVX2 void avx2ToFloats(const double* source, int count, float* output, double weight) {
   toFloats(source, count, output, weight);
@@ -221,8 +244,52 @@ double zvGetDoubleNormalizeFactor(int samp_bit) {
   return factor;
 }
 
-int zvDoubleToSampleData(const double* source, int count, void* output, int samp_bit,
-                         double weight) {
+namespace {
+
+// The samples of a block whose rounding lies beyond [low, high], with the
+// block's largest magnitude, added to clips on the full scale factor. Only
+// for a block that reached a limit, so a plain loop.
+void countClips(const double* source, int count, double weight, double low, double high,
+                double factor, ClipCount& clips) {
+  int64_t clipped = 0;
+  double peak = 0.0;
+  for (int i = 0; i < count; ++i) {
+    const double v = source[i] * weight;
+    if (v >= high + 0.5 || v < low - 0.5) ++clipped;
+    const double magnitude = __builtin_fabs(v);
+    if (magnitude > peak) peak = magnitude;
+  }
+  // A sample may end on a limit without being changed (NaN does too).
+  if (clipped == 0) return;
+  clips.samples += clipped;
+  if (peak / factor > clips.peak) clips.peak = peak / factor;
+}
+
+// Integers of full scale factor, limited to [-factor, factor - 1]; the
+// clipped samples are added to clips.
+template <typename Sample, typename Kernel>
+void toIntegerFormat(Kernel kernel, const double* source, int count, Sample* output,
+                     double weight, double factor, ClipCount& clips) {
+  const double low = -factor;
+  const double high = factor - 1.0;
+  if (ZV_UNLIKELY(kernel(source, count, output, weight, low, high)))
+    countClips(source, count, weight, low, high, factor, clips);
+}
+
+// The full scale of an integer width: what zvGetDoubleNormalizeFactor
+// gives, without its trace; below 8 bits, which it does not scale, the
+// 16-bit range.
+double integerScale(int samp_bit) {
+  if (samp_bit >= 8 && samp_bit < 16) return 128.0;
+  if (samp_bit < 24) return 32768.0;
+  if (samp_bit < 32) return 8388608.0;
+  return 2147483648.0;
+}
+
+}  // namespace
+
+int convertDoubles(const double* source, int count, void* output, int samp_bit, double weight,
+                   ClipCount& clips) {
   if (source == nullptr || output == nullptr || count <= 0) return 0;
   const Converters& convert = converters();
   // samp_bit is the writer's after the host's substitution: 33 means floats.
@@ -238,19 +305,21 @@ int zvDoubleToSampleData(const double* source, int count, void* output, int samp
       convert.to_floats(source, count, static_cast<float*>(output), weight);
       break;
     case ZV_SAMPLE_INT32:
-      if (samp_bit == 32) {
-        convert.to_int32(source, count, static_cast<int32_t*>(output), weight, -2147483648.0,
-                         2147483647.0);
-      } else {
-        convert.to_int32(source, count, static_cast<int32_t*>(output), weight, -8388608.0,
-                         8388607.0);
-      }
+      toIntegerFormat(convert.to_int32, source, count, static_cast<int32_t*>(output), weight,
+                      integerScale(samp_bit), clips);
       break;
     case ZV_SAMPLE_INT16:
-      convert.to_int16(source, count, static_cast<int16_t*>(output), weight, -32768.0, 32767.0);
+      toIntegerFormat(convert.to_int16, source, count, static_cast<int16_t*>(output), weight,
+                      integerScale(samp_bit), clips);
       break;
   }
   return count;
+}
+
+int zvDoubleToSampleData(const double* source, int count, void* output, int samp_bit,
+                         double weight) {
+  ClipCount ignored;
+  return convertDoubles(source, count, output, samp_bit, weight, ignored);
 }
 
 bool useConversionKernels(ConversionKernels kernels) {

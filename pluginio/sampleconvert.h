@@ -2,6 +2,8 @@
 // and the benchmarks.
 #pragma once
 
+#include <cstdint>
+
 // Widens the first count samples of a plugin's data format, stored at the
 // start of data, into count doubles times weight, in place. The walk goes
 // from the last sample to the first, so that no sample is overwritten
@@ -15,3 +17,15 @@ enum class ConversionKernels { kBest, kBaseline, kAvx2 };
 // Makes the conversions use kernels; false (and nothing changed) when the
 // processor cannot run them.
 bool useConversionKernels(ConversionKernels kernels);
+
+// Samples a conversion limited to the integer range, and the largest
+// magnitude among the blocks that had them, on a full scale of 1.0.
+struct ClipCount {
+  int64_t samples = 0;
+  double peak = 0.0;
+};
+// zvDoubleToSampleData, adding the samples it clipped to clips. Integers of
+// samp_bit are limited to the range of their scale: 8 to 15 bits to the
+// 8-bit range, 17 to 23 to 16 bits, 25 to 31 to 24 bits.
+int convertDoubles(const double* source, int count, void* output, int samp_bit, double weight,
+                   ClipCount& clips);

@@ -2,6 +2,7 @@
 // scale of -1.0 to 1.0, and plugins, which take their own data format.
 #include <climits>
 #include <cstdint>
+#include <unordered_map>
 
 #include "pluginio/iorec.h"
 #include "pluginio/sampleconvert.h"
@@ -65,6 +66,36 @@ int zvReadPluginDouble(zvPlugin* plugin, double* data, int length) {
   return read_length;
 }
 
+// --- Clipping ---
+
+namespace {
+
+// What each output handle's writes clipped since it was last asked. A
+// handle is entered at its first clipped sample only, so that writes that
+// clip nothing cost no lookup.
+std::unordered_map<const zvPlugin*, ClipCount> clip_counts;
+
+void addClips(const zvPlugin* plugin, const ClipCount& clips) {
+  if (clips.samples == 0) return;
+  ClipCount& kept = clip_counts[plugin];
+  kept.samples += clips.samples;
+  if (clips.peak > kept.peak) kept.peak = clips.peak;
+}
+
+}  // namespace
+
+void forgetClipCount(const zvPlugin* plugin) { clip_counts.erase(plugin); }
+
+int64_t zvTakePluginClipCount(zvPlugin* plugin, double* peak) {
+  ClipCount taken;
+  if (auto found = clip_counts.find(plugin); found != clip_counts.end()) {
+    taken = found->second;
+    clip_counts.erase(found);
+  }
+  if (peak != nullptr) *peak = taken.peak;
+  return taken.samples;
+}
+
 // --- Writing ---
 
 namespace {
@@ -113,12 +144,13 @@ int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length
   void* buffer = zvGetPluginBuffer(plugin);
   const int block = zvGetPluginBufferSize(plugin) / frame_bytes * frame_samples;
   int64_t total = 0;
+  ClipCount clips;
   for (int offset = 0; offset < length;) {
     const int n = block < length - offset ? block : length - offset;
     // fixed text
     zvDebug(100, kLabel, "offset = %ld, length = %ld, buffer_length = %ld\n",
             static_cast<long>(offset), static_cast<long>(length), static_cast<long>(n));
-    zvDoubleToSampleData(data + offset, n, buffer, samp_bit, weight);
+    convertDoubles(data + offset, n, buffer, samp_bit, weight, clips);
     const int written = zvWritePlugin(plugin, buffer, n);
     if (written <= 0) {
       if (total <= 0) total = written;
@@ -127,6 +159,7 @@ int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length
     total += written;
     offset += n;
   }
+  addClips(plugin, clips);
   // Only a plugin reporting more than it was given could pass INT_MAX.
   if (total > INT_MAX) total = INT_MAX;
   zvDebug(50, kLabel, "total_write = %ld\n", static_cast<long>(total));  // fixed text

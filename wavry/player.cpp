@@ -84,6 +84,21 @@ const char* outputOpenMessage(int error) {
   }
 }
 
+// The line after the output-open message: which output, through which
+// plugin, and why it failed.
+void explainOutputFailure() {
+  const char* plugin = zvGetOpenFailurePlugin();
+  const char* reason = zvGetOpenFailureReason();
+  std::FILE* err = zvGetStderr();
+  if (writesFile()) {
+    std::fprintf(err, "Output %s", settings.output);
+  } else {
+    std::fputs("Playback", err);
+  }
+  if (plugin[0] != '\0') std::fprintf(err, " through %s", plugin);
+  std::fprintf(err, ": %s\n", reason);
+}
+
 // seconds at rate as a count of samples over channels. A time too large
 // for the count saturates and one that is not a number counts nothing:
 // converting either unchecked is undefined.
@@ -158,6 +173,16 @@ void showOutput(const zvWaveInfo& wave) {
   std::fprintf(out, "Sampling Rate: %f\n", wave.samp_freq);
   std::fprintf(out, "Number of Channels: %d\n", static_cast<int>(wave.num_channel));
   std::fprintf(out, "Bits/Sample: %d\n", static_cast<int>(wave.samp_bit));
+}
+
+// What the output clipped of the file just moved: a line of the output
+// block, or after the file for playback; nothing when nothing clipped.
+void showClipping(zvPlugin* output) {
+  double peak = 0.0;
+  const int64_t clipped = zvTakePluginClipCount(output, &peak);
+  if (clipped == 0) return;
+  std::fprintf(zvGetStdout(), "Clipped samples: %lld (peak before clipping: %.2f dBFS)\n",
+               static_cast<long long>(clipped), 20.0 * std::log10(peak));
 }
 
 void warnFormatDifferences(const Format& input, const Format& output) {
@@ -328,6 +353,7 @@ void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
   if (output_ == nullptr) {
     zvDebug(1, nullptr, "plugerror = %d\n", error);  // fixed text
     std::fputs(outputOpenMessage(error), zvGetStderr());
+    explainOutputFailure();
     zvExit(1);
   }
   output_format_ = formatOf(*wave);
@@ -484,6 +510,7 @@ InputEnd Player::playFile(const char* name) {
   zvDebug(10, nullptr, "main loop done\n");  // fixed text
   zvCloseFilePlugin(input);
   if (writesFile()) showOutput(wave);
+  showClipping(output_);
   return end;
 }
 

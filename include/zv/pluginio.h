@@ -176,10 +176,12 @@ typedef struct zvIoPluginRec {
      current file type. */
   int (*get_file_type_index)(void* instance);
   /* 168. Optional. [instance thread, instance, after a read returned less
-     than 0] Why the last read failed, as a text for the user ("lost sync",
-     "Input/output error"), owned by the plugin and valid until the next
-     call on the instance; NULL when the plugin cannot say. The host shows
-     a text of its own when the entry is missing or gives NULL. */
+     than 0, or after a format setter or open refused] Why the last read,
+     setter or open failed, as a text for the user ("lost sync",
+     "Input/output error", "flac takes 8, 16 or 24 bits, not 32", "No such
+     file or directory"), owned by the plugin and valid until the next call
+     on the instance; NULL when the plugin cannot say. The host shows a text
+     of its own when the entry is missing or gives NULL. */
   const char* (*get_error_text)(void* instance);
   /* 176. Optional. [instance thread, instance, before open] Hands a writer
      the song information to store; only valid during the call. Called only

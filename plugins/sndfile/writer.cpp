@@ -3,8 +3,11 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "plugins/common/entry.h"
@@ -40,6 +43,8 @@ struct Writer {
   SNDFILE* file = nullptr;
   BufferedStream* stream = nullptr;
   std::int64_t frames_written = 0;
+  // Why the last format setter or open refused, for get_error_text.
+  char reason[192] = "";
 };
 
 bool takesWidth(const WriterType& type, int samp_bit) { return type.subtype(samp_bit) != 0; }
@@ -48,15 +53,6 @@ bool takesChannels(const WriterType& type, int num_channel) {
 }
 bool takesRate(const WriterType& type, int samp_freq) {
   return type.rate_ok == nullptr || type.rate_ok(samp_freq);
-}
-
-// Before open, a value is refused only when the asked-for type cannot take
-// it, or, when no type was asked for, when none of them can; open checks
-// the type the file name chose.
-template <typename Test>
-bool someTypeTakes(const Writer& writer, Test test) {
-  if (writer.asked_type >= 0) return test(writer.family.types[writer.asked_type]);
-  return std::ranges::any_of(writer.family.types, test);
 }
 
 int typeForName(const WriterFamily& family, const char* file_name) {
@@ -75,11 +71,107 @@ int chooseType(const Writer& writer, const char* file_name) {
   return by_name >= 0 ? by_name : writer.family.fallback_type;
 }
 
-// 1 when the format can be written, else the host's code for what is not.
-int checkFormat(const WriterType& type, const Writer& writer) {
-  if (!takesChannels(type, writer.num_channel)) return ZV_PLUGIN_ERROR_NUM_CHANNEL;
-  if (!takesWidth(type, writer.samp_bit)) return ZV_PLUGIN_ERROR_SAMP_BIT;
-  if (!takesRate(type, writer.samp_freq)) return ZV_PLUGIN_ERROR_SAMP_FREQ;
+// --- Reasons for a refusal ------------------------------------------------------
+
+constexpr int kWidths[] = {8, 16, 24, 32, ZV_SAMP_BIT_FLOAT, ZV_SAMP_BIT_DOUBLE};
+// A rate test is a function: these are the rates a refusal lists.
+constexpr int kCommonRates[] = {8000,  11025, 12000, 16000, 22050,  24000, 32000,
+                                44100, 48000, 88200, 96000, 176400, 192000};
+
+void setReason(Writer& writer, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void setReason(Writer& writer, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(writer.reason, sizeof writer.reason, format, args);
+  va_end(args);
+}
+
+// The candidates that takes accepts, as "a, b or c", into list.
+template <typename Takes>
+void listTaken(std::span<char> list, std::span<const int> candidates, Takes takes) {
+  const auto count = std::ranges::count_if(candidates, takes);
+  std::size_t used = 0;
+  list[0] = '\0';
+  long listed = 0;
+  for (const int candidate : candidates) {
+    if (!takes(candidate) || used >= list.size()) continue;
+    const char* separator = listed == 0 ? "" : listed + 1 == count ? " or " : ", ";
+    const int n =
+        std::snprintf(list.data() + used, list.size() - used, "%s%d", separator, candidate);
+    used += n > 0 ? static_cast<std::size_t>(n) : 0;
+    ++listed;
+  }
+}
+
+// Who a refusal speaks of: the type asked for or chosen, else all of them.
+struct Subject {
+  const char* name;
+  const char* verb;
+};
+Subject subjectOf(const Writer& writer, int index) {
+  if (index >= 0) return {writer.family.types[index].name, "takes"};
+  return {"its file types", "take"};
+}
+
+// Whether the type at index, or with index -1 any type, passes test. Before
+// open, a value is refused only when the asked-for type cannot take it, or,
+// when no type was asked for, when none of them can; open checks the type
+// the file name chose.
+template <typename Test>
+bool typesTake(const Writer& writer, int index, Test test) {
+  if (index >= 0) return test(writer.family.types[index]);
+  return std::ranges::any_of(writer.family.types, test);
+}
+
+void refuseWidth(Writer& writer, int index, int samp_bit) {
+  char list[96];
+  listTaken(list, kWidths, [&](int width) {
+    return typesTake(writer, index, [&](const WriterType& t) { return takesWidth(t, width); });
+  });
+  const Subject subject = subjectOf(writer, index);
+  setReason(writer, "%s %s %s bits, not %d", subject.name, subject.verb, list, samp_bit);
+}
+
+void refuseChannels(Writer& writer, int index, int num_channel) {
+  int most = 0;
+  for (std::size_t i = 0; i < writer.family.types.size(); ++i) {
+    if (index < 0 || static_cast<int>(i) == index)
+      most = std::max(most, writer.family.types[i].max_channels);
+  }
+  const Subject subject = subjectOf(writer, index);
+  if (most <= 2) {
+    setReason(writer, "%s %s %s, not %d", subject.name, subject.verb,
+              most == 1 ? "1 channel" : "1 or 2 channels", num_channel);
+  } else {
+    setReason(writer, "%s %s 1 to %d channels, not %d", subject.name, subject.verb, most,
+              num_channel);
+  }
+}
+
+void refuseRate(Writer& writer, int index, double samp_freq) {
+  char list[128];
+  listTaken(list, kCommonRates, [&](int rate) {
+    return typesTake(writer, index, [&](const WriterType& t) { return takesRate(t, rate); });
+  });
+  const Subject subject = subjectOf(writer, index);
+  setReason(writer, "%s %s %s Hz, not %g", subject.name, subject.verb, list, samp_freq);
+}
+
+// 1 when the format can be written, else the host's code for what is not,
+// with the reason kept.
+int checkFormat(const WriterType& type, Writer& writer, int index) {
+  if (!takesChannels(type, writer.num_channel)) {
+    refuseChannels(writer, index, writer.num_channel);
+    return ZV_PLUGIN_ERROR_NUM_CHANNEL;
+  }
+  if (!takesWidth(type, writer.samp_bit)) {
+    refuseWidth(writer, index, writer.samp_bit);
+    return ZV_PLUGIN_ERROR_SAMP_BIT;
+  }
+  if (!takesRate(type, writer.samp_freq)) {
+    refuseRate(writer, index, writer.samp_freq);
+    return ZV_PLUGIN_ERROR_SAMP_FREQ;
+  }
   return 1;
 }
 
@@ -166,8 +258,11 @@ int writerSetSongInfo(void* instance, const zvSongInfo* song_info) noexcept {
 int writerSetSampBit(void* instance, int samp_bit) noexcept {
   Writer& writer = self<Writer>(instance);
   if (!zvplug::isShippedWidth(samp_bit) ||
-      !someTypeTakes(writer, [&](const WriterType& t) { return takesWidth(t, samp_bit); }))
+      !typesTake(writer, writer.asked_type,
+                 [&](const WriterType& t) { return takesWidth(t, samp_bit); })) {
+    refuseWidth(writer, writer.asked_type, samp_bit);
     return ZV_FALSE;
+  }
   writer.samp_bit = samp_bit;
   return ZV_TRUE;
 }
@@ -179,8 +274,11 @@ int writerGetSampBit(void* instance, int* samp_bit) noexcept {
 
 int writerSetNumChannel(void* instance, int num_channel) noexcept {
   Writer& writer = self<Writer>(instance);
-  if (!someTypeTakes(writer, [&](const WriterType& t) { return takesChannels(t, num_channel); }))
+  if (!typesTake(writer, writer.asked_type,
+                 [&](const WriterType& t) { return takesChannels(t, num_channel); })) {
+    refuseChannels(writer, writer.asked_type, num_channel);
     return ZV_FALSE;
+  }
   writer.num_channel = num_channel;
   return ZV_TRUE;
 }
@@ -193,10 +291,16 @@ int writerGetNumChannel(void* instance, int* num_channel) noexcept {
 // Sound files store whole rates.
 int writerSetSampFreq(void* instance, double samp_freq) noexcept {
   Writer& writer = self<Writer>(instance);
-  if (!std::isfinite(samp_freq) || samp_freq < 1.0 || samp_freq > 2147483647.0) return ZV_FALSE;
-  const int rate = static_cast<int>(std::lround(samp_freq));
-  if (!someTypeTakes(writer, [&](const WriterType& t) { return takesRate(t, rate); }))
+  if (!std::isfinite(samp_freq) || samp_freq < 1.0 || samp_freq > 2147483647.0) {
+    setReason(writer, "sound files take whole rates of 1 to 2147483647 Hz, not %g", samp_freq);
     return ZV_FALSE;
+  }
+  const int rate = static_cast<int>(std::lround(samp_freq));
+  if (!typesTake(writer, writer.asked_type,
+                 [&](const WriterType& t) { return takesRate(t, rate); })) {
+    refuseRate(writer, writer.asked_type, rate);
+    return ZV_FALSE;
+  }
   writer.samp_freq = rate;
   return ZV_TRUE;
 }
@@ -213,16 +317,27 @@ int writerOpen(void* instance, const char* file_name, const char* mode) noexcept
   if (file_name == nullptr || mode == nullptr || mode[0] != 'w' || writer.file != nullptr)
     return ZV_PLUGIN_ERROR;
   const int index = chooseType(writer, file_name);
-  if (index < 0) return ZV_PLUGIN_ERROR_FILE_TYPE;
+  if (index < 0) {
+    setReason(writer, "the name's extension names none of its file types");
+    return ZV_PLUGIN_ERROR_FILE_TYPE;
+  }
   const WriterType& type = writer.family.types[index];
-  if (const int checked = checkFormat(type, writer); checked != 1) return checked;
+  if (const int checked = checkFormat(type, writer, index); checked != 1) return checked;
   SF_INFO info{};
   info.samplerate = writer.samp_freq;
   info.channels = writer.num_channel;
   info.format = type.major | type.subtype(writer.samp_bit);
-  if (!sf_format_check(&info)) return ZV_PLUGIN_ERROR_SAMP_BIT;
+  if (!sf_format_check(&info)) {
+    setReason(writer, "libsndfile cannot write %s with %d bits", type.name, writer.samp_bit);
+    return ZV_PLUGIN_ERROR_SAMP_BIT;
+  }
+  errno = 0;
   writer.file = openBuffered(file_name, SFM_WRITE, &info, &writer.stream);
-  if (writer.file == nullptr) return 0;
+  if (writer.file == nullptr) {
+    // The system's reason when the file itself failed, else libsndfile's.
+    setReason(writer, "%s", errno != 0 ? std::strerror(errno) : sf_strerror(nullptr));
+    return 0;
+  }
   if (type.auto_downgrade) sf_command(writer.file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   writeTags(writer.file, writer.tags);
   writer.open_type = index;
@@ -241,6 +356,11 @@ int writerClose(void* instance) noexcept {
 std::int64_t writerGetCurrentPosition(void* instance) noexcept {
   const Writer& writer = self<Writer>(instance);
   return writer.file != nullptr ? writer.frames_written : -1;
+}
+
+const char* writerGetErrorText(void* instance) noexcept {
+  const Writer& writer = self<Writer>(instance);
+  return writer.reason[0] != '\0' ? writer.reason : nullptr;
 }
 
 // libsndfile takes whole frames only; a trailing part of a frame is left.

@@ -63,6 +63,9 @@ int writerOpen(void* instance, const char* file_name, const char* mode) noexcept
 int writerClose(void* instance) noexcept;
 std::int64_t writerGetCurrentPosition(void* instance) noexcept;
 int writerWrite(void* instance, const void* data, int length) noexcept;
+// Why the last format setter or open refused: the values the file type
+// takes, or the system's reason for the file.
+const char* writerGetErrorText(void* instance) noexcept;
 
 // The writers' plugin_flags: any number of instances, and 32-bit floats
 // handed over as floats.
@@ -87,6 +90,7 @@ constexpr zvIoPluginRec writerRecord(int priority, const char* description,
       .is_supported = [](const char* file_name) noexcept {
         return writerSupports(family, file_name);
       },
+      .get_error_text = writerGetErrorText,
       .set_song_info = writerSetSongInfo,
       .set_samp_bit = writerSetSampBit, .get_samp_bit = writerGetSampBit,
       .set_num_channel = writerSetNumChannel, .get_num_channel = writerGetNumChannel,

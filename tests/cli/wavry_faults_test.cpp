@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "plugin/plugin.h"
 #include "tests/cli/soundfiles.h"
 #include "tests/cli/wavryfixture.h"
 #include "tests/support/fsfixtures.h"
@@ -245,7 +246,8 @@ TEST_F(WavryFaultTest, RefusedSetupLinesAreWarnedAboutAndNotSaved) {
 TEST_F(WavryFaultTest, OutputInAMissingDirectoryIsRefused) {
   ProgramResult result = wavry({"-q", "-O", path("nodir/out.wav"), input()});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Can't open output plugin.\n");
+  EXPECT_EQ(result.err, "Can't open output plugin.\nOutput " + path("nodir/out.wav") +
+                            " through output_wav: No such file or directory\n");
   EXPECT_FALSE(fs::exists(path("nodir")));
 }
 
@@ -257,7 +259,8 @@ TEST_F(WavryFaultTest, OutputInAReadOnlyDirectoryIsRefused) {
   ProgramResult result = wavry({"-q", "-O", path("ro/out.wav"), in});
   fs::permissions(path("ro"), fs::perms::owner_all);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Can't open output plugin.\n");
+  EXPECT_EQ(result.err, "Can't open output plugin.\nOutput " + path("ro/out.wav") +
+                            " through output_wav: Permission denied\n");
   EXPECT_FALSE(fs::exists(path("ro/out.wav")));
 }
 
@@ -408,12 +411,18 @@ TEST_F(BrokenPluginsTest, ConversionPassesThemOver) {
   EXPECT_EQ(outputFrames(), 8000);
 }
 
+// The reason is the one plugvet gives for the same plugin.
 TEST_F(BrokenPluginsTest, NamingOneAsTheWriterIsRefused) {
   const std::string in = input();
   for (const char* name : kBroken) {
     ProgramResult result = wavry({"-q", "-op", name, "-O", path("out.wav"), in});
     EXPECT_EQ(result.status, 1) << name;
-    EXPECT_EQ(result.err, "Can't open output plugin.\n") << name;
+    const std::string checked = runner_->run(PLUGVET_PATH, {name}, dir_).err;
+    const std::size_t reason = checked.find("\nreason: ");
+    ASSERT_NE(reason, std::string::npos) << checked;
+    EXPECT_EQ(result.err, "Can't open output plugin.\nOutput " + path("out.wav") + " through " +
+                              name + ": " + checked.substr(reason + 9))
+        << name;
   }
 }
 
@@ -464,7 +473,11 @@ TEST_F(MalformedRecordsTest, NamingOneAsTheWriterIsRefused) {
   for (const RefusedRecord& refused : kRefusedRecords) {
     ProgramResult result = wavry({"-q", "-op", refused.fixture, "-O", path("out.wav"), in});
     EXPECT_EQ(result.status, 1) << refused.fixture;
-    EXPECT_EQ(result.err, "Can't open output plugin.\n") << refused.fixture;
+    const std::string detail = refused.detail;
+    EXPECT_EQ(result.err, "Can't open output plugin.\nOutput " + path("out.wav") + " through " +
+                              refused.fixture + ": " + zvPluginLoadErrorText(refused.code) +
+                              (detail.empty() ? "" : ": " + detail) + "\n")
+        << refused.fixture;
   }
 }
 
@@ -514,7 +527,9 @@ TEST_F(WavryFaultTest, PluginsOthersCanWriteAreNotLoaded) {
   EXPECT_FALSE(fs::exists(path("planted.log"))) << readFile(path("planted.log"));
   ProgramResult grouped = convert("grouped");
   EXPECT_EQ(grouped.status, 1);
-  EXPECT_EQ(grouped.err, "Can't open output plugin.\n");
+  EXPECT_EQ(grouped.err, "Can't open output plugin.\nOutput " + path("out.wav") +
+                             " through grouped: " + zvPluginLoadErrorText(ZV_LOAD_WRITABLE) + ": " +
+                             path("mine/grouped.so") + "\n");
   ProgramResult planted = convert("planted");
   EXPECT_EQ(planted.status, 1);
   EXPECT_FALSE(fs::exists(path("planted.log"))) << readFile(path("planted.log"));

@@ -79,7 +79,8 @@ TEST_F(WavryStatusTest, EachWayARunEndsHasItsStatus) {
       {"output cannot be opened",
        {"-O", path("nodir/out.wav"), good},
        1,
-       "Can't open output plugin.\n",
+       "Can't open output plugin.\nOutput " + path("nodir/out.wav") +
+           " through output_wav: No such file or directory\n",
        -1},
       {"no input", {"-O", path("out.wav")}, 1, "Not enough files.\n", -1},
       {"stopped", {"-O", path("out.wav"), stops, good}, 130, "", 2000},

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "plugin/plugin.h"
 #include "tests/cli/soundfiles.h"
 #include "tests/cli/wavryfixture.h"
 #include "tests/options/playertable.h"
@@ -261,30 +262,70 @@ TEST_F(WavryTest, UnknownOptionIsSkippedAndItsValueTakenAsAFile) {
 
 // --- Output failures --------------------------------------------------------------
 
+// Each of the five messages is followed by one line naming the output, the
+// plugin and the reason: the plugin's refusal with the values it takes,
+// the system's error for the file, a plugin of the wrong kind or device,
+// the load refusal.
 TEST_F(WavryTest, OutputThatCannotBeOpenedEndsWithItsReason) {
   const std::string wav = make("in.wav", ramp16(1, 8000, 10));
   SoundFile wide = ramp16(1, 8000, 10);
   wide.format = SF_FORMAT_WAV | SF_FORMAT_PCM_32;
   const std::string wav32 = make("in32.wav", wide);
+  const std::string three = make("in3.wav", ramp16(3, 8000, 10));
+  const std::string cd_rate = make("in44.wav", ramp16(1, 44100, 10));
   // Writers of the plugin host's tests that refuse every rate or every
   // channel count.
   const std::string fixtures = ZV_FIXTURE_PLUGIN_DIR;
   runner_->set("ZV_PLUGIN_PATH", fixtures + "/io_refuse_rate;" + fixtures + "/io_refuse_channels");
+  const std::string kType = "The file type is not supported.\n";
+  const std::string kRate = "The sampling rate is not supported.\n";
+  const std::string kChannels = "The number of channels is not supported.\n";
+  const std::string kBits = "The bits/sample is not supported.\n";
+  const std::string kOpen = "Can't open output plugin.\n";
   const struct {
     std::vector<std::string> args;
     std::string message;
+    // The whole line, or for a load refusal its start.
+    std::string line;
   } cases[] = {
-      {{"-OF", "nosuch", "-O", path("a.wav"), wav}, "The file type is not supported.\n"},
-      {{"-op", "io_refuse_rate", "-O", path("d.fix"), wav}, "The sampling rate is not supported.\n"},
-      {{"-op", "io_refuse_channels", "-O", path("e.fix"), wav},
-       "The number of channels is not supported.\n"},
-      {{"-op", "output_sndfile", "-O", path("b.flac"), wav32}, "The bits/sample is not supported.\n"},
-      {{"-op", "nosuch", "-O", path("c.wav"), wav}, "Can't open output plugin.\n"},
+      {{"-OF", "nosuch", "-O", path("a.wav"), wav}, kType,
+       "Output " + path("a.wav") +
+           " through output_wav: output_wav has no file type nosuch; it has wav, wavex or rf64\n"},
+      {{"-op", "output_sndfile", "-O", path("a.zzz"), wav}, kType,
+       "Output " + path("a.zzz") +
+           " through output_sndfile: the name's extension names none of its file types\n"},
+      {{"-op", "io_refuse_rate", "-O", path("d.fix"), wav}, kRate,
+       "Output " + path("d.fix") +
+           " through io_refuse_rate: io_refuse_rate refused a sampling rate of 8000 Hz\n"},
+      {{"-op", "output_sndfile", "-O", path("d.opus"), cd_rate}, kRate,
+       "Output " + path("d.opus") +
+           " through output_sndfile: opus takes 8000, 12000, 16000, 24000 or 48000 Hz, not "
+           "44100\n"},
+      {{"-op", "io_refuse_channels", "-O", path("e.fix"), wav}, kChannels,
+       "Output " + path("e.fix") +
+           " through io_refuse_channels: io_refuse_channels refused a channel count of 1\n"},
+      {{"-op", "output_sndfile", "-O", path("e.mp3"), three}, kChannels,
+       "Output " + path("e.mp3") + " through output_sndfile: mp3 takes 1 or 2 channels, not 3\n"},
+      {{"-op", "output_sndfile", "-O", path("b.flac"), wav32}, kBits,
+       "Output " + path("b.flac") + " through output_sndfile: flac takes 8, 16 or 24 bits, not 32\n"},
+      {{"-op", "output_sndfile", "-OF", "flac", "-O", path("b.flac"), wav32}, kBits,
+       "Output " + path("b.flac") + " through output_sndfile: flac takes 8, 16 or 24 bits, not 32\n"},
+      {{"-op", "output_wav", "-O", path("nodir/c.wav"), wav}, kOpen,
+       "Output " + path("nodir/c.wav") + " through output_wav: No such file or directory\n"},
+      {{"-op", "output_wav", wav}, kOpen,
+       "Playback through output_wav: output_wav writes files, not an audio device\n"},
+      {{"-op", "input_raw", "-O", path("c.wav"), wav}, kOpen,
+       "Output " + path("c.wav") + " through input_raw: input_raw is not an output plugin\n"},
+      {{"-op", "nosuch", "-O", path("c.wav"), wav}, kOpen,
+       "Output " + path("c.wav") + " through nosuch: " + zvPluginLoadErrorText(ZV_LOAD_NOT_FOUND) +
+           ": looked in "},
   };
   for (const auto& c : cases) {
+    writeFile(setupFile(), "");  // settings persist: each case from the defaults
     ProgramResult result = wavry(c.args);
-    EXPECT_EQ(result.status, 1) << c.message;
-    EXPECT_EQ(result.err, c.message);
+    EXPECT_EQ(result.status, 1) << c.line;
+    EXPECT_TRUE(result.err.starts_with(c.message + c.line)) << result.err;
+    EXPECT_EQ(count(result.err, "\n"), 2u) << result.err;
   }
 }
 
@@ -301,7 +342,9 @@ TEST_F(WavryTest, OutputFileThatCannotTakeTheSamplesIsAFailure) {
   // A full device refuses even the header.
   ProgramResult full = wavry({"-q", "-O", "/dev/full", in});
   EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "Can't open output plugin.\n");
+  EXPECT_EQ(full.err,
+            "Can't open output plugin.\nOutput /dev/full through output_wav: No space left on "
+            "device\n");
   // A file size limit lets the header and the first blocks through, then
   // refuses the rest: what was written stays readable.
   ProgramResult limited = runner_->run(

@@ -248,8 +248,10 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{16, 0, 1.0, 0.5 / 32768, 1}, WriteCase{16, 0, 1.0, -0.5 / 32768, 0},
         WriteCase{16, 0, 1.0, 1.4999 / 32768, 1}, WriteCase{16, 0, 1.0, -1.5001 / 32768, -2},
         WriteCase{16, 0, 0.0, 0.9, 0},
-        // 8 to 15 bits on their own scale, in the same container
-        WriteCase{8, 0, 1.0, 1.0, 128}, WriteCase{8, 0, 1.0, -1.0, -128},
+        // 8 to 15 bits on their own scale, in the same container, limited
+        // to the 8-bit range
+        WriteCase{8, 0, 1.0, 1.0, 127}, WriteCase{8, 0, 1.0, -1.0, -128},
+        WriteCase{8, 0, 1.0, -3.0, -128}, WriteCase{12, 0, 2.0, 0.75, 127},
         WriteCase{8, 0, 1.0, 0.5, 64}, WriteCase{4, 0, 1.0, 0.75, 1},
         // 24 to 31 bits: 32-bit integers at 24-bit scale
         WriteCase{24, 0, 1.0, 1.0, 8388607}, WriteCase{24, 0, 1.0, -1.0, -8388608},
@@ -273,6 +275,94 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{64, 0, 1.0, 3.0, 3.0}, WriteCase{64, 0, 1.0, kNaN, kNaN},
         WriteCase{64, 0, 0.5, 3.0, 1.5}, WriteCase{64, 0, 0.5, -3.0, -1.5},
         WriteCase{64, 0, 0.5, 1.0, 0.5}, WriteCase{64, 0, 0.5, kNaN, kNaN}));
+
+// --- Clipping is counted ---
+
+// One value written with weight to a plugin of samp_bit (and flags), and
+// whether the limit changes it: rounding beyond the range does, rounding
+// onto its end does not.
+struct ClipCase {
+  int samp_bit;
+  unsigned flags;
+  double weight;
+  double value;
+  bool clipped;
+};
+
+void PrintTo(const ClipCase& c, std::ostream* os) {
+  *os << c.samp_bit << " bits: " << c.value << " x " << c.weight;
+}
+
+class ClipCountTest : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(ClipCountTest, CountsWhatTheLimitChangesWithItsPeak) {
+  const ClipCase& c = GetParam();
+  withEachKernelSet([&] {
+    MemoryPlugin plugin("output 1.3");
+    plugin.samp_bit = c.samp_bit;
+    plugin.rec.head.plugin_flags = c.flags;
+    plugin.write_sample_bytes = zvSampleDataBytes(zvWriterSampleData(c.samp_bit, c.flags));
+    zvTakePluginClipCount(plugin.handle(), nullptr);  // an earlier handle's, at this address
+    // Enough copies of the value to fill the vector lanes and the tail.
+    const std::vector<double> data(19, c.value);
+    ASSERT_EQ(zvWritePluginDoubleWeighted(plugin.handle(), data.data(), 19, c.weight), 19);
+    double peak = -1.0;
+    EXPECT_EQ(zvTakePluginClipCount(plugin.handle(), &peak), c.clipped ? 19 : 0);
+    EXPECT_EQ(peak, c.clipped ? std::fabs(c.value * c.weight) : 0.0);
+  });
+}
+
+constexpr double k16 = 32768.0;
+constexpr double k8 = 128.0;
+constexpr double k24 = 8388608.0;
+constexpr double k32 = 2147483648.0;
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, ClipCountTest,
+    ::testing::Values(
+        ClipCase{16, 0, 1.0, 32767.5 / k16, true},
+        ClipCase{16, 0, 1.0, std::nextafter(32767.5, 0.0) / k16, false},
+        ClipCase{16, 0, 1.0, 1.0, true}, ClipCase{16, 0, 1.0, -1.0, false},
+        ClipCase{16, 0, 1.0, -32768.5 / k16, false},
+        ClipCase{16, 0, 1.0, std::nextafter(-32768.5, -1e9) / k16, true},
+        ClipCase{16, 0, 2.0, 0.75, true}, ClipCase{16, 0, 0.5, 1.5, false},
+        ClipCase{16, 0, 1.0, kNaN, false}, ClipCase{20, 0, 1.0, -3.0, true},
+        ClipCase{8, 0, 1.0, 127.5 / k8, true},
+        ClipCase{8, 0, 1.0, std::nextafter(127.5, 0.0) / k8, false},
+        ClipCase{8, 0, 1.0, -1.0, false}, ClipCase{8, 0, 1.0, -128.75 / k8, true},
+        ClipCase{24, 0, 1.0, 8388607.5 / k24, true},
+        ClipCase{24, 0, 1.0, std::nextafter(8388607.5, 0.0) / k24, false},
+        ClipCase{24, 0, 1.0, -1.0, false}, ClipCase{28, 0, 1.0, -9.0, true},
+        ClipCase{32, 0, 1.0, 1.0, true}, ClipCase{32, 0, 1.0, 2147483647.0 / k32, false},
+        ClipCase{32, 0, 1.0, -1.0, false}, ClipCase{32, 0, 1.0, -3.0, true},
+        ClipCase{33, ZV_PLUGIN_FLOAT_DATA, 1.0, 3.0, false}, ClipCase{33, 0, 4.0, -3.0, false},
+        ClipCase{40, 0, 1.0, 2.0, false}, ClipCase{64, 0, 1.0, 3.0, false}));
+
+// Counts add up over writes until taken, and the peak is the largest.
+TEST(ClipTotalsTest, AddUpUntilTakenAndPeakAtTheLargest) {
+  MemoryPlugin plugin("output 1.3");
+  plugin.samp_bit = 16;
+  plugin.write_sample_bytes = 2;
+  zvTakePluginClipCount(plugin.handle(), nullptr);
+  const std::vector<double> block = {0.5, 1.25, -0.25, -2.0, 0.0};
+  const std::vector<double> quiet = {0.5, -0.5, 0.99};
+  for (const auto* data : {&block, &quiet, &block}) {
+    ASSERT_EQ(zvWritePluginDoubleWeighted(plugin.handle(), data->data(),
+                                          static_cast<int>(data->size()), 1.0),
+              static_cast<int>(data->size()));
+  }
+  double peak = 0.0;
+  EXPECT_EQ(zvTakePluginClipCount(plugin.handle(), &peak), 4);
+  EXPECT_EQ(peak, 2.0);
+  EXPECT_EQ(zvTakePluginClipCount(plugin.handle(), &peak), 0);
+  EXPECT_EQ(peak, 0.0);
+  EXPECT_EQ(zvTakePluginClipCount(nullptr, &peak), 0);
+  // NaN and -1.0 end on a limit without being clipped: nothing counted.
+  const std::vector<double> on_limits = {kNaN, 0.5, -1.0};
+  ASSERT_EQ(zvWritePluginDoubleWeighted(plugin.handle(), on_limits.data(), 3, 1.0), 3);
+  EXPECT_EQ(zvTakePluginClipCount(plugin.handle(), &peak), 0);
+  EXPECT_EQ(peak, 0.0);
+}
 
 // --- Floating point keeps its headroom ---
 

@@ -118,7 +118,7 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
 // What output_wav and output_sndfile both fill.
 const std::vector<std::string> kWriterEntries = joined({
     {"head.init_instance", "head.free_instance", "is_supported", "set_file_type",
-     "get_file_type_index", "set_song_info"},
+     "get_file_type_index", "get_error_text", "set_song_info"},
     kFormatEntries,
     {"open", "close", "get_current_position", "output.write"},
 });
