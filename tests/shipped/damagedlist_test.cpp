@@ -26,16 +26,8 @@ using namespace riffchunks;
 
 constexpr int kRefused = 255;
 
-class DamagedListTest : public ShippedTest {
+class DamagedListTest : public SndfileReaderTest {
  protected:
-  void SetUp() override {
-    reader_ = zvLoadPlugin("input_sndfile");
-    ASSERT_NE(reader_, nullptr);
-  }
-  void TearDown() override {
-    if (reader_ != nullptr) zvFreePlugin(reader_);
-  }
-
   // Probes file and opens it as the automatic choice does; the exit status
   // is the frames read, or kRefused when the probe or the open refused.
   [[noreturn]] void exitWithFramesOf(const std::string& file) const {
@@ -44,8 +36,6 @@ class DamagedListTest : public ShippedTest {
     const ReadBack back = readSound(file, "input_sndfile");
     std::exit(accepted && back.error == 1 ? static_cast<int>(back.sound.frames()) : kRefused);
   }
-
-  zvPlugin* reader_ = nullptr;
 };
 
 const std::vector<std::int16_t> kSamples = {1, -2, 300, -400, 5000, -6000, 7, 8, 9, 10};

@@ -14,16 +14,8 @@
 namespace shipped {
 namespace {
 
-class ProbeTest : public ShippedTest {
+class ProbeTest : public SndfileReaderTest {
  protected:
-  void SetUp() override {
-    reader_ = zvLoadPlugin("input_sndfile");
-    ASSERT_NE(reader_, nullptr);
-  }
-  void TearDown() override {
-    if (reader_ != nullptr) zvFreePlugin(reader_);
-  }
-
   bool probe(const std::string& file) const {
     return ioRec(reader_)->is_supported(file.c_str()) == ZV_TRUE;
   }
@@ -34,8 +26,6 @@ class ProbeTest : public ShippedTest {
     EXPECT_EQ(writeSound("output_wav", file, exactSound(16, 2, 8000.0, frames)), 1);
     return file;
   }
-
-  zvPlugin* reader_ = nullptr;
 };
 
 bool libsndfileOpens(const std::string& file) {

@@ -151,4 +151,18 @@ class ShippedTest : public ::testing::Test {
   fsfixtures::TempDir temp_;
 };
 
+// A test with input_sndfile loaded for the whole case.
+class SndfileReaderTest : public ShippedTest {
+ protected:
+  void SetUp() override {
+    reader_ = zvLoadPlugin("input_sndfile");
+    ASSERT_NE(reader_, nullptr);
+  }
+  void TearDown() override {
+    if (reader_ != nullptr) zvFreePlugin(reader_);
+  }
+
+  zvPlugin* reader_ = nullptr;
+};
+
 }  // namespace shipped
