@@ -20,10 +20,7 @@ const std::string kFixtures = ZV_FIXTURE_PLUGIN_DIR;
 class CompletionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(scratch_ / "home");
-    runner_ = std::make_unique<ProgramRunner>(scratch_ / "io");
-    runner_->set("HOME", (scratch_ / "home").string());
-    runner_->set("XDG_CONFIG_HOME", (scratch_ / "config").string());
+    runner_ = ProgramRunner::withPrivateHome(scratch_);
     // The programs as an installed copy finds them: on the PATH.
     runner_->set("PATH", fs::path(PLUGVET_PATH).parent_path().string() + ":/usr/bin:/bin");
     runner_->set("ZV_PLUGIN_PATH", kFixtures + "/io_output;" + kFixtures + "/good_single");

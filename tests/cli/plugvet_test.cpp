@@ -51,10 +51,7 @@ const std::string kUsage =
 class PlugvetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(scratch_ / "home");
-    runner_ = std::make_unique<ProgramRunner>(scratch_ / "io");
-    runner_->set("HOME", (scratch_ / "home").string());
-    runner_->set("XDG_CONFIG_HOME", (scratch_ / "config").string());
+    runner_ = ProgramRunner::withPrivateHome(scratch_);
   }
 
   void usePluginPath(const std::vector<std::string>& fixtures) {

@@ -445,9 +445,7 @@ class MalformedRecordsTest : public WavryFaultTest {
  protected:
   void SetUp() override {
     WavryFaultTest::SetUp();
-    runner_ = std::make_unique<ProgramRunner>(dir_ / "io");
-    runner_->set("HOME", home());
-    runner_->set("XDG_CONFIG_HOME", config());
+    runner_ = ProgramRunner::withPrivateHome(dir_);
     const fs::path plugins = fs::path(home()) / "zv_plugins";
     fs::create_directories(plugins);
     for (const RefusedRecord& refused : kRefusedRecords) copyFixture(refused.fixture, plugins);
@@ -510,14 +508,12 @@ TEST_F(WavryFaultTest, PluginsOthersCanWriteAreNotLoaded) {
   fs::copy_file(shippedPlugin("output_wav"), path("mine/kept.so"));
   fs::permissions(path("mine/kept.so"), static_cast<fs::perms>(0644));
 
-  ProgramRunner runner(dir_ / "io");
-  runner.set("HOME", home());
-  runner.set("XDG_CONFIG_HOME", config());
-  runner.set("ZV_TEST_FREE_LOG", path("planted.log"));
+  const auto runner = ProgramRunner::withPrivateHome(dir_);
+  runner->set("ZV_TEST_FREE_LOG", path("planted.log"));
   const std::string in = input();
   const auto convert = [&](const std::string& writer) {
     fs::remove(path("out.wav"));
-    return runner.run(WAVRY_PATH,
+    return runner->run(WAVRY_PATH,
                       {"-q", "-path", path("mine"), "-op", writer, "-O", path("out.wav"), in},
                       dir_);
   };
@@ -575,16 +571,14 @@ TEST_F(WavryFaultTest, CurrentDirectoryIsSearchedOnlyWhenAskedFor) {
       {nullptr, {"-path", "."}, true},
   };
   for (const auto& c : cases) {
-    ProgramRunner runner(dir_ / "io");
-    runner.set("HOME", home());
-    runner.set("XDG_CONFIG_HOME", config());
-    if (c.plugin_path != nullptr) runner.set("ZV_PLUGIN_PATH", c.plugin_path);
+    const auto runner = ProgramRunner::withPrivateHome(dir_);
+    if (c.plugin_path != nullptr) runner->set("ZV_PLUGIN_PATH", c.plugin_path);
     std::vector<std::string> args = c.options;
     for (const std::string& arg :
          {std::string("-q"), std::string("-op"), std::string("cwdwriter"), std::string("-O"),
           path("out.wav"), in})
       args.push_back(arg);
-    ProgramResult result = runner.run(WAVRY_PATH, args, dir_);
+    ProgramResult result = runner->run(WAVRY_PATH, args, dir_);
     const std::string label = c.plugin_path != nullptr ? c.plugin_path : "(unset)";
     EXPECT_EQ(result.status, c.found ? 0 : 1) << label;
   }
@@ -608,19 +602,17 @@ TEST_F(WavryFaultTest, EmptyEntriesLoadNothingFromTheCurrentDirectory) {
       {"/nonexistent", {"-path", ";;/elsewhere"}},
   };
   for (const auto& c : cases) {
-    ProgramRunner runner(dir_ / "io");
-    runner.set("HOME", home());
-    runner.set("XDG_CONFIG_HOME", config());
-    runner.set("ZV_PLUGIN_PATH", c.plugin_path);
-    runner.set("ZV_TEST_FREE_LOG", path("planted.log"));
+    const auto runner = ProgramRunner::withPrivateHome(dir_);
+    runner->set("ZV_PLUGIN_PATH", c.plugin_path);
+    runner->set("ZV_TEST_FREE_LOG", path("planted.log"));
     std::vector<std::string> args = c.options;
     for (const char* arg : {"-q", "-op", "output_wav", "-O"}) args.push_back(arg);
     args.push_back(path("out.wav"));
     args.push_back(in);
-    EXPECT_EQ(runner.run(WAVRY_PATH, args, dir_).status, 0) << c.plugin_path;
+    EXPECT_EQ(runner->run(WAVRY_PATH, args, dir_).status, 0) << c.plugin_path;
     std::vector<std::string> vet_args = c.options;
     vet_args.push_back("planted");
-    const ProgramResult vetted = runner.run(PLUGVET_PATH, vet_args, dir_);
+    const ProgramResult vetted = runner->run(PLUGVET_PATH, vet_args, dir_);
     EXPECT_EQ(vetted.status, 1) << c.plugin_path;
     EXPECT_TRUE(contains(vetted.err, "reason: not found")) << vetted.err;
   }

@@ -43,11 +43,8 @@ inline bool isWave(const SoundFile& sound, int subtype) {
 class WavryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(home());
     fs::create_directories(dir_ / "plugins");
-    runner_ = std::make_unique<ProgramRunner>(dir_ / "io");
-    runner_->set("HOME", home());
-    runner_->set("XDG_CONFIG_HOME", config());
+    runner_ = ProgramRunner::withPrivateHome(dir_);
     runner_->set("ZV_PLUGIN_PATH", (dir_ / "plugins").string());
     // A saved setup, so that only the first-run test sees the warning of
     // a missing one.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,6 +36,16 @@ class ProgramRunner {
     std::filesystem::create_directories(scratch_);
     set("PATH", "/usr/bin:/bin");
     set("LSAN_OPTIONS", ZV_LSAN_OPTIONS);
+  }
+
+  // A runner whose programs keep their settings to dir: HOME is dir/home,
+  // XDG_CONFIG_HOME dir/config, and what they print is kept in dir/io.
+  static std::unique_ptr<ProgramRunner> withPrivateHome(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir / "home");
+    auto runner = std::make_unique<ProgramRunner>(dir / "io");
+    runner->set("HOME", (dir / "home").string());
+    runner->set("XDG_CONFIG_HOME", (dir / "config").string());
+    return runner;
   }
 
   void set(const std::string& name, const std::string& value) {
