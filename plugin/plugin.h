@@ -160,6 +160,9 @@ char* xzvSearchPluginFile(int index);
    file with the plugin suffix), in the scan's order, whether or not it
    loads; nothing is loaded. */
 void zvForEachPluginFile(void (*visit)(const char* path, void* data), void* data);
+
+/* --- Options with values (valueflags.cpp) --- */
+
 /* Whether a plugin that the scan loaded declares flag, as its flag or long
    flag, with a value (any type but a switch), so that the value belongs
    to the flag wherever it stands on the command line. Scans first when no

@@ -45,7 +45,7 @@ static void* toneInitInstance(const char* host_text) {
   tone->seconds = 0.5;
   tone->rate = 8000.0;
   tone->amplitude = 0.5;
-  tone->table[0] = (zvOption){"-amp", NULL, "scales the tone's amplitude (1.0)", "value",
+  tone->table[0] = (zvOption){"-amp", NULL, "scales the tone's amplitude", "value",
                               ZV_TYPE_DOUBLE, &tone->amp, "1.0"};
   zvPluginOptionsInit(&tone->options, tone->table, 1);
   return tone;
