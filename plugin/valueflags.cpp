@@ -49,7 +49,7 @@ void recordPluginValueFlags(zvPluginRegistry* registry, zvPlugin* plugin) {
   if (registry == nullptr || plugin == nullptr || plugin->rec->get_options == nullptr) return;
   // A record already at its instance limit keeps it; asking would only
   // trace a refusal.
-  if (plugin->instance != nullptr || !zvIsPluginInstantiatable(plugin)) return;
+  if (!zvIsPluginInstantiatable(plugin)) return;
   if (!zvInitPluginInstance(plugin)) return;
   if (zvOptions* options = zvGetPluginOptions(plugin)) {
     recordTable(registry, options);
