@@ -94,13 +94,18 @@ TEST_F(WavryPluginOptionsTest, AFlagKnownNowhereIsSkippedAloneAndNamed) {
   EXPECT_TRUE(contains(result.out, "Input Filename: " + in + "\n"));
 }
 
-// Which flags take a value is read during the scan's test load: no plugin
-// library is opened twice for it, and the value still reaches the reader.
+// Which flags take a value is read during the scan's test load: the
+// directories are scanned once, no plugin library is opened twice, and the
+// value still reaches the reader.
 TEST_F(WavryPluginOptionsTest, TheFlagsAreLearnedWithoutOpeningAnyLibraryAgain) {
   const std::string in = input(".zvv");
   ProgramResult result =
-      wavry({"-debug", "30", "-shared-option", "7", "-O", path("out.wav"), in});
+      wavry({"-debug", "80", "-shared-option", "7", "-O", path("out.wav"), in});
   EXPECT_EQ(result.status, 0);
+  const std::string fixtures = ZV_FIXTURE_PLUGIN_DIR;
+  EXPECT_EQ(count(result.err, "zvSearchPluginFile: " + fixtures +
+                                  "/io_option_value dir search finished\n"),
+            1u);
   const std::string kOpened = "zvOpenLibrary: filename = ";
   std::vector<std::string> opened;
   for (std::size_t at = result.err.find(kOpened); at != std::string::npos;
@@ -108,7 +113,6 @@ TEST_F(WavryPluginOptionsTest, TheFlagsAreLearnedWithoutOpeningAnyLibraryAgain) 
     const std::size_t begin = at + kOpened.size();
     opened.push_back(result.err.substr(begin, result.err.find('\n', begin) - begin));
   }
-  const std::string fixtures = ZV_FIXTURE_PLUGIN_DIR;
   for (const char* plugin : {"io_option_value", "io_option_switch"}) {
     EXPECT_EQ(std::count(opened.begin(), opened.end(),
                          fixtures + "/" + plugin + "/" + plugin + ".so"),
