@@ -1,8 +1,8 @@
 // Arbitrary bytes as a setup file read into a table of every type code,
 // then as a command line applied to it as a plugin's table and as the
-// program's own (whose refusals end the run), then the table written back
-// and printed as usage lines: nothing may overrun, leak or crash, and no
-// variable ever holds what its type refuses.
+// program's own (whose refusals end the run), its files taken again, then
+// the table written back and printed as usage lines: nothing may overrun,
+// leak or crash, and no variable ever holds what its type refuses.
 //
 // Input: the setup text, then a zero byte, then the arguments, one a line.
 #include <cmath>
@@ -73,6 +73,16 @@ void applyAsProgram(int argc, char* const* argv, zvOptions* options) {
   zv_current_options = saved_current;
 }
 
+// The files taken again, every unknown option with an odd second byte
+// taking a value: the list stays within the arguments and ends in NULL.
+void retakeFiles(int argc, char* const* argv, zvOptions* options) {
+  zvIgnoreUnknownOption(options, 1);
+  zvRetakeFiles(
+      argc, argv, options, [](const char* option, void*) { return option[1] & 1; }, nullptr);
+  fuzz::check(options->file_count <= (argc > 0 ? argc - 1 : 0));
+  fuzz::check(options->files == nullptr || options->files[options->file_count] == nullptr);
+}
+
 void exercise(std::FILE* setup, const std::vector<std::string>& arguments, std::FILE* sink) {
   Variables v;
   std::vector<zvOption> table = tableFor(v);
@@ -87,6 +97,7 @@ void exercise(std::FILE* setup, const std::vector<std::string>& arguments, std::
   checkHeldValues(v);
   applyAsProgram(args.argc(), args.argv(), options);
   checkHeldValues(v);
+  retakeFiles(args.argc(), args.argv(), options);
   zvWriteSetup("-", options);
   zvPrintOptions(options);
   freeOptions(options, 1);

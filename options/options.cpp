@@ -312,6 +312,41 @@ int getArgFile(zvOptions* options, const char* argument) {
   return 0;
 }
 
+namespace {
+
+void dropFiles(zvOptions* options) {
+  for (int i = 0; options->files != nullptr && i < options->file_count; ++i) {
+    xzvFree(options->files[i]);
+    options->files[i] = nullptr;
+  }
+  options->file_count = 0;
+  options->file_index = 0;
+}
+
+bool isUnknownOption(const zvOptions* options, const char* argument) {
+  return argument[0] == '-' && argument[1] != '\0' && options->ignore_unknown == 1;
+}
+
+}  // namespace
+
+int zvRetakeFiles(int argc, char* const* argv, zvOptions* options,
+                  int (*takes_value)(const char* option, void* data), void* data) {
+  if (options == nullptr) return 0;
+  dropFiles(options);
+  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+    const int found = flagEq(options, argv[i]);
+    if (found >= 0) {
+      // The first parse took a value after every entry but a switch.
+      if (optionTypeCode(&options->table[found]) != ZV_TYPE_BOOLEAN) ++i;
+    } else if (isUnknownOption(options, argv[i])) {
+      if (takes_value != nullptr && takes_value(argv[i], data) == 1) ++i;
+    } else {
+      getArgFile(options, argv[i]);
+    }
+  }
+  return 1;
+}
+
 const char* zvGetFile(zvOptions* options) {
   if (options == nullptr) return nullptr;
   zvDebug(20, "zvGetFile", "options->file_index = %d, options->num_file = %d\n",

@@ -41,6 +41,14 @@ void zvKeepTypedFileNames(zvOptions* options, int flag);
    table (normally a plugin's). Never ends the program and stores no files.
    Returns 1, or 0 when nothing could be applied. */
 int zvUpdateOptionsValue(int argc, char* const* argv, zvOptions* options);
+/* Takes options' file arguments again from the whole command line, as
+   zvGetOptionsValue took them, except that an option naming no entry
+   takes the argument after it along when takes_value(option, data) is 1:
+   for a program that learns only after its own parse which options of
+   others take a value. The files taken before are dropped and the
+   entries' values left as they are. Returns 1, or 0 without an object. */
+int zvRetakeFiles(int argc, char* const* argv, zvOptions* options,
+                  int (*takes_value)(const char* option, void* data), void* data);
 /* The next file argument, still owned by options, or NULL after the last. */
 const char* zvGetFile(zvOptions* options);
 

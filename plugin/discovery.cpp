@@ -3,6 +3,7 @@
 
 #include "plugin/registry.h"
 #include "plugin/search.h"
+#include "plugin/valueflags.h"
 #include "runtime/diagnostics.h"
 #include "runtime/files.h"
 #include "runtime/memory.h"
@@ -25,14 +26,16 @@ void appendPluginFile(zvPluginRegistry* registry, const char* path) {
   registry->num_plugin_file = count + 1;
 }
 
-// A test load; a plugin that loads stays registered for the rest of the run.
-bool loadsAsPlugin(const char* path) {
+// A test load; a plugin that loads stays registered for the rest of the
+// run, and the flags of its options that take a value are recorded.
+bool loadsAsPlugin(zvPluginRegistry* registry, const char* path) {
   zvPlugin* plugin = zvLoadPlugin(path);
   if (plugin == nullptr) {
     // fixed text, sic: as designed (no function has this name)
     zvDebug(80, "zvIsPluginFile", "zvLoadPlugin failed: %s\n", path);
     return false;
   }
+  recordPluginValueFlags(registry, plugin);
   freePlugin(plugin, ZV_TRUE);
   return true;
 }
@@ -74,7 +77,7 @@ void scanPluginDirs(zvPluginRegistry* registry) {
       static_cast<char**>(xzvMalloc(static_cast<int>(sizeof(char*)) * kFileListStep));
   registry->num_plugin_file = 0;
   visitPluginFiles([registry](const char* path) {
-    if (!loadsAsPlugin(path)) return;
+    if (!loadsAsPlugin(registry, path)) return;
     // fixed text
     zvDebug(50, kLabel, "num_plugin_file = %d, buf = %s\n", registry->num_plugin_file, path);
     appendPluginFile(registry, path);
@@ -89,6 +92,7 @@ void freePluginFileList(zvPluginRegistry* registry) {
   xzvFree(registry->plugin_files);
   registry->plugin_files = nullptr;
   registry->num_plugin_file = 0;
+  freePluginValueFlags(registry);
 }
 
 const char* zvSearchPluginFile(zvPluginRegistry* registry, int index) {

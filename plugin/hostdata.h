@@ -59,6 +59,10 @@ struct zvPluginRegistry {
      the first scan. */
   int num_plugin_file;
   char** plugin_files;
+  /* The flags those plugins declare with a value (owned texts, each once),
+     recorded by the same scan and dropped with its list. */
+  int num_value_flag;
+  char** value_flags;
   /* Always empty: plugins receive an empty text. */
   char host_text[ZV_PLUGIN_HOST_TEXT_SIZE];
   int exit_callback_added;

@@ -161,6 +161,15 @@ char* xzvSearchPluginFile(int index);
    loads; nothing is loaded. */
 void zvForEachPluginFile(void (*visit)(const char* path, void* data), void* data);
 
+/* --- Options with values (valueflags.cpp) --- */
+
+/* Whether a plugin that the scan loaded declares flag, as its flag or long
+   flag, with a value (any type but a switch), so that the value belongs
+   to the flag wherever it stands on the command line. Scans first when no
+   scan was made. The scan reads each plugin's options on the instance it
+   makes for that, while the test load holds the plugin. */
+int zvIsPluginValueFlag(const char* flag);
+
 /* --- Version (load.cpp) --- */
 
 /* Prints "PROGRAM VERSION" and the plugin system version on the standard

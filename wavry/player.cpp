@@ -611,6 +611,7 @@ int playerMain(int argc, char** argv) {
     zvDebug(10, kLabel, "plugin_search_path: %s\n", settings.plugin_path);  // fixed text
     zvAppendPluginSearchPath(settings.plugin_path);
   }
+  takeFilesPastPluginValues(argc, argv, options);
   checkBufferLength(options);
   checkOutputsAreNoInputs(options);
   Player player(argc, argv, options, settings.buffer_length);

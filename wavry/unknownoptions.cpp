@@ -47,7 +47,32 @@ class KnownTables {
 
 bool isOption(const char* argument) { return argument[0] == '-' && argument[1] != '\0'; }
 
+bool hasUnknownOption(int argc, char* const* argv, const zvOptions* player) {
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+    if (isOption(argv[i]) && flagEq(player, argv[i]) < 0) return true;
+  }
+  return false;
+}
+
+int isPluginValueFlag(const char* option, void* /*data*/) { return zvIsPluginValueFlag(option); }
+
+// Whether argument takes the next one along: the player's own entry
+// decides for its flags, any plugin's value type for the others.
+bool takesValue(const zvOptions* player, const zvOption* entry, const char* argument) {
+  const int own = flagEq(player, argument);
+  if (own >= 0) return optionTypeCode(&player->table[own]) != ZV_TYPE_BOOLEAN;
+  return (entry != nullptr && optionTypeCode(entry) != ZV_TYPE_BOOLEAN) ||
+         zvIsPluginValueFlag(argument) == ZV_TRUE;
+}
+
 }  // namespace
+
+void takeFilesPastPluginValues(int argc, char* const* argv, zvOptions* player) {
+  // Without a file or an option of others there is nothing to take again,
+  // and no reason to scan the plugin directories before the first input.
+  if (player->file_count == 0 || !hasUnknownOption(argc, argv, player)) return;
+  zvRetakeFiles(argc, argv, player, isPluginValueFlag, nullptr);
+}
 
 void warnUnknownOptions(int argc, char* const* argv, const zvOptions* player,
                         std::initializer_list<zvPlugin*> plugins) {
@@ -55,10 +80,7 @@ void warnUnknownOptions(int argc, char* const* argv, const zvOptions* player,
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
     if (!isOption(argv[i])) continue;
     const zvOption* entry = known.entryFor(argv[i]);
-    if (entry == nullptr) {
-      zvWarning("Unknown option: %s (ignored)\n", argv[i]);
-    } else if (optionTypeCode(entry) != ZV_TYPE_BOOLEAN) {
-      ++i;  // its value, whatever it looks like
-    }
+    if (entry == nullptr) zvWarning("Unknown option: %s (ignored)\n", argv[i]);
+    if (takesValue(player, entry, argv[i])) ++i;  // its value, whatever it looks like
   }
 }

@@ -7,8 +7,16 @@
 
 #include "pluginio/pluginio.h"
 
+// Takes player's file arguments again once the plugin search path is set,
+// passing each option that a plugin on that path declares with a value
+// over together with its value, so that "-amp 0.25" is no input file "0.25".
+// A line whose options the player knows all is left as the first parse
+// took it.
+void takeFilesPastPluginValues(int argc, char* const* argv, zvOptions* player);
+
 // Warns "Unknown option: FLAG (ignored)" for each option of argv that
 // neither player's table nor an open plugin of plugins knows. An option's
-// value is passed over with it; a NULL plugin is none.
+// value is passed over with it, as the player's parse passed it over; a
+// NULL plugin is none.
 void warnUnknownOptions(int argc, char* const* argv, const zvOptions* player,
                         std::initializer_list<zvPlugin*> plugins);

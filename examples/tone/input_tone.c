@@ -9,7 +9,9 @@
 
    Every key is optional; the values above are the defaults. The plugin
    delivers 16-bit mono samples. It is the smallest complete reader: the
-   three exports, a record with the I/O fields, and one instance per file. */
+   three exports, a record with the I/O fields, one instance per file, and
+   one option, "-amp VALUE", which scales the file's amplitude (default
+   1.0; the product must stay within 0 to 1). */
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -17,6 +19,7 @@
 #include <string.h>
 
 #include <zv/pluginio.h>
+#include <zv/pluginoptions.h>
 
 static const double kTwoPi = 6.28318530717958647692;
 
@@ -27,6 +30,11 @@ typedef struct Tone {
   double amplitude;
   int64_t total_frames;
   int64_t position;
+  /* The options: the host fills amp from the command line between
+     get_options and set_options. */
+  double amp;
+  zvOption table[1];
+  zvOptions options;
 } Tone;
 
 static void* toneInitInstance(const char* host_text) {
@@ -37,12 +45,29 @@ static void* toneInitInstance(const char* host_text) {
   tone->seconds = 0.5;
   tone->rate = 8000.0;
   tone->amplitude = 0.5;
+  tone->table[0] = (zvOption){"-amp", NULL, "scales the tone's amplitude", "value",
+                              ZV_TYPE_DOUBLE, &tone->amp, "1.0"};
+  zvPluginOptionsInit(&tone->options, tone->table, 1);
   return tone;
 }
 
 static int toneFreeInstance(void* instance) {
-  free(instance);
+  Tone* tone = instance;
+  zvPluginOptionsRelease(&tone->options);
+  free(tone);
   return ZV_TRUE;
+}
+
+/* The options object stays the instance's; the host only reads it. */
+static zvOptions* toneGetOptions(void* instance, const char* host_text) {
+  (void)host_text;
+  return &((Tone*)instance)->options;
+}
+
+/* Takes back only its own object. A value the host could not read never
+   reaches amp; one out of range makes open refuse the file. */
+static int toneSetOptions(void* instance, zvOptions* options) {
+  return options == &((Tone*)instance)->options ? ZV_TRUE : ZV_FALSE;
 }
 
 /* Chosen automatically for files named *.tone. */
@@ -90,8 +115,10 @@ static void readSetting(Tone* tone, const char* line) {
 }
 
 static int valid(const Tone* tone) {
+  const double peak = tone->amplitude * tone->amp;
   return tone->rate >= 1.0 && tone->rate <= 768000.0 && tone->seconds >= 0.0 &&
-         tone->seconds <= 3600.0 && tone->amplitude >= 0.0 && tone->amplitude <= 1.0;
+         tone->seconds <= 3600.0 && tone->amplitude >= 0.0 && tone->amplitude <= 1.0 &&
+         peak >= 0.0 && peak <= 1.0;
 }
 
 static int toneOpen(void* instance, const char* file_name, const char* mode) {
@@ -120,7 +147,7 @@ static int toneRead(void* instance, void* data, int length) {
   int count = 0;
   const double step = kTwoPi * tone->frequency / tone->rate;
   while (count < length && tone->position < tone->total_frames) {
-    const double value = tone->amplitude * sin(step * (double)tone->position);
+    const double value = tone->amplitude * tone->amp * sin(step * (double)tone->position);
     samples[count++] = (int16_t)lrint(value * 32767.0);
     tone->position++;
   }
@@ -146,9 +173,14 @@ static zvIoPluginRec rec = {
              .priority = 1,
              .description = "Sine tone from a text description",
              .information = "input_tone: plays the sine tone a NAME.tone file describes\n"
-                            "(frequency, seconds, rate, amplitude) as 16-bit mono.\n",
+                            "(frequency, seconds, rate, amplitude) as 16-bit mono.\n"
+                            "Options:\n"
+                            "  -amp VALUE          scales the amplitude of the file (default\n"
+                            "                      1.0); the product must stay within 0 to 1\n",
              .init_instance = toneInitInstance,
-             .free_instance = toneFreeInstance},
+             .free_instance = toneFreeInstance,
+             .get_options = toneGetOptions,
+             .set_options = toneSetOptions},
     .device_type = ZV_PLUGIN_DEVICE_FILE,
     .file_type_list = types,
     .file_desc_list = descriptions,

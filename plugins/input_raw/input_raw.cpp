@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "plugins/input_raw/rawformat.h"
 #include "zv/option.h"
 #include "zv/pluginio.h"
+#include "zv/pluginoptions.h"
 
 namespace {
 
@@ -70,11 +72,8 @@ struct RawReader {
   std::int64_t position_samples = 0;
   zvplug::ReadFailure failure;
 
-  RawReader() {
-    options.num_option = 5;
-    options.table = table;
-    options.arg_index = 1;
-  }
+  // No entry has a default or a text variable: nothing to release.
+  RawReader() { zvPluginOptionsInit(&options, table, static_cast<int>(std::size(table))); }
   RawReader(const RawReader&) = delete;
   RawReader& operator=(const RawReader&) = delete;
 

@@ -359,15 +359,13 @@ TEST_F(WavryTest, OutputFileThatCannotTakeTheSamplesIsAFailure) {
   EXPECT_GT(partial.frames(), 0);
   EXPECT_LT(partial.frames(), 48000);
   // A writer that takes the first part of a block and refuses the rest
-  // (the host tests' writer, told to fail its second write). The player
-  // takes the option's value for an input, which does not exist.
+  // (the host tests' writer, told to fail its second write). The writer
+  // declares the option with a value, so the value is no input.
   runner_->set("ZV_PLUGIN_PATH", std::string(ZV_FIXTURE_PLUGIN_DIR) + "/io_output");
   ProgramResult short_write = wavry({"-q", "-buf", "10000", "-op", "io_output", "-O",
                                      path("out.zvf"), "-iofixture-fail-block", "1", in});
   EXPECT_EQ(short_write.status, 1);
-  EXPECT_EQ(short_write.err,
-            "Can't open input file: " + path("1") + "\nCan't write output file: " + path("out.zvf") +
-                "\n");
+  EXPECT_EQ(short_write.err, "Can't write output file: " + path("out.zvf") + "\n");
 }
 
 // --- Settings ---------------------------------------------------------------------

@@ -2,7 +2,8 @@
 # Installs the build tree into a temporary prefix, builds the example plugin
 # against that prefix alone (once through CMake, once through pkg-config),
 # checks it with the installed plugvet and converts a tone description
-# through it with the installed wavry. Everything after the install runs
+# through each build with the installed wavry, with and without the
+# plugin's own option "-amp 0.25". Everything after the install runs
 # with a private HOME, a system PATH and only the variable that names the
 # prefix to the build tool.
 # usage: install_test.sh BUILD_DIR LIBDIR
@@ -65,7 +66,50 @@ for built in "$work/by-cmake/input_tone.so" "$work/by-pkg-config/input_tone.so";
   [ "$exports" = "zvGetPluginRec zvPluginSupportedVersion zvPluginSystemVersion " ] ||
     fail "$built exports: $exports"
   [ "$("${clean[@]}" "$plugvet" "$built")" = "$expected" ] || fail "plugvet refused $built"
+  "${clean[@]}" "$plugvet" -info "$built" | grep -q '^  -amp VALUE ' ||
+    fail "plugvet -info does not list -amp for $built"
 done
+
+# Converts the tone through the input_tone wavry finds (extra arguments
+# first), once as it is and once with -amp 0.25: the run with the option
+# ends well, names no input "0.25", and each of its samples is a quarter
+# of the other run's, within the rounding of each.
+check_amp() {
+  local route=$1 err
+  shift
+  (cd "$work" && "${clean[@]}" "$wavry" -nosetup "$@" -q -O "full-$route.wav" \
+     "$example/a440.tone") || fail "$route: the tone was not converted"
+  err=$(cd "$work" && "${clean[@]}" "$wavry" -nosetup "$@" -amp 0.25 -O "quarter-$route.wav" \
+          "$example/a440.tone" 2>&1 >/dev/null) || fail "$route: wavry -amp 0.25 failed: $err"
+  case $err in
+    *0.25* | *Unknown* | *"not supported"*) fail "$route: wavry -amp 0.25 said: $err" ;;
+  esac
+  python3 - "$work/full-$route.wav" "$work/quarter-$route.wav" <<'END' ||
+import array, struct, sys
+# The RIFF chunks themselves: the writer's header may be WAVE_FORMAT_EXTENSIBLE.
+def samples(name):
+    data = open(name, "rb").read()
+    at, fmt, pcm = 12, None, None
+    while at + 8 <= len(data):
+        kind, size = data[at:at + 4], struct.unpack_from("<I", data, at + 4)[0]
+        if kind == b"fmt ":
+            fmt = struct.unpack_from("<HHIIHH", data, at + 8)
+        elif kind == b"data":
+            pcm = array.array("h", data[at + 8:at + 8 + size])
+        at += 8 + size + (size & 1)
+    assert fmt is not None and fmt[1] == 1 and fmt[5] == 16, fmt
+    return pcm
+full, quarter = samples(sys.argv[1]), samples(sys.argv[2])
+assert len(full) == len(quarter) == 2000, (len(full), len(quarter))
+assert max(full) > 16000 and 4000 < max(quarter) < 4200, (max(full), max(quarter))
+assert all(abs(q - f / 4) <= 1 for f, q in zip(full, quarter))
+END
+    fail "$route: -amp 0.25 did not give a quarter of the tone"
+}
+
+# The plugin built with pkg-config, through -path, before the other build
+# is installed where wavry looks first.
+check_amp pkg-config -path "$work/by-pkg-config"
 
 # Installed where the SDK says, the plugin is found by name, as the
 # shipped plugins are: beside the installed programs.
@@ -73,6 +117,8 @@ done
 [ -f "$prefix/$libdir/zv/plugins/input_tone.so" ] || fail "the example was not installed"
 report=$("${clean[@]}" "$plugvet" -vid input_tone input_raw output_wav)
 [ "$report" = $'1000\n\n1000\n\n1000' ] || fail "plugvet by name: $report"
+
+check_amp cmake
 
 # wavry chooses the example for the .tone file and writes 0.25 s at 8 kHz:
 # 2000 16-bit mono frames.

@@ -367,6 +367,30 @@ TEST_F(CommandLineTest, PluginTableKeepsEachValueItRefusesAndGoesOn) {
 
 // File names are taken as typed: '|' and '@' are part of them, and a name
 // far past the option value size is kept whole.
+// Taken again once it is known which unknown options take a value: their
+// values are no files, the values of the table's own entries never were,
+// every option keeps what the first parse gave it, and a switch is not
+// flipped a second time.
+TEST_F(CommandLineTest, FilesTakenAgainPassOverTheValuesOfOthersOptions) {
+  Args args{"wavry", "-amp", "0.25", "a.wav", "-s", "-O", "-amp", "-zz", "b.wav",
+            "-amp", "-5", "c.wav", "-", "-amp"};
+  OwnedOptions options = player(args);
+  EXPECT_EQ(allFiles(options), (std::vector<std::string>{cwdJoin("0.25"), cwdJoin("a.wav"),
+                                                         cwdJoin("b.wav"), cwdJoin("c.wav"), "-"}));
+  const auto amp_takes_a_value = [](const char* option, void* data) {
+    ++*static_cast<int*>(data);
+    return std::strcmp(option, "-amp") == 0 ? 1 : 0;
+  };
+  int asked = 0;
+  EXPECT_EQ(zvRetakeFiles(args.argc(), args.argv(), options, amp_takes_a_value, &asked), 1);
+  EXPECT_EQ(allFiles(options), (std::vector<std::string>{cwdJoin("a.wav"), cwdJoin("b.wav"),
+                                                         cwdJoin("c.wav"), "-"}));
+  EXPECT_EQ(asked, 4);  // "-amp" three times and "-zz"; never a file or the table's own
+  EXPECT_EQ(p_.time_second, 1);
+  EXPECT_STREQ(p_.output, "-amp");
+  EXPECT_EQ(zvRetakeFiles(args.argc(), args.argv(), nullptr, amp_takes_a_value, &asked), 0);
+}
+
 TEST_F(CommandLineTest, FileNameOptionsTakeTheirTextWhole) {
   const std::string long_name = "/" + std::string(195, 'n');
   const std::string longest = "/" + std::string(ZV_PATH_SIZE - 2, 'n');

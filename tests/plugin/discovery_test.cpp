@@ -173,3 +173,34 @@ TEST_F(DiscoveryTest, MissingDirectoriesAndEmptyScansGiveNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scan reads each plugin's options on an instance of its own and
+// records the flags that take a value; switches, plugins without options
+// and objects it cannot read add nothing.
+TEST_F(DiscoveryTest, RecordsTheFlagsPluginsDeclareWithAValue) {
+  copy(fixturePath("io_option_switch"), s1_ / "io_option_switch.so");
+  copy(fixturePath("io_negative_counts"), s1_ / "io_negative_counts.so");
+  copy(fixturePath("instance_fails"), s1_ / "instance_fails.so");
+  copy(fixturePath("good_single"), s2_ / "good_single.so");
+  EXPECT_TRUE(zvIsPluginValueFlag("-iofixture-fail-block"));
+  EXPECT_TRUE(zvIsPluginValueFlag("-fixture-gain"));
+  EXPECT_FALSE(zvIsPluginValueFlag("-shared-option"));  // a switch only
+  EXPECT_FALSE(zvIsPluginValueFlag("-unknown"));
+  EXPECT_FALSE(zvIsPluginValueFlag(nullptr));
+  // The instances made for this are gone again.
+  zvPlugin* single = zvLoadPlugin((s2_ / "good_single.so").c_str());
+  ASSERT_NE(single, nullptr);
+  EXPECT_TRUE(zvIsPluginInstantiatable(single));
+  zvFreePlugin(single);
+
+  // Once one plugin takes a value with the flag, the flag takes one,
+  // whatever the others say; the next scan records anew.
+  copy(fixturePath("io_option_value"), s2_ / "io_option_value.so");
+  EXPECT_FALSE(zvIsPluginValueFlag("-shared-option"));  // the list stands until a rescan
+  zvSearchPluginFile(getPluginRegistry(), -1);
+  EXPECT_TRUE(zvIsPluginValueFlag("-shared-option"));
+}
+
+}  // namespace

@@ -135,7 +135,10 @@ typedef struct Instance {
   int fail_read;
   int raise_read;
   int reads_done;
-  zvOption table[2];
+  /* FIXTURE_SHARED_OPTION: a third option, "-shared-option", of that type
+     code, which another fixture may declare with another. */
+  int shared;
+  zvOption table[3];
   zvOptions options;
 } Instance;
 
@@ -160,6 +163,10 @@ static void* initInstance(const char* host_text) {
   /* Counts no table has: the host must read them as none. */
   instance->options.num_option = -2;
   instance->options.num_file = -3;
+#elif defined(FIXTURE_SHARED_OPTION)
+  instance->table[2] = (zvOption){"-shared-option", NULL, "an option of two fixtures", "value",
+                                  FIXTURE_SHARED_OPTION, &instance->shared, NULL};
+  instance->options.num_option = 3;
 #else
   instance->options.num_option = 2;
 #endif
@@ -185,8 +192,13 @@ static zvOptions* getOptions(void* opaque, const char* host_text) {
 
 static int setOptions(void* opaque, zvOptions* options) {
   Instance* instance = opaque;
+#ifdef FIXTURE_SHARED_OPTION
+  logCall("set_options", "fail_block=%d fail_result=%d shared=%d", instance->fail_block,
+          instance->fail_result, instance->shared);
+#else
   logCall("set_options", "fail_block=%d fail_result=%d", instance->fail_block,
           instance->fail_result);
+#endif
   return options == &instance->options ? ZV_TRUE : ZV_FALSE;
 }
 
