@@ -50,15 +50,6 @@ struct PlayerOptions {
        output_plugin, "output_audio"},
       {"-OF", nullptr, "output file format (`help' lists supported formats)", nullptr,
        ZV_TYPE_CHAR_ARRAY, output_format, nullptr},
-      // The project's own: the output's format, for one run only.
-      {"-or", nullptr, "output sampling rate [Hz] (default: the input's)", nullptr,
-       ZV_TYPE_DOUBLE, &output_rate, nullptr},
-      {"-oc", nullptr, "output number of channels (default: the input's)", nullptr, ZV_TYPE_INT,
-       &output_channels, nullptr},
-      {"-ob", nullptr, "output bits/sample: 8, 16, 24, 32, 33 (float), 64 (double)", nullptr,
-       ZV_TYPE_INT, &output_bits, nullptr},
-      {"-dither", nullptr, "dither where bits are lost: tpdf or none", nullptr,
-       ZV_TYPE_CHAR_ARRAY, dither, "tpdf"},
       {"-path", nullptr, "extra plugin search path", "plugin_path", ZV_TYPE_PATH, &plugin_path,
        nullptr},
       {"-song", nullptr, "display song info", "display_song_info", ZV_TYPE_BOOLEAN, &song, "0"},
@@ -81,6 +72,15 @@ struct PlayerOptions {
        "0"},
       {"-nosetup", nullptr, "use the defaults, read and save no setup file", nullptr,
        ZV_TYPE_BOOLEAN, &no_setup, "0"},
+      // The project's own: the output's format, for one run only.
+      {"-or", nullptr, "output sampling rate [Hz] (default: the input's)", nullptr,
+       ZV_TYPE_DOUBLE, &output_rate, nullptr},
+      {"-oc", nullptr, "output number of channels (default: the input's)", nullptr, ZV_TYPE_INT,
+       &output_channels, nullptr},
+      {"-ob", nullptr, "output bits/sample: 8, 16, 24, 32, 33 (float), 64 (double)", nullptr,
+       ZV_TYPE_INT, &output_bits, nullptr},
+      {"-dither", nullptr, "dither where bits are lost: tpdf or none", nullptr,
+       ZV_TYPE_CHAR_ARRAY, dither, "tpdf"},
   };
 
   PlayerOptions() = default;
