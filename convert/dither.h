@@ -16,11 +16,10 @@ class Dither {
   void apply(double* samples, long count);
 
  private:
-  // Independent generators, one per lane, so that the loop over a lane's
-  // samples vectorises: a single generator would chain every sample to the
-  // one before.
+  // Independent generators side by side, so that making the noise
+  // vectorises: a single one would chain every value to the one before.
   static constexpr int kLanes = 8;
-  std::uint32_t state_[kLanes];
+  std::uint32_t lanes_[kLanes];
   double scale_;
 };
 
