@@ -46,8 +46,9 @@ class Stage {
   // Sets the stage up for one input of format in written as out, in blocks
   // of at most block_frames frames, with the writer's gain; dither asks for
   // TPDF dither where width is lost. False with why set for a conversion
-  // there is none of (a channel pair, a missing resampler). Buffers are
-  // made here and kept while the next input's sizes fit them.
+  // there is none of (a channel pair, a missing resampler). The buffers
+  // are made here, once per input; the resampler is kept for a next input
+  // of the same rates and channels.
   bool configure(const Format& in, const Format& out, int block_frames, bool dither, double gain,
                  std::string* why);
   // Whether the samples need any work: a rate change, mixing or dither.

@@ -246,21 +246,63 @@ TEST_F(ConvertTest, LaterInputThatCannotBeMixedIsSkipped) {
   EXPECT_EQ(readSound(path("out.wav")).frames(), 1000);
 }
 
-TEST_F(ConvertTest, FlacFromFloatTakesTheNearestWidthAndSaysSo) {
+// FLAC keeps at most 24 bits: wider inputs are written in 24, dithered,
+// with one line that says so.
+TEST_F(ConvertTest, FlacFromWiderInputsTakesTheNearestWidthAndSaysSo) {
   const std::vector<double> samples = sine(4000, 2, 8000, 300, 0.7);
-  const std::string in = path("f.wav");
-  ASSERT_TRUE(writeFullScale(in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 8000, samples));
-  ProgramResult result = wavry({"-q", "-op", "", "-O", path("out.flac"), in});
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "flac takes no 32-bit float samples; writing 24-bit samples\n");
-  EXPECT_TRUE(contains(result.out, "Bits/Sample: 24\n")) << result.out;
-  const SoundFile out = readSound(path("out.flac"));
-  EXPECT_EQ(out.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
-  ASSERT_EQ(out.samples.size(), samples.size());
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const double rounded = std::floor(static_cast<float>(samples[i]) * 8388608.0 + 0.5);
-    ASSERT_LE(std::fabs(out.samples[i] - rounded), 1.0) << i;
+  const struct {
+    int subtype;
+    std::string line;
+  } cases[] = {
+      {SF_FORMAT_FLOAT, "flac takes no 32-bit float samples; writing 24-bit samples\n"},
+      {SF_FORMAT_DOUBLE, "flac takes no 64-bit float samples; writing 24-bit samples\n"},
+      {SF_FORMAT_PCM_32, "flac takes no 32-bit samples; writing 24-bit samples\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string in = path("wide.wav");
+    ASSERT_TRUE(writeFullScale(in, SF_FORMAT_WAV | c.subtype, 2, 8000, samples));
+    const std::vector<double> stored = readFullScale(in);
+    ProgramResult result = wavry({"-q", "-op", "", "-O", path("out.flac"), in});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, c.line);
+    EXPECT_TRUE(contains(result.out, "Bits/Sample: 24\n")) << result.out;
+    const SoundFile out = readSound(path("out.flac"));
+    EXPECT_EQ(out.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    ASSERT_EQ(out.samples.size(), stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      const double rounded = std::floor(stored[i] * 8388608.0 + 0.5);
+      ASSERT_LE(std::fabs(out.samples[i] - rounded), 1.0) << c.line << i;
+    }
   }
+}
+
+// A resampled full-scale square wave overshoots: the writer clips and
+// counts what the conversion made.
+TEST_F(ConvertTest, ClippingIsCountedAfterTheConversion) {
+  SoundFile square{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, {}};
+  for (int i = 0; i < 8000; ++i) square.samples.push_back((i / 20) % 2 == 0 ? 32767 : -32768);
+  const std::string in = make("square.wav", square);
+  ProgramResult plain = wavry({"-q", "-O", path("plain.wav"), in});
+  EXPECT_FALSE(contains(plain.out, "Clipped samples: ")) << plain.out;
+  ProgramResult resampled = wavry({"-q", "-or", "16000", "-O", path("out.wav"), in});
+  EXPECT_EQ(resampled.status, 0) << resampled.err;
+  EXPECT_EQ(count(resampled.out, "Clipped samples: "), 1u) << resampled.out;
+}
+
+// Playback converts too: the device gets the asked-for channel count.
+TEST_F(ConvertTest, PlaybackTakesTheOutputsFormat) {
+  useAlsaFile();
+  const SoundFile mono = ramp16(1, 8000, 800);
+  ProgramResult result = wavry({"-q", "-oc", "2", make("m.wav", mono)});
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::string stereo;
+  for (std::int32_t sample : mono.samples) {
+    for (int channel = 0; channel < 2; ++channel) {
+      stereo += static_cast<char>(sample & 0xFF);
+      stereo += static_cast<char>((sample >> 8) & 0xFF);
+    }
+  }
+  EXPECT_EQ(readFile(path("played.raw")), stereo);
 }
 
 TEST_F(ConvertTest, OutputFormatOptionsAreCheckedAndNeverSaved) {
