@@ -45,7 +45,8 @@ void Mixer::mix(const double* in, int frames, double* out) const {
       return;
     case Kind::kSpread:
       // Backwards, so that a spread in place never reads what it wrote.
-      for (int f = frames - 1; f >= 0; --f) std::fill_n(out + static_cast<long>(f) * to_, to_, in[f]);
+      for (int f = frames - 1; f >= 0; --f)
+        std::fill_n(out + static_cast<long>(f) * to_, to_, in[f]);
       return;
     case Kind::kMean:
       for (int f = 0; f < frames; ++f) {

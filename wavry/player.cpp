@@ -206,7 +206,9 @@ void warnFormatDifferences(const Format& input, const Format& output) {
 
 constexpr int kOutputWidths[] = {8, 16, 24, 32, ZV_SAMP_BIT_FLOAT, ZV_SAMP_BIT_DOUBLE};
 
-bool isOutputWidth(int bits) { return std::ranges::find(kOutputWidths, bits) != std::end(kOutputWidths); }
+bool isOutputWidth(int bits) {
+  return std::ranges::find(kOutputWidths, bits) != std::end(kOutputWidths);
+}
 
 // A width as users name it.
 std::string widthName(int bits) {

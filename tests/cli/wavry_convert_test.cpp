@@ -110,7 +110,8 @@ TEST_F(ConvertTest, LengthsFollowTheOutputsFormat) {
 
 TEST_F(ConvertTest, MixingKeepsEqualChannelsExact) {
   SoundFile stereo = ramp16(2, 8000, 3000);
-  for (std::size_t i = 1; i < stereo.samples.size(); i += 2) stereo.samples[i] = stereo.samples[i - 1];
+  for (std::size_t i = 1; i < stereo.samples.size(); i += 2)
+    stereo.samples[i] = stereo.samples[i - 1];
   ASSERT_EQ(wavry({"-q", "-oc", "1", "-O", path("mono.wav"), make("s.wav", stereo)}).status, 0);
   const SoundFile mono = readSound(path("mono.wav"));
   ASSERT_EQ(mono.channels, 1);
@@ -303,6 +304,19 @@ TEST_F(ConvertTest, PlaybackTakesTheOutputsFormat) {
     }
   }
   EXPECT_EQ(readFile(path("played.raw")), stereo);
+}
+
+// The loader's own report of what it maps: libsoxr only for a run that
+// changes the rate.
+TEST_F(ConvertTest, TheResamplerIsLoadedOnlyForARateChange) {
+  const std::string in = make("in.wav", ramp16(2, 8000, 100));
+  runner_->set("LD_DEBUG", "libs");
+  ProgramResult plain = wavry({"-q", "-oc", "1", "-ob", "8", "-O", path("out.wav"), in});
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_FALSE(contains(plain.err, "libsoxr")) << plain.err;
+  ProgramResult resampled = wavry({"-q", "-or", "16000", "-O", path("out.wav"), in});
+  ASSERT_EQ(resampled.status, 0);
+  EXPECT_TRUE(contains(resampled.err, "libsoxr.so.0")) << resampled.err;
 }
 
 TEST_F(ConvertTest, OutputFormatOptionsAreCheckedAndNeverSaved) {
