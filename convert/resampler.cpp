@@ -4,6 +4,7 @@
 
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "convert/convert.h"
@@ -88,10 +89,13 @@ Resampler::~Resampler() {
   if (state_ != nullptr) soxr.destroy(static_cast<soxr_t>(state_));
 }
 
+// Bounded, so that a huge ratio cannot ask for a huge buffer: an output
+// that fills the room is simply taken in more than one part.
 std::size_t Resampler::outputRoom(std::size_t frames) const {
-  constexpr std::size_t kSlack = 1024;
-  return static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * out_rate_ / in_rate_)) +
-         kSlack;
+  constexpr double kSlack = 1024.0;
+  constexpr double kMostFrames = 65536.0;
+  const double room = std::ceil(static_cast<double>(frames) * out_rate_ / in_rate_) + kSlack;
+  return static_cast<std::size_t>(std::min(room, kMostFrames));
 }
 
 bool Resampler::process(const double* in, std::size_t frames, std::size_t* used, double* out,

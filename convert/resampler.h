@@ -21,8 +21,8 @@ class Resampler {
   bool converts(double in_rate, double out_rate, int channels) const {
     return in_rate == in_rate_ && out_rate == out_rate_ && channels == channels_;
   }
-  // Output frames one call can give for frames frames of input, with room
-  // for what the filter held back.
+  // Output frames to make room for when frames frames of input are fed:
+  // their output and what the filter held back, up to a bound.
   std::size_t outputRoom(std::size_t frames) const;
 
   // Takes up to frames frames of in (NULL: the input has ended, give the

@@ -91,6 +91,8 @@ TEST(StageTest, ResampledLengthsFollowTheRatio) {
   } cases[] = {
       {44100, 48000, 2, 44100, 512},  {48000, 44100, 2, 10000, 1024}, {8000, 44100, 1, 1234, 100},
       {44100, 22050, 1, 999, 999},    {96000, 8000, 3, 20000, 4096},  {11025, 8000, 2, 200, 7},
+      // Far more output than the resampler's room: given in parts.
+      {8000, 192000, 1, 8000, 4096},
   };
   for (const auto& c : cases) {
     Stage stage;
