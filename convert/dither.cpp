@@ -31,6 +31,15 @@ constexpr int kChunk = 256;
 
 }  // namespace
 
+// On x86-64 the noise loop is also built for AVX2, chosen at load time
+// where the processor has it: twice the lanes per instruction, and a
+// 32-bit multiply-free generator gains the most from that.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZV_DITHER_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZV_DITHER_CLONES
+#endif
+
 bool losesWidth(int in_bits, int out_bits) {
   constexpr int kWidestInteger = 32;
   if (out_bits > kWidestInteger) return false;
@@ -46,7 +55,7 @@ Dither::Dither(double step) : scale_(step / kHalfRange) {
   }
 }
 
-void Dither::apply(double* samples, long count) {
+ZV_DITHER_CLONES void Dither::apply(double* samples, long count) {
   static_assert(kChunk % kLanes == 0);
   // In local copies the lanes and the scale stay in registers: the samples
   // might otherwise overlap the members, for all the compiler knows.

@@ -18,7 +18,7 @@ class Dither {
  private:
   // Independent generators side by side, so that making the noise
   // vectorises: a single one would chain every value to the one before.
-  static constexpr int kLanes = 8;
+  static constexpr int kLanes = 32;
   std::uint32_t lanes_[kLanes];
   double scale_;
 };
