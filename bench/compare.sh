@@ -2,8 +2,9 @@
 # wavry beside the tools people use instead, on the same files in one run:
 # 16-bit WAV, 24-bit WAV and FLAC inputs of ten minutes, a thousand
 # one-second files joined into one, peak memory for a one-minute and a
-# one-hour input, the start-up cost of the plugin scan, plugvet, and the
-# time display against a quiet run. Prints a table of median times,
+# one-hour input, the start-up cost of the plugin scan, plugvet, the time
+# display against a quiet run, and the conversions (resampling beside sox,
+# dither beside none, formats that match). Prints a table of median times,
 # samples per second, peak memory and each tool's time as a multiple of
 # wavry's; every output's format and length is checked.
 #
@@ -147,13 +148,14 @@ peak_memory() {
 rows=()
 wavry_median=""
 # Times one tool on one case and checks what it wrote.
-#   run_case CASE TOOL SAMPLES OUTPUT BITS OUTPUT_FRAMES COMMAND
+#   run_case CASE TOOL SAMPLES OUTPUT BITS OUTPUT_FRAMES COMMAND [OUTPUT_RATE]
 run_case() {
   local case_name="$1" tool="$2" samples="$3" output="$4" bits="$5" out_frames="$6" command="$7"
+  local out_rate="${8:-$rate}"
   local median memory
   median="$(median_time "$command")"
   memory="$(peak_memory "$command")"
-  if [ -n "$output" ] && ! "$wavtool" check "$output" "$out_frames" "$bits"; then
+  if [ -n "$output" ] && ! "$wavtool" check "$output" "$out_frames" "$bits" "$out_rate"; then
     echo "compare: $tool wrote a wrong $output for $case_name" >&2
     exit 1
   fi
@@ -189,6 +191,22 @@ peer_case wav24 sox "$samples" s24.wav 24 "$frames" "sox -D in24.wav s24.wav vol
 peer_case wav24 ffmpeg "$samples" f24.wav 24 "$frames" \
   "ffmpeg -v error -y -i in24.wav -af volume=0.5 -c:a pcm_s24le f24.wav"
 run_case wav24 cp "$samples" c24.wav 24 "$frames" "cp in24.wav c24.wav"
+
+# Conversions. Resampling to 48 kHz beside sox, which uses the same
+# library and recipe; 24 bits into 16 with dither beside the same without
+# (the second row's ×wavry is the ratio); and formats that match, named
+# on the command line, beside the plain run: the stage is never built.
+resampled=$((seconds * 48000))
+run_case rate48k wavry "$samples" w48.wav 16 "$resampled" \
+  "$wavry -q -or 48000 -O w48.wav in16.wav" 48000
+peer_case rate48k sox "$samples" s48.wav 16 "$resampled" "sox -D in16.wav -r 48000 s48.wav" 48000
+run_case dither16 wavry "$samples" wd.wav 16 "$frames" "$wavry -q -ob 16 -O wd.wav in24.wav"
+run_case dither16 undith "$samples" wn.wav 16 "$frames" \
+  "$wavry -q -ob 16 -dither none -O wn.wav in24.wav"
+run_case matched wavry "$samples" wm.wav 16 "$frames" "$wavry -q -O wm.wav in16.wav"
+run_case matched named "$samples" wm.wav 16 "$frames" \
+  "$wavry -q -or $rate -oc 2 -ob 16 -O wm.wav in16.wav"
+rm -f w48.wav s48.wav wd.wav wn.wav wm.wav
 
 part_list="$(echo parts/*.wav)"
 joined=$((files * rate))

@@ -2,8 +2,10 @@
 // of the libraries under test so that it judges every tool alike.
 //
 //   wavtool make FILE SECONDS BITS     44.1 kHz stereo noise plus tones
-//   wavtool check FILE FRAMES BITS     a PCM WAV of 44.1 kHz stereo with
-//                                      exactly FRAMES frames of BITS bits
+//   wavtool check FILE FRAMES BITS [RATE]
+//                                      a PCM WAV of stereo at RATE Hz
+//                                      (44100 unless given) with exactly
+//                                      FRAMES frames of BITS bits
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -84,7 +86,7 @@ int make(const char* path, double seconds, int bits) {
 }
 
 // Walks the chunks for "fmt " and "data"; any other chunk is passed over.
-int check(const char* path, std::uint64_t frames, int bits) {
+int check(const char* path, std::uint64_t frames, int bits, std::uint32_t rate) {
   File file(std::fopen(path, "rb"));
   if (!file) return std::fprintf(stderr, "wavtool: can't read %s\n", path), 1;
   unsigned char riff[12];
@@ -101,7 +103,7 @@ int check(const char* path, std::uint64_t frames, int bits) {
       if (size < 16 || std::fread(fmt, 1, 16, file.get()) != 16) break;
       const std::uint32_t tag = getLe(fmt, 2);
       format_ok = (tag == 1 || tag == 0xFFFE) && getLe(fmt + 2, 2) == kChannels &&
-                  getLe(fmt + 4, 4) == kRate && getLe(fmt + 14, 2) == static_cast<unsigned>(bits);
+                  getLe(fmt + 4, 4) == rate && getLe(fmt + 14, 2) == static_cast<unsigned>(bits);
       if (!format_ok) {
         std::fprintf(stderr, "wavtool: %s: format %u, %u channels, %u Hz, %u bits\n", path, tag,
                      getLe(fmt + 2, 2), getLe(fmt + 4, 4), getLe(fmt + 14, 2));
@@ -128,8 +130,12 @@ int check(const char* path, std::uint64_t frames, int bits) {
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "make") == 0)
     return make(argv[2], std::atof(argv[3]), std::atoi(argv[4]));
-  if (argc == 5 && std::strcmp(argv[1], "check") == 0)
-    return check(argv[2], std::strtoull(argv[3], nullptr, 10), std::atoi(argv[4]));
-  std::fprintf(stderr, "usage: wavtool make FILE SECONDS BITS | check FILE FRAMES BITS\n");
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "check") == 0) {
+    const auto rate = static_cast<std::uint32_t>(argc == 6 ? std::strtoul(argv[5], nullptr, 10)
+                                                           : kRate);
+    return check(argv[2], std::strtoull(argv[3], nullptr, 10), std::atoi(argv[4]), rate);
+  }
+  std::fprintf(stderr,
+               "usage: wavtool make FILE SECONDS BITS | check FILE FRAMES BITS [RATE]\n");
   return 2;
 }

@@ -21,7 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME wavry)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS libasound2)
+# ALSA and libsoxr are opened at run time, so the shared-library scan
+# cannot see them: they are named here.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libasound2, libsoxr0")
 # The first line is the synopsis; lintian and apt show the rest as the
 # long description.
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION

@@ -59,8 +59,14 @@ _zv_wavry() {
     -path)
       COMPREPLY=($(compgen -d -- "$cur"))
       return ;;
+    -ob)
+      _zv_reply "$(printf '%s\n' 8 16 24 32 33 64)" "$cur"
+      return ;;
+    -dither)
+      _zv_reply "$(printf '%s\n' tpdf none)" "$cur"
+      return ;;
     -o | -offset | -l | -length | -g | -gain | -i | -interval | -buf | -debug | -f | -freq | \
-      -c | -channel | -b | -bit | -H | -head | -F | -format)
+      -c | -channel | -b | -bit | -H | -head | -F | -format | -or | -oc)
       return ;;
   esac
   if [[ $cur == -* ]]; then

@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "convert/convert.h"
 #include "options/options.h"
 #include "options/setup.h"
 #include "options/usage.h"
@@ -26,6 +29,7 @@
 #include "wavry/playeroptions.h"
 #include "wavry/savedsettings.h"
 #include "wavry/unknownoptions.h"
+#include "zv/sampledata.h"
 
 namespace {
 
@@ -42,13 +46,13 @@ const char* const kFileLabels[] = {"<input file...>"};  // fixed text
 PlayerOptions settings;
 volatile std::sig_atomic_t stop_requested = 0;
 
-struct Format {
-  int samp_bit = 0;
-  int num_channel = 0;
-  double samp_freq = 0.0;
-};
+using zvconvert::Format;
 
 Format formatOf(const zvWaveInfo& wave) { return {wave.samp_bit, wave.num_channel, wave.samp_freq}; }
+
+bool operator==(const Format& a, const Format& b) {
+  return a.samp_bit == b.samp_bit && a.num_channel == b.num_channel && a.samp_freq == b.samp_freq;
+}
 
 // How the work on one input ended.
 enum class InputEnd { kConverted, kFailed, kStopped };
@@ -149,8 +153,8 @@ void showTime(int64_t frames, double rate) {
   showTimeText(text);
 }
 
-void showInput(const char* name, zvPlugin* input, const zvWaveInfo& wave,
-               const zvSongInfo& song, int64_t total_length) {
+void showInput(const char* name, zvPlugin* input, const Format& format, const zvSongInfo& song,
+               int64_t total_length) {
   // fixed texts
   std::FILE* out = zvGetStdout();
   std::fprintf(out, "Input Filename: %s\n", name);
@@ -158,9 +162,9 @@ void showInput(const char* name, zvPlugin* input, const zvWaveInfo& wave,
     std::fprintf(out, "File Type: %s\n", type);
     xzvFree(type);
   }
-  std::fprintf(out, "Sampling Rate: %f\n", wave.samp_freq);
-  std::fprintf(out, "Number of Channels: %d\n", static_cast<int>(wave.num_channel));
-  std::fprintf(out, "Bits/Sample: %d\n", static_cast<int>(wave.samp_bit));
+  std::fprintf(out, "Sampling Rate: %f\n", format.samp_freq);
+  std::fprintf(out, "Number of Channels: %d\n", format.num_channel);
+  std::fprintf(out, "Bits/Sample: %d\n", format.samp_bit);
   std::fprintf(out, "Total Length: %ld\n", static_cast<long>(total_length));
   if (settings.song) zvShowSongInfo(&song, nullptr, out);
 }
@@ -196,6 +200,73 @@ void warnFormatDifferences(const Format& input, const Format& output) {
   if (input.samp_freq != output.samp_freq)
     zvWarning("Sampling rate (%f) is different from target file's one (%f)\n", input.samp_freq,
               output.samp_freq);
+}
+
+// --- The output's format ---
+
+constexpr int kOutputWidths[] = {8, 16, 24, 32, ZV_SAMP_BIT_FLOAT, ZV_SAMP_BIT_DOUBLE};
+
+bool isOutputWidth(int bits) {
+  return std::ranges::find(kOutputWidths, bits) != std::end(kOutputWidths);
+}
+
+// A width as users name it.
+std::string widthName(int bits) {
+  if (bits == ZV_SAMP_BIT_FLOAT) return "32-bit float";
+  if (bits == ZV_SAMP_BIT_DOUBLE) return "64-bit float";
+  return std::to_string(bits) + "-bit";
+}
+
+// The widths to offer a writer that refused bits, nearest first: the
+// narrower ones from the widest down, which lose least, then the wider.
+std::vector<int> widthsNear(int bits) {
+  std::vector<int> widths;
+  for (auto width = std::rbegin(kOutputWidths); width != std::rend(kOutputWidths); ++width) {
+    if (*width < bits) widths.push_back(*width);
+  }
+  for (int width : kOutputWidths) {
+    if (width > bits) widths.push_back(width);
+  }
+  return widths;
+}
+
+void checkConversionOptions() {
+  if (!(settings.output_rate >= 0.0) || !std::isfinite(settings.output_rate))
+    zvUsageError("-or must be a sampling rate above 0 Hz: %g", settings.output_rate);
+  if (settings.output_channels < 0)
+    zvUsageError("-oc must be a channel count above 0: %d", settings.output_channels);
+  if (settings.output_bits != 0 && !isOutputWidth(settings.output_bits))
+    zvUsageError("-ob takes 8, 16, 24 or 32 (integers), 33 (32-bit float) or 64 (64-bit float), "
+                 "not %d", settings.output_bits);
+  if (std::strcmp(settings.dither, "tpdf") != 0 && std::strcmp(settings.dither, "none") != 0)
+    zvUsageError("-dither takes tpdf or none, not %s", settings.dither);
+}
+
+bool dithers() { return std::strcmp(settings.dither, "none") != 0; }
+
+// The input's format with what -or, -oc and -ob ask for instead.
+Format askedFormat(const Format& input) {
+  Format asked = input;
+  if (settings.output_rate > 0.0) asked.samp_freq = settings.output_rate;
+  if (settings.output_channels > 0) asked.num_channel = settings.output_channels;
+  if (settings.output_bits > 0) asked.samp_bit = settings.output_bits;
+  return asked;
+}
+
+// A conversion that cannot be made ends the run before the output is
+// opened, so that no empty file is left.
+void refuseImpossibleConversion(const Format& input, const Format& asked) {
+  if (!zvconvert::canMixChannels(input.num_channel, asked.num_channel))
+    zvError(1, "%s\n", zvconvert::mixRefusal(input.num_channel, asked.num_channel).c_str());
+  std::string why;
+  if (input.samp_freq != asked.samp_freq && !zvconvert::resamplerAvailable(&why))
+    zvError(1, "Can't change the sampling rate: %s\n", why.c_str());
+}
+
+void setFormat(zvWaveInfo* wave, const Format& format) {
+  wave->samp_bit = format.samp_bit;
+  wave->num_channel = format.num_channel;
+  wave->samp_freq = format.samp_freq;
 }
 
 // The writer named, or when writer is empty the one the output's name
@@ -250,6 +321,13 @@ class Player {
   void chooseWriter();
   void chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count);
   void openOutput(zvWaveInfo* wave, zvSongInfo* song);
+  zvPlugin* tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error);
+  zvPlugin* openAtNearestWidth(zvWaveInfo* wave, zvSongInfo* song);
+  bool prepareConversion(const char* name, int block_count);
+  int64_t inputFrames(int64_t output_frames) const;
+  int emit(double* data, int count);
+  int drainConversion();
+  void finishConversion();
   InputEnd moveSamples(zvPlugin* input, const char* name, int64_t offset, int64_t limit,
                        int num_channel, double rate, int block_count);
   bool writeSilence(int64_t silence, int block_count);
@@ -268,6 +346,9 @@ class Player {
   zvPlugin* output_ = nullptr;
   int output_device_ = ZV_PLUGIN_DEVICE_AUDIO;
   Format output_format_;
+  // Between the input's format and the output's, when they differ.
+  zvconvert::Stage stage_;
+  bool converting_ = false;
 };
 
 // A name that says raw samples, or a raw reader's option on the command
@@ -345,11 +426,48 @@ void Player::chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_coun
       deviceBufferSize(total_length, wave->num_channel, block_count, wave->samp_bit / 8);
 }
 
+zvPlugin* Player::tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error) {
+  const char* plugin_name = writer_[0] != '\0' ? writer_ : nullptr;
+  return zvOpenFilePlugin(plugin_name, writesFile() ? settings.output : nullptr, "w",
+                          output_device_, wave, song, argc_, argv_, error);
+}
+
+// A writer that takes the rest of the format but not the input's width,
+// when no width was asked for: the nearest width it takes, said in a line.
+zvPlugin* Player::openAtNearestWidth(zvWaveInfo* wave, zvSongInfo* song) {
+  const int refused = wave->samp_bit;
+  for (int width : widthsNear(refused)) {
+    zvWaveInfo tried = *wave;
+    zvSongInfo tried_song = *song;
+    tried.samp_bit = width;
+    int error = 0;
+    zvPlugin* output = tryOpenOutput(&tried, &tried_song, &error);
+    if (output != nullptr) {
+      *wave = tried;
+      *song = tried_song;
+      zvWarning("%s takes no %s samples; writing %s samples\n", wave->file_type,
+                widthName(refused).c_str(), widthName(width).c_str());
+      return output;
+    }
+    if (error != ZV_PLUGIN_ERROR_SAMP_BIT) return nullptr;
+  }
+  return nullptr;
+}
+
 void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
   int error = 0;
-  const char* plugin_name = writer_[0] != '\0' ? writer_ : nullptr;
-  output_ = zvOpenFilePlugin(plugin_name, writesFile() ? settings.output : nullptr, "w",
-                             output_device_, wave, song, argc_, argv_, &error);
+  const zvWaveInfo asked = *wave;
+  const zvSongInfo asked_song = *song;
+  output_ = tryOpenOutput(wave, song, &error);
+  if (output_ == nullptr && error == ZV_PLUGIN_ERROR_SAMP_BIT && settings.output_bits == 0) {
+    output_ = openAtNearestWidth(wave, song);
+    // None fits: the refusal explained is that of the input's own width.
+    if (output_ == nullptr) {
+      *wave = asked;
+      *song = asked_song;
+      output_ = tryOpenOutput(wave, song, &error);
+    }
+  }
   if (output_ == nullptr) {
     zvDebug(1, nullptr, "plugerror = %d\n", error);  // fixed text
     std::fputs(outputOpenMessage(error), zvGetStderr());
@@ -377,6 +495,51 @@ int Player::writeBlock(const double* data, int count, double weight) {
   return written;
 }
 
+// Sets the stage up for this input when its format is not the output's;
+// false, said so, when there is no conversion between them.
+bool Player::prepareConversion(const char* name, int block_count) {
+  converting_ = false;
+  if (carried_ == output_format_) return true;
+  std::string why;
+  if (!stage_.configure(carried_, output_format_, block_count / carried_.num_channel, dithers(),
+                        settings.gain, &why)) {
+    zvWarning("Can't convert %s: %s\n", name, why.c_str());
+    return false;
+  }
+  converting_ = stage_.active();
+  return true;
+}
+
+// The output's position in frames of the input, for the time display.
+int64_t Player::inputFrames(int64_t output_frames) const {
+  if (!converting_ || carried_.samp_freq == output_format_.samp_freq) return output_frames;
+  return static_cast<int64_t>(static_cast<double>(output_frames) * carried_.samp_freq /
+                              output_format_.samp_freq);
+}
+
+// Writes count samples of the block, through the stage when the formats
+// differ, which may work in the block: the sum of what was written.
+int Player::emit(double* data, int count) {
+  if (!converting_) return writeBlock(data, count, settings.gain);
+  stage_.feed({data, static_cast<std::size_t>(count)});
+  return drainConversion();
+}
+
+int Player::drainConversion() {
+  int written = 0;
+  for (std::span<const double> part = stage_.next(); !part.empty(); part = stage_.next())
+    written += writeBlock(part.data(), static_cast<int>(part.size()), settings.gain);
+  return written;
+}
+
+// The end of an input: what the resampler still holds is written, so that
+// the output lasts as long as the input.
+void Player::finishConversion() {
+  if (!converting_) return;
+  stage_.finish();
+  drainConversion();
+}
+
 // A read error is not an end: what came before it is kept, and the input
 // counts as failed.
 void reportReadError(zvPlugin* input, const char* name, int64_t frames) {
@@ -401,7 +564,7 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
   for (;;) {
     if (!settings.quiet) {
       int64_t position = zvGetPluginCurrentPosition(output_);
-      if (position < 0) position = total / num_channel;
+      position = position < 0 ? total / num_channel : inputFrames(position);
       zvDebug(10, nullptr, "position = %ld\n", static_cast<long>(position));  // fixed text
       showTime(offset + position, rate);
     }
@@ -422,25 +585,34 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
     zvDebug(10, nullptr, "nread = %ld, current_length = %ld, length = %ld\n",
             static_cast<long>(n), static_cast<long>(total), static_cast<long>(limit));
     if (limit > 0 && total >= limit) {
-      writeBlock(block_, static_cast<int>(limit - (total - n)), settings.gain);
+      emit(block_, static_cast<int>(limit - (total - n)));
       return InputEnd::kConverted;
     }
-    const int written = writeBlock(block_, n, settings.gain);
+    const int written = emit(block_, n);
     zvDebug(10, nullptr, "nwrite = %ld\n", static_cast<long>(written));  // fixed text
     if (stop_requested) return InputEnd::kStopped;
   }
 }
 
+// Silence in the output's format: the stage's block of whole output frames
+// when it converts.
 bool Player::writeSilence(int64_t silence, int block_count) {
   if (silence <= 0) return true;
-  std::fill_n(block_, block_count, 0.0);
+  const double* zeros = block_;
+  if (converting_) {
+    const std::span<const double> stage_zeros = stage_.silence();
+    zeros = stage_zeros.data();
+    block_count = static_cast<int>(stage_zeros.size());
+  } else {
+    std::fill_n(block_, block_count, 0.0);
+  }
   for (int64_t sum = 0;;) {
     sum += block_count;
     if (sum >= silence) {
-      writeBlock(block_, static_cast<int>(silence - (sum - block_count)), 1.0);
+      writeBlock(zeros, static_cast<int>(silence - (sum - block_count)), 1.0);
       return true;
     }
-    if (writeBlock(block_, block_count, 1.0) <= 0) return true;
+    if (writeBlock(zeros, block_count, 1.0) <= 0) return true;
     if (stop_requested) return false;
   }
 }
@@ -488,24 +660,36 @@ InputEnd Player::playFile(const char* name) {
   wave.file_filter[0] = '\0';
   if (output_ != nullptr) {
     warnFormatDifferences(carried_, output_format_);
+    // The output block shows the file as it is written.
+    setFormat(&wave, output_format_);
   } else {
     if (settings.help) printHelp(input, writer_, output_device_);
+    const Format asked = askedFormat(carried_);
+    refuseImpossibleConversion(carried_, asked);
+    setFormat(&wave, asked);
     openOutput(&wave, &song);
   }
+  if (!prepareConversion(name, block_count)) {
+    zvCloseFilePlugin(input);
+    return InputEnd::kFailed;
+  }
   nameUnknownOptions(input);
-  if (!settings.quiet) showInput(name, input, wave, song, total_length);
+  if (!settings.quiet) showInput(name, input, carried_, song, total_length);
   zvDebug(10, nullptr, "input plugin: %s\n", zvGetPluginName(input));  // fixed text
   zvDebug(10, nullptr, "total length: %ld\n", static_cast<long>(total_length));  // fixed text
 
-  const double rate = wave.samp_freq;
-  const int channels = wave.num_channel;
+  // Offset and length count in the input, the silence in the output.
+  const double rate = carried_.samp_freq;
+  const int channels = carried_.num_channel;
   // A negative offset plays from the start, and the time shows it so.
   const int64_t offset = std::max<int64_t>(samplesOf(settings.offset, rate, 1), 0);
   const int64_t limit = samplesOf(settings.length, rate, channels);
-  const int64_t silence = samplesOf(settings.interval, rate, channels);
+  const int64_t silence =
+      samplesOf(settings.interval, output_format_.samp_freq, output_format_.num_channel);
   if (offset > 0) zvSeekPlugin(input, offset);
 
   InputEnd end = moveSamples(input, name, offset, limit, channels, rate, block_count);
+  finishConversion();
   if (end != InputEnd::kStopped && !writeSilence(silence, block_count)) end = InputEnd::kStopped;
   zvDebug(10, nullptr, "main loop done\n");  // fixed text
   zvCloseFilePlugin(input);
@@ -613,6 +797,7 @@ int playerMain(int argc, char** argv) {
   }
   takeFilesPastPluginValues(argc, argv, options);
   checkBufferLength(options);
+  checkConversionOptions();
   checkOutputsAreNoInputs(options);
   Player player(argc, argv, options, settings.buffer_length);
 

@@ -17,6 +17,11 @@ struct PlayerOptions {
   std::int32_t buffer_length = 0;
   char output_plugin[ZV_OPTION_VALUE_SIZE] = "";
   char output_format[ZV_OPTION_VALUE_SIZE] = "";
+  // The output's format when it is not the input's; 0 keeps the input's.
+  double output_rate = 0.0;
+  int output_channels = 0;
+  int output_bits = 0;
+  char dither[ZV_OPTION_VALUE_SIZE] = "";
   char* plugin_path = nullptr;
   int song = 0;
   int supported_only = 0;
@@ -31,7 +36,7 @@ struct PlayerOptions {
   int no_setup = 0;
 
   // fixed texts, sic: as designed (the quotes of `help')
-  zvOption table[25] = {
+  zvOption table[29] = {
       {"-o", "-offset", "offset time [s]", "offset", ZV_TYPE_DOUBLE, &offset, nullptr},
       {"-l", "-length", "length of playing [s]", "length", ZV_TYPE_DOUBLE, &length, nullptr},
       {"-O", "-output", "output file (default format: wav)", nullptr, ZV_TYPE_PATH, &output,
@@ -67,6 +72,15 @@ struct PlayerOptions {
        "0"},
       {"-nosetup", nullptr, "use the defaults, read and save no setup file", nullptr,
        ZV_TYPE_BOOLEAN, &no_setup, "0"},
+      // The project's own: the output's format, for one run only.
+      {"-or", nullptr, "output sampling rate [Hz] (default: the input's)", nullptr,
+       ZV_TYPE_DOUBLE, &output_rate, nullptr},
+      {"-oc", nullptr, "output number of channels (default: the input's)", nullptr, ZV_TYPE_INT,
+       &output_channels, nullptr},
+      {"-ob", nullptr, "output bits/sample: 8, 16, 24, 32, 33 (float), 64 (double)", nullptr,
+       ZV_TYPE_INT, &output_bits, nullptr},
+      {"-dither", nullptr, "dither where bits are lost: tpdf or none", nullptr,
+       ZV_TYPE_CHAR_ARRAY, dither, "tpdf"},
   };
 
   PlayerOptions() = default;

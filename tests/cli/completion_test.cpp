@@ -67,6 +67,12 @@ TEST_F(CompletionTest, CompletesOptionsPluginNamesAndFileTypes) {
       // The player's options and those it passes to the raw reader.
       {{"wavry", "-so"}, {"-so", "-song"}},
       {{"wavry", "-fr"}, {"-freq"}},
+      // The output's format: widths and dither types, nothing for a rate.
+      {{"wavry", "-o"}, {"-o", "-ob", "-oc", "-offset", "-op", "-oparam", "-oplugin", "-or",
+                         "-output"}},
+      {{"wavry", "-ob", "3"}, {"32", "33"}},
+      {{"wavry", "-dither", ""}, {"none", "tpdf"}},
+      {{"wavry", "-or", ""}, {}},
       {{"plugvet", "-l"}, {"-list"}},
       // Every plugin that loads, and those of a -path on the line.
       {{"plugvet", "go"}, {"good_single"}},

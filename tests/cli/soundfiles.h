@@ -81,6 +81,21 @@ inline std::vector<double> readFullScale(const std::string& path) {
   return samples;
 }
 
+// Writes samples on the full scale of -1 to 1 at path in format; false
+// when libsndfile refuses.
+inline bool writeFullScale(const std::string& path, int format, int channels, int rate,
+                           const std::vector<double>& samples) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) return false;
+  const auto count = static_cast<sf_count_t>(samples.size());
+  const bool written = sf_write_double(file, samples.data(), count) == count;
+  return sf_close(file) == 0 && written;
+}
+
 // A 16-bit WAV of frames frames whose samples step through the whole range,
 // different in every channel.
 inline SoundFile ramp16(int channels, int rate, int frames) {

@@ -99,7 +99,7 @@ TEST_F(WavryTest, InputsGoIntoOneFileEachFollowedByTheInterval) {
   EXPECT_EQ(out.samples, expected);
 }
 
-TEST_F(WavryTest, LaterInputOfAnotherRateIsWrittenWithAWarning) {
+TEST_F(WavryTest, LaterInputOfAnotherRateIsConvertedWithAWarning) {
   const std::string a = make("a.wav", ramp16(1, 8000, 300));
   const std::string b = make("b.wav", ramp16(1, 11025, 200));
   ProgramResult result = wavry({"-q", "-O", path("out.wav"), a, b});
@@ -108,7 +108,8 @@ TEST_F(WavryTest, LaterInputOfAnotherRateIsWrittenWithAWarning) {
                         "(8000.000000)\n");
   const SoundFile out = readSound(path("out.wav"));
   EXPECT_EQ(out.rate, 8000);
-  EXPECT_EQ(out.frames(), 500);
+  // 200 frames at 11025 Hz last 145.1 frames at 8000.
+  EXPECT_NEAR(out.frames(), 300 + 145, 1);
 }
 
 TEST_F(WavryTest, EmptyOutputPluginChoosesTheWriterByTheFileName) {
@@ -306,9 +307,11 @@ TEST_F(WavryTest, OutputThatCannotBeOpenedEndsWithItsReason) {
            " through io_refuse_channels: io_refuse_channels refused a channel count of 1\n"},
       {{"-op", "output_sndfile", "-O", path("e.mp3"), three}, kChannels,
        "Output " + path("e.mp3") + " through output_sndfile: mp3 takes 1 or 2 channels, not 3\n"},
-      {{"-op", "output_sndfile", "-O", path("b.flac"), wav32}, kBits,
+      // A width asked for with -ob is refused; the input's own gives way to
+      // the nearest one the writer takes.
+      {{"-op", "output_sndfile", "-ob", "32", "-O", path("b.flac"), wav32}, kBits,
        "Output " + path("b.flac") + " through output_sndfile: flac takes 8, 16 or 24 bits, not 32\n"},
-      {{"-op", "output_sndfile", "-OF", "flac", "-O", path("b.flac"), wav32}, kBits,
+      {{"-op", "output_sndfile", "-OF", "flac", "-ob", "32", "-O", path("b.flac"), wav32}, kBits,
        "Output " + path("b.flac") + " through output_sndfile: flac takes 8, 16 or 24 bits, not 32\n"},
       {{"-op", "output_wav", "-O", path("nodir/c.wav"), wav}, kOpen,
        "Output " + path("nodir/c.wav") + " through output_wav: No such file or directory\n"},

@@ -41,7 +41,12 @@ inline std::string playerOptionLines(const char* gain) {
          "    -debug ???                      : debug level\n"
          "    -h -help                        : display this message\n"
          "    --version                       : display the version and exit\n"
-         "    -nosetup                        : use the defaults, read and save no setup file\n";
+         "    -nosetup                        : use the defaults, read and save no setup file\n"
+         "    -or ???                         : output sampling rate [Hz] (default: the input's)\n"
+         "    -oc ???                         : output number of channels (default: the input's)\n"
+         "    -ob ???                         : output bits/sample: 8, 16, 24, 32, 33 (float), 64 "
+         "(double)\n"
+         "    -dither ???[tpdf]               : dither where bits are lost: tpdf or none\n";
 }
 
 // The checker table's option lines as the usage prints them.

@@ -1,0 +1,87 @@
+// The conversion stage's pieces on one block of the player's default size
+// (1024 samples, 512 stereo frames): dither, mixing and resampling, beside
+// a plain copy of the same doubles.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+#include "convert/dither.h"
+#include "convert/mixer.h"
+
+namespace {
+
+constexpr int kFrames = 512;
+
+std::vector<double> testSignal(int count) {
+  std::vector<double> samples(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) samples[i] = 0.5 * std::sin(0.01 * i);
+  return samples;
+}
+
+void setCounters(benchmark::State& state, int samples) {
+  state.SetItemsProcessed(state.iterations() * samples);
+}
+
+void BM_Copy(benchmark::State& state) {
+  const std::vector<double> in = testSignal(2 * kFrames);
+  std::vector<double> out(in.size());
+  for (auto _ : state) {
+    std::copy(in.begin(), in.end(), out.begin());
+    benchmark::DoNotOptimize(out.data());
+  }
+  setCounters(state, 2 * kFrames);
+}
+BENCHMARK(BM_Copy);
+
+void BM_Dither(benchmark::State& state) {
+  std::vector<double> samples = testSignal(2 * kFrames);
+  zvconvert::Dither dither(1.0 / 32768.0);
+  for (auto _ : state) {
+    dither.apply(samples.data(), static_cast<long>(samples.size()));
+    benchmark::DoNotOptimize(samples.data());
+  }
+  setCounters(state, 2 * kFrames);
+}
+BENCHMARK(BM_Dither);
+
+// range(0) → range(1) channels.
+void BM_Mix(benchmark::State& state) {
+  const int from = static_cast<int>(state.range(0)), to = static_cast<int>(state.range(1));
+  const std::vector<double> in = testSignal(from * kFrames);
+  std::vector<double> out(static_cast<std::size_t>(to) * kFrames);
+  const zvconvert::Mixer mixer(from, to);
+  for (auto _ : state) {
+    mixer.mix(in.data(), kFrames, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  setCounters(state, from * kFrames);
+}
+BENCHMARK(BM_Mix)->Args({2, 1})->Args({1, 2})->Args({6, 2});
+
+// A stereo block through the whole stage at 44.1 to 48 kHz.
+void BM_Resample(benchmark::State& state) {
+  zvconvert::Stage stage;
+  std::string why;
+  if (!stage.configure({16, 2, 44100}, {16, 2, 48000}, kFrames, false, 1.0, &why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  const std::vector<double> signal = testSignal(2 * kFrames);
+  std::vector<double> block(signal.size());
+  for (auto _ : state) {
+    std::copy(signal.begin(), signal.end(), block.begin());
+    stage.feed(block);
+    for (auto part = stage.next(); !part.empty(); part = stage.next())
+      benchmark::DoNotOptimize(part.data());
+  }
+  setCounters(state, 2 * kFrames);
+}
+BENCHMARK(BM_Resample);
+
+}  // namespace
+
+BENCHMARK_MAIN();
