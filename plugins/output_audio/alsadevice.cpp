@@ -174,7 +174,8 @@ int Playback::configure(const StreamFormat& format) {
                               static_cast<unsigned>(format.num_channel), format.samp_freq, 1,
                               kBufferUs) < 0)
     return 0;
-  if (alsa.snd_pcm_get_params(pcm_, &buffer_frames_, &period_frames_) < 0) return 0;
+  snd_pcm_uframes_t period = 0;
+  if (alsa.snd_pcm_get_params(pcm_, &buffer_frames_, &period) < 0) return 0;
   frame_bytes_ = alsa.snd_pcm_format_physical_width(format.format) / 8 * format.num_channel;
   samp_freq_ = format.samp_freq;
   frames_written_ = 0;

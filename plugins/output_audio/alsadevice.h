@@ -41,7 +41,6 @@ class Playback {
 
   bool isOpen() const { return pcm_ != nullptr; }
   snd_pcm_uframes_t bufferFrames() const { return buffer_frames_; }
-  snd_pcm_uframes_t periodFrames() const { return period_frames_; }
   // How often the device ran dry and was started again since open.
   std::int64_t underruns() const { return underruns_; }
   // Why the last open failed, in the sound library's words; empty when it
@@ -57,7 +56,6 @@ class Playback {
   int frame_bytes_ = 0;
   unsigned samp_freq_ = 0;
   snd_pcm_uframes_t buffer_frames_ = 0;
-  snd_pcm_uframes_t period_frames_ = 0;
   std::int64_t frames_written_ = 0;
   std::int64_t underruns_ = 0;
   char reason_[512] = "";
