@@ -137,12 +137,9 @@ TEST_F(PulseTest, TwoFilesInARowArriveWholeWithOnlyTheReopenBetween) {
 // --- On time ----------------------------------------------------------------------
 
 // A run that plays too slowly, leaves early or waits for nothing at the
-// end differs from aplay on the same device. The recorder runs for both:
-// a null sink that nobody records keeps a latency of up to two seconds and
-// ends either program's drain late by a varying amount.
+// end differs from aplay on the same device.
 TEST_F(PulseTest, PlaysInTheTimeAplayTakes) {
   const std::string file = make("three.wav", noise(16, 2, 3.0, 3));
-  auto recording = record();
   const auto wavry_start = Clock::now();
   const ProgramResult result = wavry({"-q", file});
   const double wavry_time = seconds(Clock::now() - wavry_start);

@@ -10,17 +10,43 @@ command=${1:?usage: pulseserver.sh start|stop DIR}
 dir=$(realpath -m "${2:?usage: pulseserver.sh start|stop DIR}")
 pid_file="$dir/pulseaudio.pid"
 
-stop_server() {
+# Whether the process runs; one that ended but that its new parent has not
+# yet reaped counts as gone.
+running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Ends the process whose id the file holds with the signal, and forgets it.
+end_process() {
+  local pid_file=$1 signal=$2 pid
   [ -f "$pid_file" ] || return 0
-  local pid
   pid=$(cat "$pid_file")
-  kill "$pid" 2>/dev/null || true
+  kill "-$signal" "$pid" 2>/dev/null || true
   for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
+    running "$pid" || break
     sleep 0.1
   done
   kill -KILL "$pid" 2>/dev/null || true
   rm -f "$pid_file"
+}
+
+stop_server() {
+  # The listener keeps nothing; the server is let to shut down cleanly.
+  end_process "$dir/pacer.pid" KILL
+  end_process "$pid_file" TERM
+}
+
+# A null sink nobody listens to renders up to two seconds at a time, so a
+# recorder that connects waits that long for its first frames and a drain
+# ends late by as much. A client that keeps listening with a short latency
+# makes it play in real time, as a sound card does.
+start_pacer() {
+  PULSE_SERVER="unix:$dir/native" HOME="$dir/home" \
+    setsid parec --device=zvtest.monitor --latency-msec=10 --raw \
+      </dev/null >/dev/null 2>>"$dir/pulseaudio.log" &
+  echo $! >"$dir/pacer.pid"
 }
 
 start_server() {
@@ -43,9 +69,10 @@ start_server() {
   echo $! >"$pid_file"
   for _ in $(seq 100); do
     if PULSE_SERVER="unix:$dir/native" pactl info >/dev/null 2>&1; then
+      start_pacer
       return 0
     fi
-    if ! kill -0 "$(cat "$pid_file")" 2>/dev/null; then break; fi
+    if ! running "$(cat "$pid_file")"; then break; fi
     sleep 0.1
   done
   echo "pulseserver.sh: the PulseAudio server did not start; its log:" >&2
