@@ -313,6 +313,10 @@ class Player {
   InputEnd playFile(const char* name);
   // Closes the output; a file that could not be finished ends the program.
   void closeOutput();
+  // Ends the run's output after a stop: the audio device is let go of
+  // without closing, so it falls silent at once instead of playing out
+  // what it holds; an output file is closed, keeping what was written.
+  void closeOutputStopped();
 
  private:
   zvPlugin* openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
@@ -707,6 +711,12 @@ void Player::closeOutput() {
     zvError(1, "Can't close output file: %s\n", settings.output);
 }
 
+void Player::closeOutputStopped() {
+  if (output_ == nullptr || output_device_ != ZV_PLUGIN_DEVICE_AUDIO) return closeOutput();
+  zvFreePlugin(output_);
+  output_ = nullptr;
+}
+
 // "-buf" doubles. An empty block would move nothing, and a length whose
 // bytes the allocator cannot count is refused rather than turned into a
 // smaller block. Earlier versions saved lengths below 1: one read from a
@@ -814,8 +824,11 @@ int playerMain(int argc, char** argv) {
     end = player.playFile(name);
     failed = failed || end == InputEnd::kFailed;
   }
+  if (end == InputEnd::kStopped) {
+    player.closeOutputStopped();
+    return kStoppedStatus;
+  }
   player.closeOutput();
-  if (end == InputEnd::kStopped) return kStoppedStatus;
   saveSettings(options);
   return failed ? kInputFailedStatus : 0;
 }

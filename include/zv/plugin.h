@@ -105,7 +105,10 @@ typedef struct zvPluginRec {
   void* (*init_instance)(const char* host_text);
   /* 88. [instance thread, instance] Destroys an instance made by
      init_instance: after close, after an open that failed, or on an
-     instance that was never opened. */
+     instance that was never opened. A program may also destroy an open
+     instance without closing it, when it gives up on the output (a player
+     stopped by the user lets go of the audio device so): the plugin then
+     stops at once, dropping what it has not yet played or written. */
   int (*free_instance)(void* instance);
   /* 96. Optional. [instance thread, instance, before open] Returns the
      instance's options object, owned by the plugin, for the host to fill

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "zv/pluginio.h"
@@ -26,7 +28,8 @@ namespace {
   X(snd_pcm_hw_params_test_format) X(snd_pcm_hw_params_test_channels)                   \
   X(snd_pcm_hw_params_test_rate) X(snd_pcm_set_params) X(snd_pcm_get_params)            \
   X(snd_pcm_format_physical_width) X(snd_pcm_writei) X(snd_pcm_wait) X(snd_pcm_recover) \
-  X(snd_pcm_delay) X(snd_pcm_drain) X(snd_pcm_state) X(snd_config_update_free_global)
+  X(snd_pcm_delay) X(snd_pcm_drain) X(snd_pcm_drop) X(snd_pcm_state)                  \
+  X(snd_config_update_free_global) X(snd_lib_error_set_handler) X(snd_strerror)
 
 struct AlsaLibrary {
 #define ZV_ALSA_POINTER(name) decltype(&::name) name;
@@ -39,6 +42,28 @@ AlsaLibrary alsa;
 bool alsa_loaded = false;
 pthread_once_t alsa_once = PTHREAD_ONCE_INIT;
 
+// --- The sound library's own messages --------------------------------------------
+
+// What the sound library said on this thread since the last device was
+// opened. Left alone, it prints its messages on the error stream, ahead of
+// the player's own; kept here, the first of them becomes the reason a
+// device could not be opened, the one that says what went wrong.
+thread_local char alsa_message[384];
+
+void keepAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int error,
+                     const char* format, ...) {
+  if (alsa_message[0] != '\0') return;
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(alsa_message, sizeof alsa_message, format, args);
+  va_end(args);
+  if (error != 0) {
+    const std::size_t used = std::strlen(alsa_message);
+    std::snprintf(alsa_message + used, sizeof alsa_message - used, " (%s)",
+                  alsa.snd_strerror(error));
+  }
+}
+
 void lookUpAlsa() {
   // Kept for the rest of the run, as a linked library would be.
   void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
@@ -50,6 +75,7 @@ void lookUpAlsa() {
   ZV_ALSA_FUNCTIONS(ZV_ALSA_LOOKUP)
 #undef ZV_ALSA_LOOKUP
   alsa_loaded = found;
+  if (alsa_loaded) alsa.snd_lib_error_set_handler(keepAlsaMessage);
 }
 
 bool loadAlsa() {
@@ -63,8 +89,11 @@ bool loadAlsa() {
 constexpr int kWaitMs = 2000;
 // How long draining may outlast the sound still in the device.
 constexpr int kDrainMarginMs = 1000;
-// The device buffer when the host asks for none: half a second.
-constexpr unsigned kDefaultLatencyUs = 500000;
+// The device buffer, whatever the host's transfers: long enough that a
+// busy machine, or a sound server scheduling other clients, does not let
+// it run dry, short enough that a stop is heard at once. ALSA divides it
+// into four periods.
+constexpr unsigned kBufferUs = 150000;
 
 // Devices open in this process. ALSA keeps its parsed configuration for the
 // whole process; it is given back when the last device closes.
@@ -93,12 +122,6 @@ int refusal(snd_pcm_t* pcm, const StreamFormat& format) {
   return 1;
 }
 
-unsigned latencyUs(const StreamFormat& format) {
-  if (format.buffer_frames == 0) return kDefaultLatencyUs;
-  const double us = 1e6 * static_cast<double>(format.buffer_frames) / format.samp_freq;
-  return static_cast<unsigned>(std::clamp(us, 1.0, 10e6));
-}
-
 std::int64_t monotonicMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -108,20 +131,37 @@ std::int64_t monotonicMs() {
 }  // namespace
 
 Playback::~Playback() {
-  if (pcm_ != nullptr) releaseDevice(pcm_);
+  if (pcm_ == nullptr) return;
+  alsa.snd_pcm_drop(pcm_);
+  releaseDevice(pcm_);
+}
+
+void Playback::keepFailure(const char* device, const char* what, int error) {
+  const char* said = alsa_message[0] != '\0' ? alsa_message : alsa.snd_strerror(error);
+  std::snprintf(reason_, sizeof reason_, "ALSA device \"%s\" %s: %s", device, what, said);
 }
 
 int Playback::open(const char* device, const StreamFormat& format) {
   if (pcm_ != nullptr) return ZV_PLUGIN_ERROR;
-  if (!loadAlsa()) return 0;
+  reason_[0] = '\0';
+  if (!loadAlsa()) {
+    std::snprintf(reason_, sizeof reason_, "the ALSA library libasound.so.2 cannot be loaded");
+    return 0;
+  }
+  alsa_message[0] = '\0';
   snd_pcm_t* pcm = nullptr;
   // Without SND_PCM_NONBLOCK, a device that another program holds would
   // keep open waiting until it is let go.
-  if (alsa.snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return 0;
+  const int opened = alsa.snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  if (opened < 0) {
+    keepFailure(device, "cannot be opened", opened);
+    return 0;
+  }
   ++open_devices;
   pcm_ = pcm;
   const int configured = configure(format);
   if (configured != 1) {
+    if (configured == 0) keepFailure(device, "cannot be set up", -EINVAL);
     releaseDevice(pcm_);
     pcm_ = nullptr;
   }
@@ -132,13 +172,14 @@ int Playback::configure(const StreamFormat& format) {
   if (const int refused = refusal(pcm_, format); refused != 1) return refused;
   if (alsa.snd_pcm_set_params(pcm_, format.format, SND_PCM_ACCESS_RW_INTERLEAVED,
                               static_cast<unsigned>(format.num_channel), format.samp_freq, 1,
-                              latencyUs(format)) < 0)
+                              kBufferUs) < 0)
     return 0;
   snd_pcm_uframes_t period = 0;
   if (alsa.snd_pcm_get_params(pcm_, &buffer_frames_, &period) < 0) return 0;
   frame_bytes_ = alsa.snd_pcm_format_physical_width(format.format) / 8 * format.num_channel;
   samp_freq_ = format.samp_freq;
   frames_written_ = 0;
+  underruns_ = 0;
   return 1;
 }
 
@@ -155,6 +196,8 @@ std::int64_t Playback::write(const void* data, std::int64_t frames) {
       if (alsa.snd_pcm_wait(pcm_, kWaitMs) == 0) break;  // the device stopped taking samples
     } else if (alsa.snd_pcm_recover(pcm_, static_cast<int>(result), 1) < 0) {
       break;  // an underrun or a suspend recovers; anything else ends the write
+    } else if (result == -EPIPE) {
+      ++underruns_;
     }
   }
   frames_written_ += done;

@@ -9,13 +9,11 @@
 
 namespace zvalsa {
 
-// What to play: the ALSA sample format, the layout and, when above 0, the
-// device buffer in frames.
+// What to play: the ALSA sample format and the layout.
 struct StreamFormat {
   snd_pcm_format_t format;
   int num_channel;
   unsigned samp_freq;
-  snd_pcm_uframes_t buffer_frames;
 };
 
 class Playback {
@@ -23,13 +21,16 @@ class Playback {
   Playback() = default;
   Playback(const Playback&) = delete;
   Playback& operator=(const Playback&) = delete;
+  // A device still open is stopped at once: what it holds is not played.
   ~Playback();
 
   // Opens device and sets it up; 1, or the host's error code for what the
-  // device refused (0 when it cannot be opened at all, or is busy).
+  // device refused (0 when it cannot be opened at all, or is busy, and
+  // failureReason says why).
   int open(const char* device, const StreamFormat& format);
   // Plays frames of interleaved samples; returns the frames the device
-  // took, fewer when it stopped taking them.
+  // took, fewer when it stopped taking them. A device that ran dry is
+  // started again, and counted.
   std::int64_t write(const void* data, std::int64_t frames);
   // Frames written that the device has played: written minus its delay.
   std::int64_t playedFrames() const;
@@ -40,16 +41,24 @@ class Playback {
 
   bool isOpen() const { return pcm_ != nullptr; }
   snd_pcm_uframes_t bufferFrames() const { return buffer_frames_; }
+  // How often the device ran dry and was started again since open.
+  std::int64_t underruns() const { return underruns_; }
+  // Why the last open failed, in the sound library's words; empty when it
+  // did not fail or nothing is known.
+  const char* failureReason() const { return reason_; }
 
  private:
   int configure(const StreamFormat& format);
   bool drainBounded();
+  void keepFailure(const char* device, const char* what, int error);
 
   snd_pcm_t* pcm_ = nullptr;
   int frame_bytes_ = 0;
   unsigned samp_freq_ = 0;
   snd_pcm_uframes_t buffer_frames_ = 0;
   std::int64_t frames_written_ = 0;
+  std::int64_t underruns_ = 0;
+  char reason_[512] = "";
 };
 
 }  // namespace zvalsa

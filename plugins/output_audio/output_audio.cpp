@@ -30,6 +30,20 @@ struct AudioOut {
   zvalsa::Playback playback;
   // Floating-point samples played that lay beyond full scale.
   std::int64_t limited = 0;
+  // The player's own "-q", read here too so that the underruns a quiet
+  // run does not want to hear of stay unsaid. Hidden from the usage: it
+  // is the player's option, not a second one.
+  int quiet = 0;
+  zvOption table[1] = {{"-q", "-quiet", nullptr, nullptr, ZV_TYPE_BOOLEAN, &quiet, nullptr}};
+  zvOptions options{};
+
+  AudioOut() {
+    options.num_option = 1;
+    options.table = table;
+    options.arg_index = 1;
+  }
+  AudioOut(const AudioOut&) = delete;
+  AudioOut& operator=(const AudioOut&) = delete;
 
   // The host counts a device buffer in samples times samp_bit / 8 bytes.
   int hostBytesPerFrame() const { return samp_bit / 8 * num_channel; }
@@ -101,6 +115,16 @@ int getBufferSize(void* instance, int* bytes) noexcept {
   return ZV_TRUE;
 }
 
+// --- Options -------------------------------------------------------------------
+
+zvOptions* getOptions(void* instance, const char* /*host_text*/) noexcept {
+  return &self<AudioOut>(instance).options;
+}
+
+int setOptions(void* instance, zvOptions* options) noexcept {
+  return options == &self<AudioOut>(instance).options ? ZV_TRUE : ZV_FALSE;
+}
+
 // --- Device --------------------------------------------------------------------
 
 constexpr std::array<const char*, 2> kTypeNames = {"audio", nullptr};
@@ -109,10 +133,13 @@ constexpr std::array<const char*, 2> kTypeDescriptions = {"ALSA audio device", n
 int open(void* instance, const char* /*file_name*/, const char* mode) noexcept {
   AudioOut& out = self<AudioOut>(instance);
   if (mode == nullptr || mode[0] != 'w') return ZV_PLUGIN_ERROR;
-  const zvalsa::StreamFormat format{
-      alsaFormat(out.samp_bit), out.num_channel, out.samp_freq,
-      static_cast<snd_pcm_uframes_t>(out.buffer_bytes / out.hostBytesPerFrame())};
+  const zvalsa::StreamFormat format{alsaFormat(out.samp_bit), out.num_channel, out.samp_freq};
   return out.playback.open(deviceName(), format);
+}
+
+const char* getErrorText(void* instance) noexcept {
+  const char* reason = self<AudioOut>(instance).playback.failureReason();
+  return reason[0] != '\0' ? reason : nullptr;
 }
 
 // The user hears the overs at full scale, so is told how many there were.
@@ -123,10 +150,20 @@ void reportLimited(std::int64_t limited) {
                static_cast<long long>(limited), one ? "sample" : "samples", one ? "was" : "were");
 }
 
+// Each underrun was a gap in the sound; the user is told they were the
+// device's, not the file's.
+void reportUnderruns(std::int64_t underruns) {
+  if (underruns <= 0) return;
+  std::fprintf(stderr, "output_audio: %lld %s: the device ran out of samples\n",
+               static_cast<long long>(underruns), underruns == 1 ? "underrun" : "underruns");
+}
+
 int close(void* instance) noexcept {
   AudioOut& out = self<AudioOut>(instance);
+  const std::int64_t underruns = out.playback.underruns();
   const bool closed = out.playback.close();
   reportLimited(out.limited);
+  if (!out.quiet) reportUnderruns(underruns);
   return closed ? ZV_TRUE : ZV_FALSE;
 }
 
@@ -214,8 +251,12 @@ constexpr const char* kInformation =
     "Bits/sample: 8 (played as 16), 16, 24, 32, 33 (32-bit float),\n"
     "64 (64-bit float). Floating point beyond full scale is played at full\n"
     "scale, and the number of such samples is told at the end.\n"
-    "The buffer size the player asks for becomes the device buffer.\n"
-    "No options of its own.\n";
+    "The device buffer holds 150 ms in four periods, whatever the player's\n"
+    "buffer size; a device that runs dry is restarted, and the number of\n"
+    "underruns is told after the file unless -q is given. A stop (Ctrl-C)\n"
+    "silences the device at once. The sound library's messages become the\n"
+    "reason a device cannot be opened.\n"
+    "No options of its own; it follows the player's -q.\n";
 
 constinit zvIoPluginRec record = zvplug::ioRecord({
     .kind = zvplug::IoKind::Output,
@@ -225,7 +266,9 @@ constinit zvIoPluginRec record = zvplug::ioRecord({
     .description = "Audio device output (ALSA)",
     .information = kInformation,
     .instances = zvplug::kInstancesOf<AudioOut>,
+    .get_options = getOptions, .set_options = setOptions,
     .file_types = zvplug::oneFileType(kTypeNames.data(), kTypeDescriptions.data()),
+    .get_error_text = getErrorText,
     .set_buffer_size = setBufferSize, .get_buffer_size = getBufferSize,
     .set_samp_bit = setSampBit, .get_samp_bit = getSampBit,
     .set_num_channel = setNumChannel, .get_num_channel = getNumChannel,

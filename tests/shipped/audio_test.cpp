@@ -67,25 +67,39 @@ TEST_P(AudioWidths, DeviceGetsTheSamplesWritten) {
 INSTANTIATE_TEST_SUITE_P(Formats, AudioWidths, ::testing::Values(8, 16, 24, 32, 33, 64),
                          [](const auto& info) { return std::to_string(info.param) + "bits"; });
 
-TEST_F(AudioTest, BufferSizeBecomesTheDeviceBuffer) {
-  for (const int bytes : {4096, 65536}) {
+// The player asks for one transfer; the device keeps a buffer of its own
+// that a busy machine does not run dry, yet short enough for a stop to be
+// heard at once.
+TEST_F(AudioTest, DeviceBufferHoldsAboutASeventhOfASecondWhateverTheRequest) {
+  constexpr int kBytesPerSecond = 48000 * 2 * 2;
+  for (const int bytes : {0, 128, 4096, 65536, 1 << 20}) {
     OpenResult opened = openDevice(16, 2, bytes);
     ASSERT_EQ(opened.error, 1);
-    EXPECT_GE(opened.wave.buffer_size, bytes / 2) << bytes;
-    EXPECT_LE(opened.wave.buffer_size, bytes * 2) << bytes;
+    EXPECT_GE(opened.wave.buffer_size, kBytesPerSecond / 10) << bytes;
+    EXPECT_LE(opened.wave.buffer_size, kBytesPerSecond / 5) << bytes;
     EXPECT_EQ(zvCloseFilePlugin(opened.plugin), ZV_TRUE);
   }
 }
 
-// A device that is not there is refused at open, at once.
-TEST_F(AudioTest, MissingDeviceIsRefusedAtOnce) {
-  for (const std::string device : {"nocard", "undefined_device"}) {
-    fsfixtures::ScopedEnv named("AUDIODEV", device);
+// A device that is not there is refused at open, at once, and the sound
+// library's words for it become the reason the host gives.
+TEST_F(AudioTest, MissingDeviceIsRefusedAtOnceWithTheLibrarysReason) {
+  struct Case {
+    std::string device;
+    std::string said;
+  };
+  for (const Case& c : {Case{"nocard", "card index 99"},
+                        Case{"undefined_device", "Unknown PCM undefined_device"}}) {
+    fsfixtures::ScopedEnv named("AUDIODEV", c.device);
     const auto start = std::chrono::steady_clock::now();
     OpenResult opened = openDevice(16, 2);
-    EXPECT_EQ(opened.plugin, nullptr) << device;
-    EXPECT_EQ(opened.error, 0) << device;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << device;
+    EXPECT_EQ(opened.plugin, nullptr) << c.device;
+    EXPECT_EQ(opened.error, 0) << c.device;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.device;
+    const std::string reason = zvGetOpenFailureReason();
+    EXPECT_NE(reason.find("ALSA device \"" + c.device + "\" cannot be opened: "),
+              std::string::npos) << reason;
+    EXPECT_NE(reason.find(c.said), std::string::npos) << reason;
   }
 }
 

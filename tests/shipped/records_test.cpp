@@ -163,8 +163,9 @@ const RecordCase kRecordCases[] = {
      ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA, 0, "Audio device output (ALSA)",
      "output_audio: plays on an ALSA device.", List{{"audio"}}, List{{"ALSA audio device"}},
      std::nullopt, true,
-     joined({{"head.init_instance", "head.free_instance", "set_file_type",
-              "get_file_type_index", "set_buffer_size", "get_buffer_size"},
+     joined({{"head.init_instance", "head.free_instance", "head.get_options",
+              "head.set_options", "set_file_type", "get_file_type_index", "get_error_text",
+              "set_buffer_size", "get_buffer_size"},
              kFormatEntries,
              {"open", "close", "get_current_position", "output.write"}})},
 };
