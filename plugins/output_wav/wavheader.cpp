@@ -111,8 +111,8 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // A size that says "unknown": what sox and ffmpeg read as a stream's end.
 constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
 
-// KSDATAFORMAT_SUBTYPE_PCM and _IEEE_FLOAT: the format tag, then the GUID
-// tail that every WAVE subtype shares.
+// KSDATAFORMAT_SUBTYPE_PCM: the format tag, then the GUID tail that every
+// WAVE subtype shares.
 constexpr std::uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                              0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
@@ -162,21 +162,22 @@ void fillWaveFormat(WaveFormat& wave, std::uint16_t tag, const SampleFormat& for
   wave.bits_per_sample.set(static_cast<std::uint64_t>(8 * bytes));
 }
 
+// Floating point is always IEEE float: sox warns of the extensible form
+// of it, and writes IEEE float itself whatever the channels.
 void appendFormat(Appender& out, const SampleFormat& format) {
-  const bool floating = isFloat(format.samp_bit);
-  if (format.num_channel > 2 || (!floating && format.samp_bit > 16)) {
+  if (isFloat(format.samp_bit)) {
+    auto* chunk = out.append<FloatFormatChunk>();
+    setId(chunk->chunk, "fmt ", sizeof *chunk - sizeof(ChunkHead));
+    fillWaveFormat(chunk->format, kFormatFloat, format);
+  } else if (format.num_channel > 2 || format.samp_bit > 16) {
     auto* chunk = out.append<ExtensibleFormatChunk>();
     setId(chunk->chunk, "fmt ", sizeof *chunk - sizeof(ChunkHead));
     fillWaveFormat(chunk->format, kFormatExtensible, format);
     chunk->extra_size.set(22);
     chunk->valid_bits.set(static_cast<std::uint64_t>(8 * storedBytes(format.samp_bit)));
     chunk->channel_mask.set(channelMaskOf(format.num_channel));
-    chunk->sub_format[0] = floating ? kFormatFloat : kFormatPcm;
+    chunk->sub_format[0] = kFormatPcm;
     std::memcpy(chunk->sub_format + 2, kSubFormatTail, sizeof kSubFormatTail);
-  } else if (floating) {
-    auto* chunk = out.append<FloatFormatChunk>();
-    setId(chunk->chunk, "fmt ", sizeof *chunk - sizeof(ChunkHead));
-    fillWaveFormat(chunk->format, kFormatFloat, format);
   } else {
     auto* chunk = out.append<PcmFormatChunk>();
     setId(chunk->chunk, "fmt ", sizeof *chunk - sizeof(ChunkHead));

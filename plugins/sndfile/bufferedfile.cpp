@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -191,6 +192,20 @@ void keepWholeWrites(BufferedStream& stream) {
     static_cast<void>(ftruncate(fileno(stream.file), stream.whole_end));
 }
 
+// Whether libsndfile writes info's format to a pipe. It writes part of a
+// header before it refuses one, so the trial is on a pipe of its own, which
+// holds that much; sf_strerror(NULL) then says why.
+bool streamsFormat(const SF_INFO& info) {
+  int ends[2];
+  if (pipe(ends) != 0) return false;
+  SF_INFO trial = info;
+  SNDFILE* file = sf_open_fd(ends[1], SFM_WRITE, &trial, SF_FALSE);
+  if (file != nullptr) sf_close(file);
+  close(ends[0]);
+  close(ends[1]);
+  return file != nullptr;
+}
+
 }  // namespace
 
 // --- Opening and closing -----------------------------------------------------------
@@ -207,11 +222,16 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
   // cannot stream with its reason.
   if (lseek(fileno(opened->file), 0, SEEK_CUR) < 0) {
     opened->unseekable = true;
-    if (SNDFILE* file = sf_open_fd(fileno(opened->file), mode, info, SF_FALSE)) {
+    SNDFILE* file = nullptr;
+    if (!opened->writing || streamsFormat(*info))
+      file = sf_open_fd(fileno(opened->file), mode, info, SF_FALSE);
+    if (file != nullptr) {
       *stream = opened;
       return file;
     }
     closeStream(opened);
+    // libsndfile's reason, not what closing said after it.
+    errno = 0;
     return nullptr;
   }
   // A file with more LIST chunks to hide than can be is refused.

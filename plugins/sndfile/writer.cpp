@@ -350,8 +350,12 @@ int writerOpen(void* instance, const char* file_name, const char* mode) noexcept
   errno = 0;
   writer.file = openBuffered(file_name, SFM_WRITE, &info, &writer.stream);
   if (writer.file == nullptr) {
-    // The system's reason when the file itself failed, else libsndfile's.
-    setReason(writer, "%s", errno != 0 ? std::strerror(errno) : sf_strerror(nullptr));
+    // The system's reason when the file itself failed, else libsndfile's,
+    // without the "Error : " the host's message says already.
+    constexpr char kPrefix[] = "Error : ";
+    const char* why = errno != 0 ? std::strerror(errno) : sf_strerror(nullptr);
+    if (std::strncmp(why, kPrefix, sizeof kPrefix - 1) == 0) why += sizeof kPrefix - 1;
+    setReason(writer, "%s", why);
     return 0;
   }
   writeTags(writer.file, writer.tags);
