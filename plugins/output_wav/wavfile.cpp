@@ -149,7 +149,8 @@ void* openWav(const char* path, int samp_bit, int num_channel, int samp_freq,
     file->sample_bytes = storedBytes(samp_bit);
     file->frame_bytes = file->sample_bytes * num_channel;
     buildHeader({samp_bit, num_channel, samp_freq}, tags, file->start < 0, &file->header);
-    const auto written = static_cast<std::size_t>(std::max<off_t>(file->start, 0)) + file->header.size;
+    const auto written =
+        static_cast<std::size_t>(std::max<off_t>(file->start, 0)) + file->header.size;
     file->fill_limit = sizeof file->buffer - written % sizeof file->buffer;
     if (writeAll(file->fd, file->header.bytes, file->header.size) == file->header.size)
       return file;

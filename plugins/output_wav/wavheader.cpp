@@ -124,7 +124,9 @@ std::uint32_t channelMaskOf(int num_channel) {
   return num_channel >= 1 && num_channel <= kKnown ? kChannelMasks[num_channel - 1] : 0;
 }
 
-bool isFloat(int samp_bit) { return samp_bit == ZV_SAMP_BIT_FLOAT || samp_bit == ZV_SAMP_BIT_DOUBLE; }
+bool isFloat(int samp_bit) {
+  return samp_bit == ZV_SAMP_BIT_FLOAT || samp_bit == ZV_SAMP_BIT_DOUBLE;
+}
 
 // --- Building ----------------------------------------------------------------------
 

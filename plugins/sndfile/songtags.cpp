@@ -94,8 +94,8 @@ void readTags(SNDFILE* file, zvSongInfo& song_info) noexcept {
   if (const char* track = sf_get_string(file, SF_STR_TRACKNUMBER)) readTrack(track, song_info);
 }
 
-void forEachTag(const zvSongInfo& song_info, void (*each)(int sf_string, const char* text, void* user),
-                void* user) noexcept {
+void forEachTag(const zvSongInfo& song_info,
+                void (*each)(int sf_string, const char* text, void* user), void* user) noexcept {
   for (const TextTag& tag : kTextTags) {
     if ((song_info.info_mask & tag.bit) == 0) continue;
     // The record's texts should end within their fields, but need not.

@@ -101,8 +101,9 @@ TEST_P(WavReaders, ReadWithoutAWarning) {
 
   // A plain PCM or float header names no speakers; without this ffmpeg
   // notes the layout it guesses, for sox's own files too.
-  const ProgramResult ffmpeg = shell(std::string(FFMPEG_PROGRAM) +
-                                     " -nostdin -v warning -guess_layout_max 0 -i out.wav -f null -");
+  const ProgramResult ffmpeg =
+      shell(std::string(FFMPEG_PROGRAM) +
+            " -nostdin -v warning -guess_layout_max 0 -i out.wav -f null -");
   EXPECT_EQ(ffmpeg.status, 0);
   EXPECT_EQ(ffmpeg.err, "");
 }

@@ -93,7 +93,8 @@ TEST_P(WavHeaderForm, EveryFieldOfAnEmptyFile) {
     EXPECT_EQ(le(header, 74, 2), static_cast<std::uint64_t>(c.stored_bits));
     EXPECT_EQ(le(header, 76, 4), c.channel_mask);
     // KSDATAFORMAT_SUBTYPE_PCM.
-    const std::uint8_t guid[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    const std::uint8_t guid[16] = {1, 0,    0, 0,    0,    0,    0x10, 0,
+                                   0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
     EXPECT_EQ(std::memcmp(header.bytes + 80, guid, sizeof guid), 0);
   }
   std::size_t at = 56 + static_cast<std::size_t>(c.format_size);
