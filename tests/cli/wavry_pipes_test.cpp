@@ -114,20 +114,33 @@ TEST_F(WavryPipesTest, StandardOutputOnAFileGetsItsSizes) {
   expectInputSamples("out.wav");
 }
 
-TEST_F(WavryPipesTest, WriterThatCannotStreamIsRefusedWithItsReason) {
+// libsndfile's writers take a pipe for the formats it streams; the others
+// are refused before a byte of them reaches it.
+TEST_F(WavryPipesTest, OtherWritersStreamWhatLibsndfileStreams) {
   make("in.wav", ramp16(2, 8000, 1000));
-  const ProgramResult result =
+  const ProgramResult au = shell("WAVRY -q -op output_sndfile -OF au -O - in.wav | cat >out.au");
+  EXPECT_EQ(au.status, 0) << au.err;
+  EXPECT_TRUE(readSound(path("out.au")).samples == readSound(path("in.wav")).samples);
+
+  const ProgramResult aiff =
       shell("{ WAVRY -q -op output_sndfile -OF aiff -O - in.wav; echo $? >status; } | cat >out");
   EXPECT_EQ(readFile(path("status")), "1\n");
-  EXPECT_TRUE(contains(result.err, "this file format does not support pipe write")) << result.err;
+  EXPECT_TRUE(contains(aiff.err,
+                       "through output_sndfile: this file format does not support pipe write.\n"))
+      << aiff.err;
   EXPECT_EQ(readFile(path("out")), "");
 }
 
+// From a pipe, and from a file the shell opened.
 TEST_F(WavryPipesTest, StandardInputIsRead) {
   make("in.wav", ramp16(2, 44100, 20000));
-  const ProgramResult result = shell("cat in.wav | WAVRY -q -O out.wav -");
-  EXPECT_EQ(result.status, 0) << result.err;
-  expectInputSamples("out.wav");
+  for (const std::string script :
+       {"cat in.wav | WAVRY -q -O out.wav -", "WAVRY -q -O out.wav - <in.wav"}) {
+    const ProgramResult result = shell(script);
+    EXPECT_EQ(result.status, 0) << script << result.err;
+    expectInputSamples("out.wav");
+    fs::remove(path("out.wav"));
+  }
 }
 
 // The FIFO is opened once: a second open would wait for a writer that has
