@@ -23,7 +23,6 @@ struct WavFile {
   off_t start = -1;
   Header header;
   int samp_bit = 16;
-  int sample_bytes = 2;
   int frame_bytes = 2;
   // Sample bytes that reached the file.
   std::uint64_t data_bytes = 0;
@@ -62,21 +61,28 @@ bool flushBuffer(WavFile& file) {
 
 // --- Samples -----------------------------------------------------------------------
 
-void putLittleEndian(std::uint8_t* out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+template <int Bytes>
+void putLittleEndian(std::uint8_t* out, std::uint64_t value) {
+  for (int i = 0; i < Bytes; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// Stores count samples through store, which puts one into its bytes; how
-// many were stored before the file refused more.
-template <typename Source, typename Store>
+// Stores count samples of Bytes each through store, which puts one into
+// its bytes; how many were stored before the file refused more. Each run
+// between two writes is a loop without a test, which the compiler unrolls
+// and vectorises.
+template <int Bytes, typename Source, typename Store>
 std::int64_t storeAll(WavFile& file, const Source* data, std::int64_t count, Store store) {
-  const auto size = static_cast<std::size_t>(file.sample_bytes);
-  for (std::int64_t i = 0; i < count; ++i) {
-    if (file.buffered + size > file.fill_limit && !flushBuffer(file)) return i;
-    store(file.buffer + file.buffered, data[i]);
-    file.buffered += size;
+  std::int64_t done = 0;
+  while (done < count) {
+    if (file.buffered + Bytes > file.fill_limit && !flushBuffer(file)) return done;
+    const auto room = static_cast<std::int64_t>((file.fill_limit - file.buffered) / Bytes);
+    const std::int64_t n = std::min(room, count - done);
+    std::uint8_t* out = file.buffer + file.buffered;
+    for (std::int64_t i = 0; i < n; ++i) store(out + i * Bytes, data[done + i]);
+    file.buffered += static_cast<std::size_t>(n) * Bytes;
+    done += n;
   }
-  return count;
+  return done;
 }
 
 // The host hands 8 and 24 bits in larger containers, at their own scale;
@@ -90,30 +96,35 @@ std::uint64_t clippedTo(Source value) {
 std::int64_t storeSamples(WavFile& file, const void* data, std::int64_t count) {
   switch (file.samp_bit) {
     case 8:
-      return storeAll(file, static_cast<const short*>(data), count, [](std::uint8_t* out, short v) {
-        out[0] = static_cast<std::uint8_t>(clippedTo<8>(v) + 128);
-      });
+      return storeAll<1>(file, static_cast<const short*>(data), count,
+                         [](std::uint8_t* out, short v) {
+                           putLittleEndian<1>(out, clippedTo<8>(v) + 128);
+                         });
     case 16:
-      return storeAll(file, static_cast<const short*>(data), count, [](std::uint8_t* out, short v) {
-        putLittleEndian(out, static_cast<std::uint16_t>(v), 2);
-      });
+      return storeAll<2>(file, static_cast<const short*>(data), count,
+                         [](std::uint8_t* out, short v) {
+                           putLittleEndian<2>(out, static_cast<std::uint16_t>(v));
+                         });
     case 24:
-      return storeAll(file, static_cast<const int*>(data), count, [](std::uint8_t* out, int v) {
-        putLittleEndian(out, clippedTo<24>(v), 3);
-      });
+      return storeAll<3>(file, static_cast<const int*>(data), count,
+                         [](std::uint8_t* out, int v) {
+                           putLittleEndian<3>(out, clippedTo<24>(v));
+                         });
     case 32:
-      return storeAll(file, static_cast<const int*>(data), count, [](std::uint8_t* out, int v) {
-        putLittleEndian(out, static_cast<std::uint32_t>(v), 4);
-      });
+      return storeAll<4>(file, static_cast<const int*>(data), count,
+                         [](std::uint8_t* out, int v) {
+                           putLittleEndian<4>(out, static_cast<std::uint32_t>(v));
+                         });
     case ZV_SAMP_BIT_FLOAT:
-      return storeAll(file, static_cast<const float*>(data), count, [](std::uint8_t* out, float v) {
-        putLittleEndian(out, std::bit_cast<std::uint32_t>(v), 4);
-      });
+      return storeAll<4>(file, static_cast<const float*>(data), count,
+                         [](std::uint8_t* out, float v) {
+                           putLittleEndian<4>(out, std::bit_cast<std::uint32_t>(v));
+                         });
     case ZV_SAMP_BIT_DOUBLE:
-      return storeAll(file, static_cast<const double*>(data), count,
-                      [](std::uint8_t* out, double v) {
-                        putLittleEndian(out, std::bit_cast<std::uint64_t>(v), 8);
-                      });
+      return storeAll<8>(file, static_cast<const double*>(data), count,
+                         [](std::uint8_t* out, double v) {
+                           putLittleEndian<8>(out, std::bit_cast<std::uint64_t>(v));
+                         });
     default: return 0;
   }
 }
@@ -146,8 +157,7 @@ void* openWav(const char* path, int samp_bit, int num_channel, int samp_freq,
   if (file->fd >= 0) {
     file->start = headerStart(file->fd);
     file->samp_bit = samp_bit;
-    file->sample_bytes = storedBytes(samp_bit);
-    file->frame_bytes = file->sample_bytes * num_channel;
+    file->frame_bytes = storedBytes(samp_bit) * num_channel;
     buildHeader({samp_bit, num_channel, samp_freq}, tags, file->start < 0, &file->header);
     const auto written =
         static_cast<std::size_t>(std::max<off_t>(file->start, 0)) + file->header.size;
