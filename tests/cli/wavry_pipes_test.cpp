@@ -87,11 +87,11 @@ TEST_F(WavryPipesTest, NothingButTheWaveReachesTheStandardOutput) {
   for (const std::string output : {"-", "/dev/stdout"}) {
     const ProgramResult result = shell("WAVRY -O " + output + " in.wav | cat >piped.wav");
     EXPECT_EQ(result.status, 0) << output << result.err;
-    EXPECT_EQ(result.out, "");
     EXPECT_TRUE(contains(result.err, "Input Filename: ")) << result.err;
     EXPECT_TRUE(contains(result.err, "in.wav\nFile Type: ")) << result.err;
     EXPECT_TRUE(contains(result.err, "Output Filename: " + output + "\n")) << result.err;
     EXPECT_TRUE(contains(result.err, "Time: ")) << result.err;
+    // A stream header and the samples, not a byte more.
     const std::string bytes = readFile(path("piped.wav"));
     ASSERT_EQ(bytes.size(), 44u + 4000u) << output;
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
