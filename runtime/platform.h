@@ -69,6 +69,10 @@ bool platformRealPath(const char* path, char* buf, int size);
 // Whether a and b name the same existing file (device and inode), through
 // whatever names or symbolic links.
 bool platformIsSameFile(const char* a, const char* b);
+// Whether path names the file that the standard output writes to (device
+// and inode), through whatever names: /dev/stdout, the pipe's /proc entry,
+// the file it was redirected to.
+bool platformIsStandardOutput(const char* path);
 // How many names the file at path has; 0 when it does not exist.
 std::uint64_t platformLinkCount(const char* path);
 // Whether path is missing or could be opened for writing as it is: false,

@@ -214,6 +214,13 @@ bool platformIsSameFile(const char* a, const char* b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool platformIsStandardOutput(const char* path) {
+  struct stat named;
+  struct stat out;
+  return isSetAndNotEmpty(path) && stat(path, &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+         named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
 std::uint64_t platformLinkCount(const char* path) {
   struct stat st;
   if (!isSetAndNotEmpty(path) || stat(path, &st) != 0) return 0;

@@ -62,6 +62,12 @@ bool isGiven(const char* setting) { return setting != nullptr && setting[0] != '
 
 bool writesFile() { return isGiven(settings.output); }
 
+// "-" is the standard output, as is any name of the file it writes to.
+bool writesStandardOutput() {
+  return writesFile() &&
+         (std::strcmp(settings.output, "-") == 0 || platformIsStandardOutput(settings.output));
+}
+
 bool endsWithNoCase(const char* name, const char* suffix) {
   const std::size_t length = std::strlen(name), suffix_length = std::strlen(suffix);
   return length >= suffix_length && zvStrCaseCmp(name + length - suffix_length, suffix) == 0;
@@ -809,6 +815,9 @@ int playerMain(int argc, char** argv) {
   checkBufferLength(options);
   checkConversionOptions();
   checkOutputsAreNoInputs(options);
+  // Sound on the standard output leaves no room there for the file
+  // information, the output block or anything else printed.
+  if (writesStandardOutput()) zvSetStdStreams(stdin, stderr, stderr);
   Player player(argc, argv, options, settings.buffer_length);
 
   const char* name = zvGetFile(options);

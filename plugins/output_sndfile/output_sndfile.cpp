@@ -39,21 +39,21 @@ bool mp3Rate(int rate) {
 
 constexpr std::array<WriterType, 8> kTypes = {{
     {"aiff", "AIFF (Apple/SGI)", "*.aiff", {"aiff", "aif"}, SF_FORMAT_AIFF,
-     zvsnd::pcmSubtypeSigned8, kMaxChannels, nullptr, false, false},
+     zvsnd::pcmSubtypeSigned8, kMaxChannels, nullptr, false, nullptr},
     {"flac", "FLAC (lossless)", "*.flac", {"flac", nullptr}, SF_FORMAT_FLAC,
-     flacSubtype, kCodecChannels, nullptr, false, false},
+     flacSubtype, kCodecChannels, nullptr, false, nullptr},
     {"ogg", "Ogg Vorbis", "*.ogg", {"ogg", "oga"}, SF_FORMAT_OGG, vorbisSubtype, kCodecChannels,
-     nullptr, false, false},
+     nullptr, false, nullptr},
     {"opus", "Ogg Opus", "*.opus", {"opus", nullptr}, SF_FORMAT_OGG, opusSubtype, kCodecChannels,
-     opusRate, false, false},
+     opusRate, false, nullptr},
     {"mp3", "MPEG-1 Audio Layer III", "*.mp3", {"mp3", nullptr}, SF_FORMAT_MPEG, mp3Subtype,
-     kMp3Channels, mp3Rate, false, true},
+     kMp3Channels, mp3Rate, true, nullptr},
     {"caf", "CAF (Apple Core Audio File)", "*.caf", {"caf", nullptr}, SF_FORMAT_CAF,
-     zvsnd::pcmSubtypeSigned8, kMaxChannels, nullptr, false, false},
+     zvsnd::pcmSubtypeSigned8, kMaxChannels, nullptr, false, nullptr},
     {"au", "AU (Sun/NeXT)", "*.au", {"au", "snd"}, SF_FORMAT_AU, zvsnd::pcmSubtypeSigned8,
-     kMaxChannels, nullptr, false, false},
+     kMaxChannels, nullptr, false, nullptr},
     {"w64", "W64 (SoundFoundry WAVE 64)", "*.w64", {"w64", nullptr}, SF_FORMAT_W64,
-     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false, false},
+     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false, nullptr},
 }};
 constexpr auto kNames = zvplug::listOf(kTypes, &WriterType::name);
 constexpr auto kDescriptions = zvplug::listOf(kTypes, &WriterType::description);

@@ -1,12 +1,12 @@
-// output_wav: writes WAV files through libsndfile. Its "wav" type is RF64
-// that libsndfile downgrades on close to a RIFF WAV file (its format chunk
-// the extensible one) while the file fits, so a long recording never
-// breaks at 4 GiB.
+// output_wav: writes WAV files. Its "wav" type is written here, with the
+// header every reader opens, RF64 once it passes 4 GiB and a streaming
+// header on a pipe; "wavex" and "rf64" go through libsndfile.
 #include <sndfile.h>
 
 #include <array>
 
 #include "plugins/common/record.h"
+#include "plugins/output_wav/wavfile.h"
 #include "plugins/sndfile/writer.h"
 
 namespace {
@@ -16,12 +16,12 @@ using zvsnd::WriterType;
 constexpr int kMaxChannels = 1024;
 
 constexpr std::array<WriterType, 3> kTypes = {{
-    {"wav", "WAV, RF64 past 4 GiB", "*.wav", {"wav", nullptr}, SF_FORMAT_RF64,
-     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, true, false},
+    {"wav", "WAV, RF64 past 4 GiB", "*.wav", {"wav", nullptr}, SF_FORMAT_WAV,
+     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false, &zvwav::kWavFile},
     {"wavex", "WAV with WAVE_FORMAT_EXTENSIBLE", "*.wav", {nullptr, nullptr}, SF_FORMAT_WAVEX,
-     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false, false},
+     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false, nullptr},
     {"rf64", "RF64 (EBU)", "*.rf64", {"rf64", nullptr}, SF_FORMAT_RF64,
-     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false, false},
+     zvsnd::pcmSubtypeUnsigned8, kMaxChannels, nullptr, false, nullptr},
 }};
 constexpr auto kNames = zvplug::listOf(kTypes, &WriterType::name);
 constexpr auto kDescriptions = zvplug::listOf(kTypes, &WriterType::description);
@@ -31,11 +31,14 @@ constexpr auto kFilters = zvplug::listOf(kTypes, &WriterType::filter);
 constexpr zvsnd::WriterFamily kFamily{kTypes, 0};
 
 constexpr const char* kInformation =
-    "output_wav: writes WAV files through libsndfile.\n"
+    "output_wav: writes WAV files.\n"
     "File types (-OF):\n"
-    "  wav     WAV (*.wav), the default; written as RF64 once it passes 4 GiB\n"
-    "  wavex   WAV with WAVE_FORMAT_EXTENSIBLE (*.wav)\n"
-    "  rf64    RF64 (*.rf64)\n"
+    "  wav     WAV (*.wav), the default: WAVE_FORMAT_PCM up to 2 channels and\n"
+    "          16 bits, WAVE_FORMAT_EXTENSIBLE above, IEEE float with a fact\n"
+    "          chunk; RF64 once it passes 4 GiB. On a pipe (\"-O -\") it is\n"
+    "          written as a stream whose sizes are left unknown.\n"
+    "  wavex   WAV with WAVE_FORMAT_EXTENSIBLE (*.wav), through libsndfile\n"
+    "  rf64    RF64 (*.rf64), through libsndfile\n"
     "Bits/sample: 8 (unsigned), 16, 24, 32, 33 (32-bit float), 64 (64-bit float).\n"
     "Song information is written as INFO chunks.\n"
     "No options of its own.\n";

@@ -1,11 +1,14 @@
 #include "plugins/sndfile/bufferedfile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "plugins/common/entry.h"
 #include "plugins/sndfile/riffcheck.h"
@@ -29,6 +32,9 @@ struct BufferedStream {
   // A reader's LIST chunks that could hold libsndfile forever. Each is
   // shown to it as a JUNK chunk of the same size, which it skips unread.
   HiddenLists hidden;
+  // A pipe, FIFO or socket, which libsndfile reads or writes by its
+  // descriptor, knowing it cannot seek.
+  bool unseekable = false;
   char buffer[1 << 16];
 };
 
@@ -123,6 +129,16 @@ sf_count_t plainSampleBytes(int format) {
   }
 }
 
+// path opened for mode as a stream: "-" is a copy of the standard input
+// or output.
+std::FILE* openFile(const char* path, bool writing) {
+  if (std::strcmp(path, "-") != 0) return std::fopen(path, writing ? "w+b" : "rb");
+  const int fd = fcntl(writing ? STDOUT_FILENO : STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  std::FILE* file = fd >= 0 ? fdopen(fd, writing ? "wb" : "rb") : nullptr;
+  if (file == nullptr && fd >= 0) close(fd);
+  return file;
+}
+
 // The file opened for mode with its buffer, or nullptr. A codec's file is
 // written unbuffered: its writes are few and large, and a file that fills
 // up can then be cut back to the last of them that got there whole.
@@ -133,7 +149,7 @@ BufferedStream* openStream(const char* path, int mode, const SF_INFO& info) {
   opened->frame_bytes = opened->writing ? plainSampleBytes(info.format) * info.channels : 0;
   const bool buffered = !opened->writing || opened->frame_bytes > 0;
   // Writing reads back too: libsndfile rewrites the header when it closes.
-  opened->file = std::fopen(path, opened->writing ? "w+b" : "rb");
+  opened->file = openFile(path, opened->writing);
   if (opened->file != nullptr &&
       (buffered ? std::setvbuf(opened->file, opened->buffer, _IOFBF, sizeof opened->buffer)
                 : std::setvbuf(opened->file, nullptr, _IONBF, 0)) == 0)
@@ -176,6 +192,20 @@ void keepWholeWrites(BufferedStream& stream) {
     static_cast<void>(ftruncate(fileno(stream.file), stream.whole_end));
 }
 
+// Whether libsndfile writes info's format to a pipe. It writes part of a
+// header before it refuses one, so the trial is on a pipe of its own, which
+// holds that much; sf_strerror(NULL) then says why.
+bool streamsFormat(const SF_INFO& info) {
+  int ends[2];
+  if (pipe(ends) != 0) return false;
+  SF_INFO trial = info;
+  SNDFILE* file = sf_open_fd(ends[1], SFM_WRITE, &trial, SF_FALSE);
+  if (file != nullptr) sf_close(file);
+  close(ends[0]);
+  close(ends[1]);
+  return file != nullptr;
+}
+
 }  // namespace
 
 // --- Opening and closing -----------------------------------------------------------
@@ -187,6 +217,23 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
   // fail again below: a FIFO would even wait for its writer once more.
   BufferedStream* opened = openStream(path, mode, *info);
   if (opened == nullptr) return nullptr;
+  // What it reads of a pipe could not be read again, so libsndfile gets
+  // the one descriptor and reads it as a pipe, or refuses a format it
+  // cannot stream with its reason.
+  if (lseek(fileno(opened->file), 0, SEEK_CUR) < 0) {
+    opened->unseekable = true;
+    SNDFILE* file = nullptr;
+    if (!opened->writing || streamsFormat(*info))
+      file = sf_open_fd(fileno(opened->file), mode, info, SF_FALSE);
+    if (file != nullptr) {
+      *stream = opened;
+      return file;
+    }
+    closeStream(opened);
+    // libsndfile's reason, not what closing said after it.
+    errno = 0;
+    return nullptr;
+  }
   // A file with more LIST chunks to hide than can be is refused.
   if (!opened->writing && !findHiddenLists(fileno(opened->file), &opened->hidden)) {
     closeStream(opened);
@@ -217,9 +264,15 @@ bool ignoresDamagedLists(const BufferedStream* stream) noexcept {
 bool isFileOf(const BufferedStream* stream, const char* path) noexcept {
   struct stat opened {};
   struct stat named {};
-  if (stream == nullptr || fstat(fileno(stream->file), &opened) != 0 || stat(path, &named) != 0)
+  const bool standard = std::strcmp(path, "-") == 0;
+  if (stream == nullptr || fstat(fileno(stream->file), &opened) != 0 ||
+      (standard ? fstat(STDIN_FILENO, &named) : stat(path, &named)) != 0)
     return false;
-  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+  const bool same = opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  // A pipe's times change as it is written to; what was read of it is
+  // still the file's.
+  if (stream->unseekable) return same;
+  return same &&
          opened.st_size == named.st_size && opened.st_mtim.tv_sec == named.st_mtim.tv_sec &&
          opened.st_mtim.tv_nsec == named.st_mtim.tv_nsec;
 }
@@ -228,7 +281,8 @@ int closeBuffered(SNDFILE* file, BufferedStream* stream) noexcept {
   if (stream == nullptr) return sf_close(file);
   // Plain samples are all in the buffer by now: what cannot be written is
   // known before libsndfile writes the header that counts them.
-  if (stream->writing && stream->frame_bytes > 0 && (!flushed(*stream) || stream->lost))
+  if (stream->writing && !stream->unseekable && stream->frame_bytes > 0 &&
+      (!flushed(*stream) || stream->lost))
     keepWholeFrames(file, *stream);
   const int status = sf_close(file);
   if (stream->writing && stream->lost && stream->frame_bytes == 0) keepWholeWrites(*stream);

@@ -73,14 +73,13 @@ void readTrack(std::string_view text, zvSongInfo& song_info) {
   }
 }
 
-void writeTrack(SNDFILE* file, const zvSongInfo& song_info) {
-  char text[32];
+// "3" or "3/12".
+void trackText(const zvSongInfo& song_info, char (&text)[32]) {
   if ((song_info.info_mask & ZV_SONG_INFO_TRACK_TOTAL) != 0) {
     std::snprintf(text, sizeof text, "%d/%d", song_info.track, song_info.track_total);
   } else {
     std::snprintf(text, sizeof text, "%d", song_info.track);
   }
-  sf_set_string(file, SF_STR_TRACKNUMBER, text);
 }
 
 }  // namespace
@@ -95,15 +94,29 @@ void readTags(SNDFILE* file, zvSongInfo& song_info) noexcept {
   if (const char* track = sf_get_string(file, SF_STR_TRACKNUMBER)) readTrack(track, song_info);
 }
 
-void writeTags(SNDFILE* file, const zvSongInfo& song_info) noexcept {
+void forEachTag(const zvSongInfo& song_info,
+                void (*each)(int sf_string, const char* text, void* user), void* user) noexcept {
   for (const TextTag& tag : kTextTags) {
     if ((song_info.info_mask & tag.bit) == 0) continue;
     // The record's texts should end within their fields, but need not.
     char terminated[sizeof song_info.title + 1];
     zvplug::copyToField(terminated, zvplug::fieldText(field(song_info, tag)));
-    if (terminated[0] != '\0') sf_set_string(file, tag.sf_string, terminated);
+    if (terminated[0] != '\0') each(tag.sf_string, terminated, user);
   }
-  if ((song_info.info_mask & ZV_SONG_INFO_TRACK) != 0) writeTrack(file, song_info);
+  if ((song_info.info_mask & ZV_SONG_INFO_TRACK) != 0) {
+    char text[32];
+    trackText(song_info, text);
+    each(SF_STR_TRACKNUMBER, text, user);
+  }
+}
+
+void writeTags(SNDFILE* file, const zvSongInfo& song_info) noexcept {
+  forEachTag(
+      song_info,
+      [](int sf_string, const char* text, void* user) {
+        sf_set_string(static_cast<SNDFILE*>(user), sf_string, text);
+      },
+      file);
 }
 
 }  // namespace zvsnd

@@ -17,4 +17,9 @@ void readTags(SNDFILE* file, zvSongInfo& song_info) noexcept;
 // that cannot keep an item refuse it quietly.
 void writeTags(SNDFILE* file, const zvSongInfo& song_info) noexcept;
 
+// Calls each with the libsndfile string and the terminated text of every
+// item of song_info that writeTags hands over, the track as "3" or "3/12".
+void forEachTag(const zvSongInfo& song_info,
+                void (*each)(int sf_string, const char* text, void* user), void* user) noexcept;
+
 }  // namespace zvsnd

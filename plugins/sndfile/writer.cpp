@@ -29,7 +29,10 @@ struct Writer {
   Writer& operator=(const Writer&) = delete;
   ~Writer() {
     if (file != nullptr) closeBuffered(file, stream);
+    if (own != nullptr) family.types[open_type].own_file->close(own);
   }
+
+  bool isOpen() const { return file != nullptr || own != nullptr; }
 
   const WriterFamily& family;
   // The type asked for with set_file_type, or -1.
@@ -42,6 +45,8 @@ struct Writer {
   zvSongInfo tags{};
   SNDFILE* file = nullptr;
   BufferedStream* stream = nullptr;
+  // The open file of a type the plugin writes itself.
+  void* own = nullptr;
   std::int64_t frames_written = 0;
   // Why the last format setter or open refused, for get_error_text.
   char reason[192] = "";
@@ -221,6 +226,15 @@ sf_count_t writeSamples(const Writer& writer, const WriterType& type, const void
   return 0;
 }
 
+int openOwn(Writer& writer, int index, const char* file_name) {
+  const OwnFile& own_file = *writer.family.types[index].own_file;
+  writer.own = own_file.open(file_name, writer.samp_bit, writer.num_channel, writer.samp_freq,
+                             writer.tags, std::span<char>(writer.reason));
+  if (writer.own == nullptr) return 0;
+  writer.open_type = index;
+  return 1;
+}
+
 }  // namespace
 
 // --- Instances and types -------------------------------------------------------
@@ -314,7 +328,7 @@ int writerGetSampFreq(void* instance, double* samp_freq) noexcept {
 
 int writerOpen(void* instance, const char* file_name, const char* mode) noexcept {
   Writer& writer = self<Writer>(instance);
-  if (file_name == nullptr || mode == nullptr || mode[0] != 'w' || writer.file != nullptr)
+  if (file_name == nullptr || mode == nullptr || mode[0] != 'w' || writer.isOpen())
     return ZV_PLUGIN_ERROR;
   const int index = chooseType(writer, file_name);
   if (index < 0) {
@@ -323,6 +337,8 @@ int writerOpen(void* instance, const char* file_name, const char* mode) noexcept
   }
   const WriterType& type = writer.family.types[index];
   if (const int checked = checkFormat(type, writer, index); checked != 1) return checked;
+  writer.frames_written = 0;
+  if (type.own_file != nullptr) return openOwn(writer, index, file_name);
   SF_INFO info{};
   info.samplerate = writer.samp_freq;
   info.channels = writer.num_channel;
@@ -334,19 +350,26 @@ int writerOpen(void* instance, const char* file_name, const char* mode) noexcept
   errno = 0;
   writer.file = openBuffered(file_name, SFM_WRITE, &info, &writer.stream);
   if (writer.file == nullptr) {
-    // The system's reason when the file itself failed, else libsndfile's.
-    setReason(writer, "%s", errno != 0 ? std::strerror(errno) : sf_strerror(nullptr));
+    // The system's reason when the file itself failed, else libsndfile's,
+    // without the "Error : " the host's message says already.
+    constexpr char kPrefix[] = "Error : ";
+    const char* why = errno != 0 ? std::strerror(errno) : sf_strerror(nullptr);
+    if (std::strncmp(why, kPrefix, sizeof kPrefix - 1) == 0) why += sizeof kPrefix - 1;
+    setReason(writer, "%s", why);
     return 0;
   }
-  if (type.auto_downgrade) sf_command(writer.file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   writeTags(writer.file, writer.tags);
   writer.open_type = index;
-  writer.frames_written = 0;
   return 1;
 }
 
 int writerClose(void* instance) noexcept {
   Writer& writer = self<Writer>(instance);
+  if (writer.own != nullptr) {
+    const bool closed = writer.family.types[writer.open_type].own_file->close(writer.own);
+    writer.own = nullptr;
+    return closed ? ZV_TRUE : ZV_FALSE;
+  }
   if (writer.file == nullptr) return ZV_FALSE;
   const int status = closeBuffered(writer.file, writer.stream);
   writer.file = nullptr;
@@ -355,7 +378,7 @@ int writerClose(void* instance) noexcept {
 
 std::int64_t writerGetCurrentPosition(void* instance) noexcept {
   const Writer& writer = self<Writer>(instance);
-  return writer.file != nullptr ? writer.frames_written : -1;
+  return writer.isOpen() ? writer.frames_written : -1;
 }
 
 const char* writerGetErrorText(void* instance) noexcept {
@@ -366,10 +389,12 @@ const char* writerGetErrorText(void* instance) noexcept {
 // libsndfile takes whole frames only; a trailing part of a frame is left.
 int writerWrite(void* instance, const void* data, int length) noexcept {
   Writer& writer = self<Writer>(instance);
-  if (writer.file == nullptr || data == nullptr || length <= 0) return 0;
+  if (!writer.isOpen() || data == nullptr || length <= 0) return 0;
   const sf_count_t count = length - length % writer.num_channel;
   const WriterType& type = writer.family.types[writer.open_type];
-  const sf_count_t written = writeSamples(writer, type, data, count);
+  const sf_count_t written = type.own_file != nullptr
+                                 ? type.own_file->write(writer.own, data, count)
+                                 : writeSamples(writer, type, data, count);
   writer.frames_written += written / writer.num_channel;
   return static_cast<int>(written);
 }

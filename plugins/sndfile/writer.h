@@ -12,6 +12,19 @@
 
 namespace zvsnd {
 
+// A file type that its plugin writes itself instead of through libsndfile.
+struct OwnFile {
+  // The file at path ("-": the standard output) for samples of the format
+  // with tags, or NULL with the reason in reason.
+  void* (*open)(const char* path, int samp_bit, int num_channel, int samp_freq,
+                const zvSongInfo& tags, std::span<char> reason);
+  // Stores count samples of whole frames, in the data a writer of the
+  // width receives; how many it took.
+  std::int64_t (*write)(void* file, const void* data, std::int64_t count);
+  // Finishes and frees the file: false when some of it did not reach it.
+  bool (*close)(void* file);
+};
+
 // One file type a writer offers. The player asks for a type by its name or
 // description in the 32 bytes of zvWaveInfo's file_type, so both are kept
 // shorter than that.
@@ -28,11 +41,12 @@ struct WriterType {
   int max_channels;
   // Whether the type takes a sampling rate; NULL takes every rate.
   bool (*rate_ok)(int samp_freq);
-  // An RF64 file that libsndfile writes as a RIFF WAV file while it fits.
-  bool auto_downgrade;
   // 16-bit data go to libsndfile as 32-bit: its MP3 encoder (1.2.0) copies
   // only half of each block of stereo shorts and fills the rest with noise.
   bool shorts_as_ints;
+  // Set when the plugin writes the type itself; libsndfile then only
+  // names its width.
+  const OwnFile* own_file;
 };
 
 // A plugin's file types and what it does with a file name that names none

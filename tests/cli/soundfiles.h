@@ -47,6 +47,24 @@ inline bool writeSound(const std::string& path, const SoundFile& sound) {
   return sf_close(file) == 0 && written;
 }
 
+// Writes sound at path with every sample on the full scale of -1 to 1, so
+// that a floating-point file holds values within it, not those of the
+// integers; false when libsndfile refuses.
+inline bool writeFullScaleSound(const std::string& path, const SoundFile& sound) {
+  SF_INFO info{};
+  info.samplerate = sound.rate;
+  info.channels = sound.channels;
+  info.format = sound.format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) return false;
+  const double scale = static_cast<double>(std::int64_t{1} << (subtypeBits(sound.format) - 1));
+  std::vector<double> full(sound.samples.begin(), sound.samples.end());
+  for (double& sample : full) sample /= scale;
+  const auto count = static_cast<sf_count_t>(full.size());
+  const bool written = sf_write_double(file, full.data(), count) == count;
+  return sf_close(file) == 0 && written;
+}
+
 // Reads path back; format 0 when libsndfile cannot open it.
 inline SoundFile readSound(const std::string& path) {
   SF_INFO info{};

@@ -66,6 +66,12 @@ class WavryTest : public ::testing::Test {
     return path(name);
   }
 
+  // The same on the full scale, as floating-point files want it.
+  std::string makeFullScale(const std::string& name, const SoundFile& sound) {
+    EXPECT_TRUE(writeFullScaleSound(path(name), sound)) << name;
+    return path(name);
+  }
+
   // An ALSA configuration of the test's own: the default device writes
   // what it plays to played.raw and discards it.
   void useAlsaFile() {

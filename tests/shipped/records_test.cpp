@@ -146,7 +146,7 @@ const RecordCase kRecordCases[] = {
       "input.seek", "input.get_total_length"}},
     {"output_wav", ZV_PLUGIN_TYPE_OUTPUT, ZV_PLUGIN_DEVICE_FILE,
      ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA, 0, "WAV, WAVEX and RF64 writer (libsndfile)",
-     "output_wav: writes WAV files through libsndfile.", List{{"wav", "wavex", "rf64"}},
+     "output_wav: writes WAV files.", List{{"wav", "wavex", "rf64"}},
      List{{"WAV, RF64 past 4 GiB", "WAV with WAVE_FORMAT_EXTENSIBLE", "RF64 (EBU)"}},
      List{{"*.wav", "*.wav", "*.rf64"}}, true, kWriterEntries},
     {"output_sndfile", ZV_PLUGIN_TYPE_OUTPUT, ZV_PLUGIN_DEVICE_FILE,

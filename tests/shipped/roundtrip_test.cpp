@@ -46,16 +46,16 @@ TEST_P(LosslessRoundTrip, SamplesComeBackExactly) {
     ASSERT_EQ(back.sound.samples[i], written.samples[i]) << "sample " << i;
 }
 
-// "wav" is RF64 that libsndfile downgrades on close: a small file is a RIFF
-// file again, whose format chunk keeps the extensible layout of RF64.
+// "wav" is WAVE_FORMAT_PCM or IEEE float up to 2 channels and 16 bits, and
+// extensible for wider integers, so libsndfile tells the forms apart.
 INSTANTIATE_TEST_SUITE_P(
     Widths, LosslessRoundTrip,
-    ::testing::Values(LosslessCase{"output_wav", "", "w8.wav", 8, "wavex", "RIFF"},
-                      LosslessCase{"output_wav", "", "w16.wav", 16, "wavex", "RIFF"},
+    ::testing::Values(LosslessCase{"output_wav", "", "w8.wav", 8, "wav", "RIFF"},
+                      LosslessCase{"output_wav", "", "w16.wav", 16, "wav", "RIFF"},
                       LosslessCase{"output_wav", "", "w24.wav", 24, "wavex", "RIFF"},
                       LosslessCase{"output_wav", "", "w32.wav", 32, "wavex", "RIFF"},
-                      LosslessCase{"output_wav", "", "w33.wav", 33, "wavex", "RIFF"},
-                      LosslessCase{"output_wav", "", "w64.wav", 64, "wavex", "RIFF"},
+                      LosslessCase{"output_wav", "", "w33.wav", 33, "wav", "RIFF"},
+                      LosslessCase{"output_wav", "", "w64.wav", 64, "wav", "RIFF"},
                       LosslessCase{"output_wav", "wavex", "x24.wav", 24, "wavex", "RIFF"},
                       LosslessCase{"output_wav", "rf64", "r16.rf64", 16, "rf64", "RF64"},
                       LosslessCase{"output_sndfile", "flac", "f16.flac", 16, "flac", "fLaC"},

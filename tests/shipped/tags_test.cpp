@@ -37,7 +37,8 @@ zvSongInfo fullTags() {
   return song;
 }
 
-void expectSameTags(const zvSongInfo& back, const zvSongInfo& sent) {
+// file is a WAV file, which output_wav writes itself, or one libsndfile wrote.
+void expectSameTags(const zvSongInfo& back, const zvSongInfo& sent, const std::string& file) {
   EXPECT_EQ(back.info_mask, sent.info_mask);
   EXPECT_STREQ(back.title, sent.title);
   EXPECT_STREQ(back.artist, sent.artist);
@@ -46,11 +47,13 @@ void expectSameTags(const zvSongInfo& back, const zvSongInfo& sent) {
   EXPECT_STREQ(back.release, sent.release);
   EXPECT_STREQ(back.comment, sent.comment);
   EXPECT_STREQ(back.copyright, sent.copyright);
-  // libsndfile signs the software item it writes with its own name.
-  const std::string signed_software =
-      std::string(sent.software) + " (" + sf_version_string() + ")";
+  // libsndfile signs the software item it writes with its own name;
+  // output_wav keeps the text as it was given.
+  const std::string software = file.ends_with(".wav")
+                                   ? std::string(sent.software)
+                                   : std::string(sent.software) + " (" + sf_version_string() + ")";
   if ((sent.info_mask & ZV_SONG_INFO_SOFTWARE) != 0) {
-    EXPECT_EQ(back.software, signed_software);
+    EXPECT_EQ(back.software, software);
   }
   EXPECT_EQ(back.track, sent.track);
   EXPECT_EQ(back.track_total, sent.track_total);
@@ -62,7 +65,7 @@ TEST_P(TagsRoundTrip, EveryItemComesBack) {
   const std::string file = path(GetParam());
   const zvSongInfo sent = fullTags();
   ASSERT_EQ(writeSound("", file, exactSound(16, 1, 8000.0, 100), "", &sent), 1);
-  expectSameTags(readSound(file).song, sent);
+  expectSameTags(readSound(file).song, sent, file);
 }
 
 TEST_P(TagsRoundTrip, TrackWithoutTotalAndASingleText) {
@@ -72,7 +75,7 @@ TEST_P(TagsRoundTrip, TrackWithoutTotalAndASingleText) {
   sent.track = 7;
   sent.info_mask = ZV_SONG_INFO_TITLE | ZV_SONG_INFO_TRACK;
   ASSERT_EQ(writeSound("", file, exactSound(16, 1, 8000.0, 100), "", &sent), 1);
-  expectSameTags(readSound(file).song, sent);
+  expectSameTags(readSound(file).song, sent, file);
 }
 
 // A text that fills its field without ending in it is taken as far as the

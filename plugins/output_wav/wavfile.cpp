@@ -1,0 +1,220 @@
+#include "plugins/output_wav/wavfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "plugins/common/entry.h"
+#include "plugins/output_wav/wavheader.h"
+#include "zv/sampledata.h"
+
+namespace zvwav {
+
+namespace {
+
+struct WavFile {
+  int fd = -1;
+  // Where the header starts; -1 for a stream, whose sizes stay unknown.
+  off_t start = -1;
+  Header header;
+  int samp_bit = 16;
+  int frame_bytes = 2;
+  // Sample bytes that reached the file.
+  std::uint64_t data_bytes = 0;
+  // Some bytes did not reach the file: nothing more is written after them.
+  bool lost = false;
+  std::size_t buffered = 0;
+  // How much the buffer takes before it is written: at first up to the
+  // next 64 KiB of the file, so that every write after the header ends on
+  // a boundary of the file's blocks.
+  std::size_t fill_limit = sizeof buffer;
+  std::uint8_t buffer[1 << 16];
+};
+
+WavFile& fileOf(void* file) { return *static_cast<WavFile*>(file); }
+
+// Writes all of bytes unless the system refuses; how many it wrote.
+std::size_t writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool flushBuffer(WavFile& file) {
+  const std::size_t written = writeAll(file.fd, file.buffer, file.buffered);
+  file.data_bytes += written;
+  file.lost = written < file.buffered;
+  file.buffered = 0;
+  file.fill_limit = sizeof file.buffer;
+  return !file.lost;
+}
+
+// --- Samples -----------------------------------------------------------------------
+
+template <int Bytes>
+void putLittleEndian(std::uint8_t* out, std::uint64_t value) {
+  for (int i = 0; i < Bytes; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Stores count samples of Bytes each through store, which puts one into
+// its bytes; how many were stored before the file refused more. Each run
+// between two writes is a loop without a test, which the compiler unrolls
+// and vectorises.
+template <int Bytes, typename Source, typename Store>
+std::int64_t storeAll(WavFile& file, const Source* data, std::int64_t count, Store store) {
+  std::int64_t done = 0;
+  while (done < count) {
+    if (file.buffered + Bytes > file.fill_limit && !flushBuffer(file)) return done;
+    const auto room = static_cast<std::int64_t>((file.fill_limit - file.buffered) / Bytes);
+    const std::int64_t n = std::min(room, count - done);
+    std::uint8_t* out = file.buffer + file.buffered;
+    for (std::int64_t i = 0; i < n; ++i) store(out + i * Bytes, data[done + i]);
+    file.buffered += static_cast<std::size_t>(n) * Bytes;
+    done += n;
+  }
+  return done;
+}
+
+// The host hands 8 and 24 bits in larger containers, at their own scale;
+// a value past the width is clipped to it.
+template <int Bits, typename Source>
+std::uint64_t clippedTo(Source value) {
+  constexpr std::int64_t kHigh = (std::int64_t{1} << (Bits - 1)) - 1;
+  return static_cast<std::uint64_t>(std::clamp<std::int64_t>(value, -kHigh - 1, kHigh));
+}
+
+std::int64_t storeSamples(WavFile& file, const void* data, std::int64_t count) {
+  switch (file.samp_bit) {
+    case 8:
+      return storeAll<1>(file, static_cast<const short*>(data), count,
+                         [](std::uint8_t* out, short v) {
+                           putLittleEndian<1>(out, clippedTo<8>(v) + 128);
+                         });
+    case 16:
+      return storeAll<2>(file, static_cast<const short*>(data), count,
+                         [](std::uint8_t* out, short v) {
+                           putLittleEndian<2>(out, static_cast<std::uint16_t>(v));
+                         });
+    case 24:
+      return storeAll<3>(file, static_cast<const int*>(data), count,
+                         [](std::uint8_t* out, int v) {
+                           putLittleEndian<3>(out, clippedTo<24>(v));
+                         });
+    case 32:
+      return storeAll<4>(file, static_cast<const int*>(data), count,
+                         [](std::uint8_t* out, int v) {
+                           putLittleEndian<4>(out, static_cast<std::uint32_t>(v));
+                         });
+    case ZV_SAMP_BIT_FLOAT:
+      return storeAll<4>(file, static_cast<const float*>(data), count,
+                         [](std::uint8_t* out, float v) {
+                           putLittleEndian<4>(out, std::bit_cast<std::uint32_t>(v));
+                         });
+    case ZV_SAMP_BIT_DOUBLE:
+      return storeAll<8>(file, static_cast<const double*>(data), count,
+                         [](std::uint8_t* out, double v) {
+                           putLittleEndian<8>(out, std::bit_cast<std::uint64_t>(v));
+                         });
+    default: return 0;
+  }
+}
+
+// --- Opening and closing -------------------------------------------------------------
+
+int openTarget(const char* path) {
+  if (std::strcmp(path, "-") == 0) return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+// Where a file that can be written over in place starts, else -1: a pipe
+// cannot seek, and an appending file would take the rewritten header at
+// its end.
+off_t headerStart(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_APPEND) != 0) return -1;
+  return lseek(fd, 0, SEEK_CUR);
+}
+
+void* openWav(const char* path, int samp_bit, int num_channel, int samp_freq,
+              const zvSongInfo& tags, std::span<char> reason) {
+  auto* file = zvplug::create<WavFile>();
+  if (file == nullptr) {
+    std::snprintf(reason.data(), reason.size(), "%s", std::strerror(ENOMEM));
+    return nullptr;
+  }
+  errno = 0;
+  file->fd = openTarget(path);
+  if (file->fd >= 0) {
+    file->start = headerStart(file->fd);
+    file->samp_bit = samp_bit;
+    file->frame_bytes = storedBytes(samp_bit) * num_channel;
+    buildHeader({samp_bit, num_channel, samp_freq}, tags, file->start < 0, &file->header);
+    const auto written =
+        static_cast<std::size_t>(std::max<off_t>(file->start, 0)) + file->header.size;
+    file->fill_limit = sizeof file->buffer - written % sizeof file->buffer;
+    if (writeAll(file->fd, file->header.bytes, file->header.size) == file->header.size)
+      return file;
+  }
+  std::snprintf(reason.data(), reason.size(), "%s", std::strerror(errno != 0 ? errno : EIO));
+  if (file->fd >= 0) ::close(file->fd);
+  zvplug::destroy(file);
+  return nullptr;
+}
+
+std::int64_t writeWav(void* opened, const void* data, std::int64_t count) {
+  WavFile& file = fileOf(opened);
+  if (file.lost) return 0;
+  return storeSamples(file, data, count);
+}
+
+// Writes the pad byte that odd data wants; whether one was written. One
+// that did not get there counts as lost.
+bool padded(WavFile& file) {
+  static constexpr std::uint8_t kZero[1] = {0};
+  if (file.data_bytes % 2 == 0) return false;
+  file.lost = writeAll(file.fd, kZero, 1) != 1;
+  return !file.lost;
+}
+
+// Gives the header the sizes of the data on the file, cut to whole frames
+// when some were lost; true when it was rewritten.
+bool fixHeader(WavFile& file) {
+  std::uint64_t kept = file.data_bytes;
+  bool pad = false;
+  if (file.lost) {
+    kept -= kept % static_cast<std::uint64_t>(file.frame_bytes);
+    const auto end = file.start + static_cast<off_t>(file.header.size + kept);
+    if (ftruncate(file.fd, end) != 0) return false;
+  } else {
+    pad = padded(file);
+  }
+  fixSizes(&file.header, kept, kept / static_cast<std::uint64_t>(file.frame_bytes), pad);
+  return pwrite(file.fd, file.header.bytes, file.header.size, file.start) ==
+         static_cast<ssize_t>(file.header.size);
+}
+
+bool closeWav(void* opened) {
+  WavFile& file = fileOf(opened);
+  if (!file.lost) flushBuffer(file);
+  const bool fixed = file.start < 0 || fixHeader(file);
+  const bool whole = !file.lost;
+  const bool closed = ::close(file.fd) == 0;
+  zvplug::destroy(&file);
+  return whole && fixed && closed;
+}
+
+}  // namespace
+
+const zvsnd::OwnFile kWavFile = {openWav, writeWav, closeWav};
+
+}  // namespace zvwav

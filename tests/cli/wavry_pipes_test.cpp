@@ -1,0 +1,166 @@
+// wavry on pipes: "-O -" streams a WAV that sox, ffmpeg and wavry itself
+// read from the pipe, with every printed line on the error stream; "-" and
+// a FIFO as the input are read once, whole. Every program in a pipeline is
+// bounded by timeout, so no case can hang.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/soundfiles.h"
+#include "tests/cli/wavryfixture.h"
+#include "tests/support/fullstorage.h"
+
+namespace {
+
+using namespace wavrytest;
+
+// The bound of each program of a pipeline, in seconds.
+constexpr const char* kBound = "timeout 60 ";
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+class WavryPipesTest : public WavryTest {
+ protected:
+  // Runs script in the test's directory; "WAVRY" in it is the program
+  // under test.
+  ProgramResult shell(std::string script) {
+    const std::string wavry = std::string(kBound) + quoted(WAVRY_PATH);
+    for (std::size_t at; (at = script.find("WAVRY")) != std::string::npos;)
+      script.replace(at, 5, wavry);
+    return runner_->run("/bin/sh", {"-c", script}, dir_);
+  }
+
+  // Whether path holds the samples of in.wav exactly, as libsndfile reads
+  // both.
+  void expectInputSamples(const std::string& name) {
+    const std::vector<double> original = readFullScale(path("in.wav"));
+    const std::vector<double> got = readFullScale(path(name));
+    ASSERT_FALSE(original.empty());
+    EXPECT_EQ(got.size(), original.size()) << name;
+    EXPECT_TRUE(got == original) << name;
+  }
+};
+
+struct PipeCase {
+  const char* name;
+  int format;
+  int channels;
+  const char* ffmpeg_codec;  // what ffmpeg writes the samples back as
+};
+
+const PipeCase kPipeCases[] = {
+    {"Pcm16Stereo", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, "pcm_s16le"},
+    {"Pcm24SixChannels", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 6, "pcm_s24le"},
+    {"FloatStereo", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, "pcm_f32le"},
+};
+
+class WavryPipeCase : public WavryPipesTest, public ::testing::WithParamInterface<PipeCase> {};
+
+TEST_P(WavryPipeCase, SoxFfmpegAndWavryReadTheStreamWhole) {
+  const PipeCase& c = GetParam();
+  SoundFile sound = ramp16(c.channels, 44100, 30000);
+  sound.format = c.format;
+  makeFullScale("in.wav", sound);
+  // Each writer's status is kept in a file: the shell tells only the last.
+  const ProgramResult result = shell(
+      "{ WAVRY -q -O - in.wav; echo $? >sox.status; } | " + std::string(kBound) +
+      quoted(SOX_PROGRAM) + " -t wav - sox.wav && "
+      "{ WAVRY -q -O - in.wav; echo $? >ffmpeg.status; } | " + std::string(kBound) +
+      quoted(FFMPEG_PROGRAM) + " -nostdin -v error -f wav -i - -c:a " + c.ffmpeg_codec +
+      " -y ffmpeg.wav && "
+      "{ WAVRY -q -O - in.wav; echo $? >wavry.status; } | WAVRY -q -O wavry.wav -");
+  EXPECT_EQ(result.status, 0) << result.err;
+  for (const std::string reader : {"sox", "ffmpeg", "wavry"}) {
+    EXPECT_EQ(readFile(path(reader + ".status")), "0\n") << reader;
+    expectInputSamples(reader + ".wav");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, WavryPipeCase, ::testing::ValuesIn(kPipeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The file information, the output block and the time display all go to
+// the error stream; the pipe gets the stream form of the header.
+TEST_F(WavryPipesTest, NothingButTheWaveReachesTheStandardOutput) {
+  make("in.wav", ramp16(2, 8000, 1000));
+  for (const std::string output : {"-", "/dev/stdout"}) {
+    const ProgramResult result = shell("WAVRY -O " + output + " in.wav | cat >piped.wav");
+    EXPECT_EQ(result.status, 0) << output << result.err;
+    EXPECT_TRUE(contains(result.err, "Input Filename: ")) << result.err;
+    EXPECT_TRUE(contains(result.err, "in.wav\nFile Type: ")) << result.err;
+    EXPECT_TRUE(contains(result.err, "Output Filename: " + output + "\n")) << result.err;
+    EXPECT_TRUE(contains(result.err, "Time: ")) << result.err;
+    // A stream header and the samples, not a byte more.
+    const std::string bytes = readFile(path("piped.wav"));
+    ASSERT_EQ(bytes.size(), 44u + 4000u) << output;
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\xFF'));
+    EXPECT_EQ(bytes.substr(36, 8), "data" + std::string(4, '\xFF'));
+  }
+}
+
+// A standard output redirected to a file can be written over: the file
+// gets its sizes, as any other output file.
+TEST_F(WavryPipesTest, StandardOutputOnAFileGetsItsSizes) {
+  make("in.wav", ramp16(2, 8000, 1000));
+  const ProgramResult result = shell("WAVRY -q -O - in.wav >out.wav");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(contains(result.err, "Output Filename: -\n")) << result.err;
+  const auto riff = fullstorage::readRiffSizes(path("out.wav"));
+  ASSERT_TRUE(riff.has_value());
+  EXPECT_EQ(riff->riff_end, riff->file_size);
+  EXPECT_EQ(riff->data_end - riff->data_start, 4000u);
+  expectInputSamples("out.wav");
+}
+
+// libsndfile's writers take a pipe for the formats it streams; the others
+// are refused before a byte of them reaches it.
+TEST_F(WavryPipesTest, OtherWritersStreamWhatLibsndfileStreams) {
+  make("in.wav", ramp16(2, 8000, 1000));
+  const ProgramResult au = shell("WAVRY -q -op output_sndfile -OF au -O - in.wav | cat >out.au");
+  EXPECT_EQ(au.status, 0) << au.err;
+  EXPECT_TRUE(readSound(path("out.au")).samples == readSound(path("in.wav")).samples);
+
+  const ProgramResult aiff =
+      shell("{ WAVRY -q -op output_sndfile -OF aiff -O - in.wav; echo $? >status; } | cat >out");
+  EXPECT_EQ(readFile(path("status")), "1\n");
+  EXPECT_TRUE(contains(aiff.err,
+                       "through output_sndfile: this file format does not support pipe write.\n"))
+      << aiff.err;
+  EXPECT_EQ(readFile(path("out")), "");
+}
+
+// From a pipe, and from a file the shell opened.
+TEST_F(WavryPipesTest, StandardInputIsRead) {
+  make("in.wav", ramp16(2, 44100, 20000));
+  for (const std::string script :
+       {"cat in.wav | WAVRY -q -O out.wav -", "WAVRY -q -O out.wav - <in.wav"}) {
+    const ProgramResult result = shell(script);
+    EXPECT_EQ(result.status, 0) << script << result.err;
+    expectInputSamples("out.wav");
+    fs::remove(path("out.wav"));
+  }
+}
+
+// The FIFO is opened once: a second open would wait for a writer that has
+// gone, and what the first read would be lost.
+TEST_F(WavryPipesTest, FifoIsReadWhole) {
+  make("in.wav", ramp16(2, 44100, 20000));
+  ASSERT_TRUE(fsfixtures::makeFifo(path("fifo")));
+  const ProgramResult result =
+      shell(std::string(kBound) + "cat in.wav >fifo & WAVRY -q -O out.wav fifo; wait");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  expectInputSamples("out.wav");
+}
+
+TEST_F(WavryPipesTest, FifoWrittenByWavryIsReadByWavry) {
+  make("in.wav", ramp16(6, 44100, 20000));
+  ASSERT_TRUE(fsfixtures::makeFifo(path("fifo")));
+  const ProgramResult result = shell("WAVRY -q -O fifo in.wav & WAVRY -q -O out.wav fifo; wait");
+  EXPECT_EQ(result.status, 0) << result.err;
+  expectInputSamples("out.wav");
+}
+
+}  // namespace
