@@ -16,7 +16,8 @@ namespace zvav {
 // The functions the plugin calls, each with the library that has it.
 #define ZV_AV_FUNCTIONS(X)                                                                  \
   X(util, av_frame_alloc) X(util, av_frame_free) X(util, av_frame_unref)                    \
-  X(util, av_dict_get) X(util, av_log_set_level) X(util, av_strerror)                       \
+  X(util, av_dict_get) X(util, av_log_set_level) X(util, av_strerror) X(util, av_malloc)    \
+  X(util, av_freep)                                                                         \
   X(codec, avcodec_find_decoder) X(codec, avcodec_alloc_context3)                           \
   X(codec, avcodec_free_context) X(codec, avcodec_parameters_to_context)                    \
   X(codec, avcodec_open2) X(codec, avcodec_send_packet) X(codec, avcodec_receive_frame)     \
@@ -25,7 +26,7 @@ namespace zvav {
   X(format, avformat_alloc_context) X(format, avformat_open_input)                          \
   X(format, avformat_find_stream_info) X(format, avformat_close_input)                      \
   X(format, av_find_best_stream) X(format, av_read_frame) X(format, av_seek_frame)          \
-  X(format, avio_open2) X(format, avio_closep) X(format, av_probe_input_buffer2)
+  X(format, avio_alloc_context) X(format, avio_context_free) X(format, av_probe_input_buffer2)
 
 struct Library {
 #define ZV_AV_POINTER(library, name) decltype(&::name) name;

@@ -70,7 +70,8 @@ void readCount(std::string_view text, const CountTag& tag, zvSongInfo& song_info
   song_info.info_mask |= tag.bit;
   const std::size_t slash = text.find('/');
   if (slash == std::string_view::npos) return;
-  if (std::int32_t total = 0; leadingNumber(text.substr(slash + 1), total)) {
+  text.remove_prefix(slash + 1);
+  if (std::int32_t total = 0; leadingNumber(text, total)) {
     song_info.*tag.total = total;
     song_info.info_mask |= tag.total_bit;
   }

@@ -1,5 +1,6 @@
 #include "plugins/input_ffmpeg/decoder.h"
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@ namespace {
 constexpr std::int64_t kCallBudgetMs = 10000;
 // How much of a file probing and the stream analysis look at.
 constexpr int kProbeBytes = 1 << 20;
+// The buffer libavformat reads the file through.
+constexpr int kIoBufferBytes = 1 << 16;
 constexpr std::int64_t kAnalyzeMicroseconds = 5 * 1000 * 1000;
 // Packets of the stream read in a row without a decoded sample before the
 // stream is taken as damaged: a decoder's delay is a few packets.
@@ -116,14 +119,65 @@ bool Decoder::openStream(const char* path) {
   return takeFormat();
 }
 
+// Only a regular file is opened: a FIFO would keep the open waiting for
+// a writer, and FFmpeg's own opening would take a name such as
+// "http://..." or "concat:..." for something else than a file.
+bool Decoder::openFile(const char* path) {
+  struct stat status {};
+  if (stat(path, &status) != 0) return fail("cannot open the file");
+  if (!S_ISREG(status.st_mode)) return fail("not a regular file");
+  file_ = std::fopen(path, "rb");
+  if (file_ == nullptr) return fail("cannot open the file");
+  auto* buffer = static_cast<unsigned char*>(av_->av_malloc(kIoBufferBytes));
+  if (buffer != nullptr)
+    io_ = av_->avio_alloc_context(buffer, kIoBufferBytes, 0, this, readFile, nullptr, seekFile);
+  if (io_ == nullptr) {
+    av_->av_freep(&buffer);
+    return fail("out of memory");
+  }
+  return true;
+}
+
+void Decoder::closeFile() {
+  if (io_ != nullptr) {
+    av_->av_freep(&io_->buffer);  // it may have been replaced
+    av_->avio_context_free(&io_);
+  }
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+int Decoder::readFile(void* opaque, std::uint8_t* buffer, int size) {
+  auto* decoder = static_cast<Decoder*>(opaque);
+  if (interrupted(decoder)) return AVERROR_EXIT;
+  const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(size), decoder->file_);
+  if (got > 0) return static_cast<int>(got);
+  return std::ferror(decoder->file_) != 0 ? AVERROR(EIO) : AVERROR_EOF;
+}
+
+std::int64_t Decoder::seekFile(void* opaque, std::int64_t offset, int whence) {
+  std::FILE* file = static_cast<Decoder*>(opaque)->file_;
+  if ((whence & AVSEEK_SIZE) != 0) {
+    struct stat status {};
+    return fstat(fileno(file), &status) == 0 ? status.st_size : -1;
+  }
+  whence &= ~AVSEEK_FORCE;
+  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+  if (fseeko(file, offset, whence) != 0) return -1;
+  return ftello(file);
+}
+
+// Playlists and references to other files are not followed.
+int Decoder::refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+  return AVERROR(EPERM);
+}
+
 bool Decoder::openInput(const char* path) {
+  if (!openFile(path)) return false;
   format_ = av_->avformat_alloc_context();
   if (format_ == nullptr) return fail("out of memory");
   format_->interrupt_callback = {interrupted, this};
-  if (const int opened = av_->avio_open2(&io_, path, AVIO_FLAG_READ, &format_->interrupt_callback,
-                                         nullptr);
-      opened < 0)
-    return failWith(opened, "cannot open the file");
+  format_->io_open = refuseOpen;
   // A guess that libavformat itself would only take for want of a better
   // one is no reason to claim a file.
   const AVInputFormat* input_format = nullptr;
@@ -215,7 +269,7 @@ void Decoder::close() noexcept {
     av_->av_packet_free(&packet_);
     av_->avcodec_free_context(&codec_);
     av_->avformat_close_input(&format_);
-    av_->avio_closep(&io_);
+    closeFile();
   }
   std::free(path_);
   path_ = nullptr;

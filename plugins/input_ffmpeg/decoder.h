@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "plugins/input_ffmpeg/avlibrary.h"
 
@@ -69,8 +70,18 @@ class Decoder {
   void startCall();
   static int interrupted(void* opaque);
 
+  bool openFile(const char* path);
+  void closeFile();
+  static int readFile(void* opaque, std::uint8_t* buffer, int size);
+  static std::int64_t seekFile(void* opaque, std::int64_t offset, int whence);
+  static int refuseOpen(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
+                        AVDictionary** options);
+
   const Library* av_ = nullptr;
   char* path_ = nullptr;
+  // libavformat reads the file through io_, which reads file_; it opens
+  // nothing itself.
+  std::FILE* file_ = nullptr;
   AVIOContext* io_ = nullptr;
   AVFormatContext* format_ = nullptr;
   AVCodecContext* codec_ = nullptr;

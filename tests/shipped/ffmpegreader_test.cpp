@@ -3,6 +3,7 @@
 // seeks, the container's tags, and the order that leaves every format
 // libsndfile reads to input_sndfile.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -244,6 +245,22 @@ TEST_F(FfmpegReaderTest, RefusesWhatHoldsNoSound) {
     const ReadBack named = readSound(file, "input_ffmpeg");
     EXPECT_EQ(named.error, 0);
   }
+}
+
+// Names are files, never FFmpeg's URLs, and only regular files are
+// opened: a FIFO without a writer would keep the open waiting.
+TEST_F(FfmpegReaderTest, OpensOnlyRegularFilesByName) {
+  const std::string m4a = path("real.m4a");
+  ASSERT_TRUE(runFfmpeg("-i '" + source(tone(1, 8000.0, 800)) + "' -c:a alac '" + m4a + "'"));
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  fs::create_directory(path("folder.m4a"));
+  for (const std::string& name : {"file:" + m4a, "concat:" + m4a + "|" + m4a,
+                                  std::string("http://127.0.0.1:9/a.m4a"), path("fifo"),
+                                  path("folder.m4a")}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(readSound(name, "input_ffmpeg").error, 0);
+  }
+  EXPECT_EQ(readSound(m4a, "input_ffmpeg").error, 1);
 }
 
 // A file cut short gives the sound before the cut and then ends or fails;
