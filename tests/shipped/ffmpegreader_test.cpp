@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"video.mp4", "-map 1:v -map 0:a -c:a aac", 1, true},
                       DecodeCase{"opus.webm", "-c:a libopus", 2, false},
                       DecodeCase{"ac3.ac3", "-c:a ac3", 2, false},
-                      DecodeCase{"vorbis.mkv", "-c:a libvorbis", 1, false}),
+                      DecodeCase{"vorbis.mkv", "-c:a libvorbis", 1, false},
+                      DecodeCase{"wma2.wma", "-c:a wmav2", 2, false}),
     [](const auto& info) { return testName(info.param.name); });
 
 // ALAC keeps every sample, at the decoder's width: 16 bits as 16, 24 bits
