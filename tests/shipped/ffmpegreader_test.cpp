@@ -164,7 +164,13 @@ TEST_F(FfmpegReaderTest, SeeksAreSampleExact) {
   const struct {
     const char* name;
     const char* encode;
-  } codecs[] = {{"alac.m4a", "-c:a alac"}, {"aac.m4a", "-c:a aac"}, {"opus.webm", "-c:a libopus"}};
+    double tolerance;
+  } codecs[] = {{"alac.m4a", "-c:a alac", 0.0},
+                {"aac.m4a", "-c:a aac", kFloatLsb},
+                {"opus.webm", "-c:a libopus", kFloatLsb},
+                // A decoder that carries state across packets, settled by
+                // the sound decoded before the frame: within 16 bits.
+                {"ac3.ac3", "-c:a ac3", 1.0 / 32768}};
   for (const auto& codec : codecs) {
     SCOPED_TRACE(codec.name);
     const std::string file = path(codec.name);
@@ -175,7 +181,7 @@ TEST_F(FfmpegReaderTest, SeeksAreSampleExact) {
     // Opus decodes at 48 kHz.
     const auto factor = static_cast<std::int64_t>(whole.sound.samp_freq / 8000.0);
     for (SeekStep& step : scaled) step.to *= factor;
-    expectExactSeeks(file, whole.sound, scaled, kFloatLsb);
+    expectExactSeeks(file, whole.sound, scaled, codec.tolerance);
   }
 }
 
