@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -124,10 +125,10 @@ bool Decoder::openStream(const char* path) {
 // "http://..." or "concat:..." for something else than a file.
 bool Decoder::openFile(const char* path) {
   struct stat status {};
-  if (stat(path, &status) != 0) return fail("cannot open the file");
+  if (stat(path, &status) != 0) return fail(std::strerror(errno));
   if (!S_ISREG(status.st_mode)) return fail("not a regular file");
   file_ = std::fopen(path, "rb");
-  if (file_ == nullptr) return fail("cannot open the file");
+  if (file_ == nullptr) return fail(std::strerror(errno));
   auto* buffer = static_cast<unsigned char*>(av_->av_malloc(kIoBufferBytes));
   if (buffer != nullptr)
     io_ = av_->avio_alloc_context(buffer, kIoBufferBytes, 0, this, readFile, nullptr, seekFile);
@@ -304,7 +305,7 @@ int Decoder::nextFrame() {
         ++idle;
         continue;
       }
-      if (sample_format_ >= 0 && !frameMatches()) return fail("the sound changes its format"), -1;
+      if (sample_format_ >= 0 && !frameMatches()) return failRead("the sound changes its format");
       frame_ready_ = true;
       return 1;
     }
@@ -312,13 +313,13 @@ int Decoder::nextFrame() {
       ended_ = true;
       return 0;
     }
-    if (received != AVERROR(EAGAIN)) return failWith(received, "cannot decode"), -1;
-    if (draining_) return fail("the decoder did not finish"), -1;
+    if (received != AVERROR(EAGAIN)) return failRead(received, "cannot decode");
+    if (draining_) return failRead("the decoder did not finish");
     const int fed = feedPacket();
     if (fed < 0) return -1;
     idle += fed;
   }
-  return fail("the stream gives no sound"), -1;
+  return failRead("the stream gives no sound");
 }
 
 // Hands the decoder the stream's next packet, or the end; the packets it
@@ -330,8 +331,8 @@ int Decoder::feedPacket() {
     av_->avcodec_send_packet(codec_, nullptr);
     return 0;
   }
-  if (got == AVERROR_EXIT) return fail("reading the file took too long"), -1;
-  if (got < 0) return failWith(got, "cannot read"), -1;
+  if (got == AVERROR_EXIT) return failRead("reading the file took too long");
+  if (got < 0) return failRead(got, "cannot read");
   if (packet_->stream_index != stream_) {
     av_->av_packet_unref(packet_);
     return 1;
@@ -472,6 +473,16 @@ bool Decoder::failWith(int av_error, const char* what) {
   if (av_error == AVERROR_EXIT) std::snprintf(text, sizeof text, "took too long");
   std::snprintf(reason_, sizeof reason_, "%s: %s", what, text);
   return false;
+}
+
+int Decoder::failRead(const char* text) {
+  fail(text);
+  return -1;
+}
+
+int Decoder::failRead(int av_error, const char* what) {
+  failWith(av_error, what);
+  return -1;
 }
 
 void Decoder::startCall() { deadline_ms_ = monotonicMs() + kCallBudgetMs; }

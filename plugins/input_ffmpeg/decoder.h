@@ -67,6 +67,9 @@ class Decoder {
   void copyFrames(void* out, int at, int count) const;
   bool fail(const char* text);
   bool failWith(int av_error, const char* what);
+  // The same, as the -1 of a failed decoding step.
+  int failRead(const char* text);
+  int failRead(int av_error, const char* what);
   void startCall();
   static int interrupted(void* opaque);
 
