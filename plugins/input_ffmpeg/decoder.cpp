@@ -313,6 +313,11 @@ int Decoder::nextFrame() {
       ended_ = true;
       return 0;
     }
+    // A damaged frame is left out, as for a damaged packet.
+    if (received == AVERROR_INVALIDDATA) {
+      ++idle;
+      continue;
+    }
     if (received != AVERROR(EAGAIN)) return failRead(received, "cannot decode");
     if (draining_) return failRead("the decoder did not finish");
     const int fed = feedPacket();
