@@ -70,7 +70,12 @@ bool lookUpAll(const Handles& handles) {
 
 void load() {
   Handles handles;
-  if (!openAll(handles) || !lookUpAll(handles)) return;
+  if (!openAll(handles) || !lookUpAll(handles)) {
+    // Said once: otherwise the user only learns that such files are not
+    // supported, and not why.
+    std::fprintf(stderr, "input_ffmpeg: %s; files only FFmpeg reads are not supported\n", failure);
+    return;
+  }
   // The libraries' own messages would go to the user's terminal in the
   // middle of the player's; the plugin reports failures itself.
   table.av_log_set_level(AV_LOG_QUIET);

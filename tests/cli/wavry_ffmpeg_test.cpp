@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavformat/version.h>
+}
+
 #include "tests/cli/soundfiles.h"
 #include "tests/cli/wavryfixture.h"
 
@@ -90,6 +94,31 @@ TEST_F(WavryFfmpegTest, TextIsStillNotSupported) {
   const ProgramResult result = wavry({"-O", path("out.wav"), path("notes.txt")});
   EXPECT_TRUE(contains(result.err, "This file is not supported: " + path("notes.txt") + "\n"))
       << result.err;
+}
+
+// Without FFmpeg's libraries input_ffmpeg still loads: such files are not
+// supported, and the run says why once; other files play on. The library
+// is hidden in a mount namespace of the run's own, which needs the
+// privilege to make one.
+TEST_F(WavryFfmpegTest, WithoutFfmpegSuchFilesAreRefusedWithTheReason) {
+  const std::string src = make("src.wav", ramp16(1, 8000, 800));
+  ASSERT_TRUE(ffmpeg("-i '" + src + "' -c:a aac '" + path("in.m4a") + "'"));
+  writeFile(path("empty"), "");
+  if (runner_->run("/usr/bin/unshare", {"-m", "true"}, dir_).status != 0)
+    GTEST_SKIP() << "no mount namespace for this user";
+  const std::string soname = "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR);
+  const std::string script =
+      "lib=$(/sbin/ldconfig -p | sed -n 's/^[[:space:]]*" + soname + " .*=> //p' | head -n 1) && "
+      "mount --bind \"$0\" \"$(readlink -f \"$lib\")\" && exec \"$@\"";
+  const ProgramResult result = runner_->run(
+      "/usr/bin/unshare", {"-m", "sh", "-c", script, path("empty"), WAVRY_PATH, "-nosetup", "-O",
+                           path("out.wav"), path("in.m4a"), src}, dir_);
+  EXPECT_TRUE(contains(result.err, "input_ffmpeg: FFmpeg's " + soname + " cannot be loaded: "))
+      << result.err;
+  EXPECT_EQ(count(result.err, "cannot be loaded"), 1u) << result.err;
+  EXPECT_TRUE(contains(result.err, "This file is not supported: " + path("in.m4a") + "\n"))
+      << result.err;
+  EXPECT_EQ(readSound(path("out.wav")).samples, ramp16(1, 8000, 800).samples);
 }
 
 }  // namespace
