@@ -1,6 +1,7 @@
 # `cpack` in a build tree makes two Debian packages: wavry (the programs
 # and the shipped plugins; dpkg-shlibdeps reads its dependencies from the
-# binaries, all but ALSA, which output_audio loads only to play) and
+# binaries, all but ALSA, which output_audio loads only to play, and
+# FFmpeg, which input_ffmpeg loads only to read what needs it) and
 # zvplugin-dev (the SDK).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wavry)
@@ -24,13 +25,18 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 # ALSA and libsoxr are opened at run time, so the shared-library scan
 # cannot see them: they are named here.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libasound2, libsoxr0")
+# input_ffmpeg loads FFmpeg's libraries when a file needs them, and refuses
+# such files without them.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "${ZV_FFMPEG_DEBIAN_PACKAGES}")
 # The first line is the synopsis; lintian and apt show the rest as the
 # long description.
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "Sound-file player and converter driven by plugins
 wavry plays sound files or converts them into one file: it reads each input
 through a plugin that recognises it (WAV, AIFF, FLAC, Ogg, MP3 and more
-through libsndfile, or headerless PCM), applies a gain, and plays the
+through libsndfile; M4A with AAC or ALAC, WebM, Matroska, WMA, AC-3 and
+the sound of MP4 videos through FFmpeg's libraries; or headerless PCM),
+applies a gain, and plays the
 samples on an ALSA device or writes them, one input after another, into one
 output file. plugvet loads plugins the way the player does and reports
 their name, version and description, or why they were refused, and lists

@@ -328,7 +328,8 @@ TEST_F(PlugvetTest, NameWithASeparatorIsAPath) {
 // The plugins we ship are found beside the program and identify themselves.
 TEST_F(PlugvetTest, ReportsEveryShippedPlugin) {
   for (const std::string name :
-       {"input_raw", "input_sndfile", "output_wav", "output_sndfile", "output_audio"}) {
+       {"input_raw", "input_sndfile", "input_ffmpeg", "output_wav", "output_sndfile",
+        "output_audio"}) {
     ProgramResult report = plugvet({name});
     EXPECT_TRUE(report.out.starts_with("Name: " + name + ".so\nVersion: 1.0\nDescription: "))
         << report.out;

@@ -1,0 +1,45 @@
+// FFmpeg's libraries, opened with dlopen the first time the plugin is asked
+// about a file. Every run test-loads every plugin, and a run that reads
+// only WAV or FLAC has no use for some megabytes of codec pages, so
+// nothing of FFmpeg is linked in: the headers give the types and
+// constants, and every function is reached through this one table.
+#pragma once
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+}
+
+namespace zvav {
+
+// The functions the plugin calls, each with the library that has it.
+#define ZV_AV_FUNCTIONS(X)                                                                  \
+  X(util, av_frame_alloc) X(util, av_frame_free) X(util, av_frame_unref)                    \
+  X(util, av_dict_get) X(util, av_log_set_level) X(util, av_strerror) X(util, av_malloc)    \
+  X(util, av_freep)                                                                         \
+  X(codec, avcodec_find_decoder) X(codec, avcodec_alloc_context3)                           \
+  X(codec, avcodec_free_context) X(codec, avcodec_parameters_to_context)                    \
+  X(codec, avcodec_open2) X(codec, avcodec_send_packet) X(codec, avcodec_receive_frame)     \
+  X(codec, avcodec_flush_buffers) X(codec, av_packet_alloc) X(codec, av_packet_free)        \
+  X(codec, av_packet_unref)                                                                 \
+  X(format, avformat_alloc_context) X(format, avformat_open_input)                          \
+  X(format, avformat_find_stream_info) X(format, avformat_close_input)                      \
+  X(format, av_find_best_stream) X(format, av_read_frame) X(format, av_seek_frame)          \
+  X(format, avio_alloc_context) X(format, avio_context_free) X(format, av_probe_input_buffer2)
+
+struct Library {
+#define ZV_AV_POINTER(library, name) decltype(&::name) name;
+  ZV_AV_FUNCTIONS(ZV_AV_POINTER)
+#undef ZV_AV_POINTER
+};
+
+// The table once the libraries are loaded, nullptr when they cannot be;
+// loads them on the first call.
+const Library* library() noexcept;
+
+// Why library() gives nullptr: which library failed to load and the
+// loader's reason.
+const char* loadFailure() noexcept;
+
+}  // namespace zvav

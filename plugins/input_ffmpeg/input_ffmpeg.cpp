@@ -1,0 +1,155 @@
+// input_ffmpeg: reads what libsndfile cannot through FFmpeg's libraries
+// (AAC and ALAC in M4A, the sound of MP4, WebM and Matroska videos, WMA,
+// AC-3 and more), loaded when the plugin is first asked about a file.
+#include <array>
+#include <cstdint>
+
+#include "plugins/common/entry.h"
+#include "plugins/common/readfailure.h"
+#include "plugins/common/record.h"
+#include "plugins/common/text.h"
+#include "plugins/input_ffmpeg/avtags.h"
+#include "plugins/input_ffmpeg/decoder.h"
+
+namespace {
+
+using zvplug::self;
+
+struct Reader {
+  zvav::Decoder decoder;
+  zvplug::ReadFailure failure;
+};
+
+// --- File ----------------------------------------------------------------------
+
+// Headerless PCM is input_raw's, whatever libavformat would guess of it.
+bool isRawReadersName(const char* file_name) {
+  return zvplug::hasExtension(file_name, "raw") || zvplug::hasExtension(file_name, "pcm");
+}
+
+int isSupported(const char* file_name) noexcept {
+  if (file_name == nullptr || isRawReadersName(file_name)) return ZV_FALSE;
+  zvav::Decoder probe;
+  return probe.open(file_name) ? ZV_TRUE : ZV_FALSE;
+}
+
+int open(void* instance, const char* file_name, const char* mode) noexcept {
+  Reader& reader = self<Reader>(instance);
+  if (file_name == nullptr || mode == nullptr || mode[0] != 'r' || reader.decoder.isOpen())
+    return ZV_PLUGIN_ERROR;
+  if (reader.decoder.open(file_name)) return 1;
+  reader.failure.fail(0, reader.decoder.reason());
+  return 0;
+}
+
+int close(void* instance) noexcept {
+  Reader& reader = self<Reader>(instance);
+  if (!reader.decoder.isOpen()) return ZV_FALSE;
+  reader.decoder.close();
+  return ZV_TRUE;
+}
+
+int getSongInfo(void* instance, zvSongInfo* song_info) noexcept {
+  const Reader& reader = self<Reader>(instance);
+  const zvav::Library* av = zvav::library();
+  if (!reader.decoder.isOpen() || song_info == nullptr || av == nullptr) return ZV_FALSE;
+  zvav::readTags(*av, reader.decoder.fileTags(), reader.decoder.streamTags(), *song_info);
+  return ZV_TRUE;
+}
+
+// --- Format --------------------------------------------------------------------
+
+int getSampBit(void* instance, int* samp_bit) noexcept {
+  *samp_bit = self<Reader>(instance).decoder.sampBit();
+  return ZV_TRUE;
+}
+
+int getNumChannel(void* instance, int* num_channel) noexcept {
+  const Reader& reader = self<Reader>(instance);
+  if (!reader.decoder.isOpen()) return ZV_FALSE;
+  *num_channel = reader.decoder.channels();
+  return ZV_TRUE;
+}
+
+int getSampFreq(void* instance, double* samp_freq) noexcept {
+  const Reader& reader = self<Reader>(instance);
+  if (!reader.decoder.isOpen()) return ZV_FALSE;
+  *samp_freq = reader.decoder.rate();
+  return ZV_TRUE;
+}
+
+// --- Samples -------------------------------------------------------------------
+
+// Whole frames only; a trailing part of a frame is left.
+int read(void* instance, void* data, int length) noexcept {
+  Reader& reader = self<Reader>(instance);
+  if (reader.failure.pending()) return reader.failure.take();
+  zvav::Decoder& decoder = reader.decoder;
+  if (!decoder.isOpen() || data == nullptr || length <= 0) return 0;
+  const int got = decoder.read(data, length / decoder.channels()) * decoder.channels();
+  if (decoder.failed()) return reader.failure.fail(got, decoder.reason());
+  return got;
+}
+
+const char* getErrorText(void* instance) noexcept { return self<Reader>(instance).failure.text(); }
+
+int seek(void* instance, std::int64_t position) noexcept {
+  Reader& reader = self<Reader>(instance);
+  if (reader.decoder.seek(position)) return ZV_TRUE;
+  if (reader.decoder.failed()) reader.failure.fail(0, reader.decoder.reason());
+  return ZV_FALSE;
+}
+
+std::int64_t getTotalLength(void* instance) noexcept {
+  const Reader& reader = self<Reader>(instance);
+  return reader.decoder.isOpen() ? reader.decoder.length() : -1;
+}
+
+std::int64_t getCurrentPosition(void* instance) noexcept {
+  const Reader& reader = self<Reader>(instance);
+  return reader.decoder.isOpen() ? reader.decoder.position() : -1;
+}
+
+// --- Record --------------------------------------------------------------------
+
+constexpr const char* kInformation =
+    "input_ffmpeg: reads what libsndfile cannot, through FFmpeg's libraries.\n"
+    "Files: M4A and MP4 (AAC, ALAC), WebM and Matroska (Opus, Vorbis), WMA,\n"
+    "AC-3 and E-AC-3, AAC (ADTS), and the sound of video files: whatever\n"
+    "libavformat recognises with confidence and holds an audio stream.\n"
+    "The first audio stream is read, or the one marked as the default.\n"
+    "Bits/sample: the decoder's own: 16 or 32 for integer decoders (ALAC),\n"
+    "33 for float decoders (AAC, Opus, Vorbis, AC-3), 64 for double.\n"
+    "Song information: title, artist, album, genre, date, track and disc\n"
+    "numbers, comment, composer, copyright and encoder.\n"
+    "Files libsndfile reads go to input_sndfile, which is tried first.\n"
+    "FFmpeg's libraries are loaded when the first file is asked about; a\n"
+    "machine without them refuses such files.\n"
+    "No options of its own.\n";
+
+constexpr std::array<const char*, 2> kTypes = {"ffmpeg", nullptr};
+constexpr std::array<const char*, 2> kDescriptions = {"Formats of FFmpeg's libavformat", nullptr};
+constexpr std::array<const char*, 2> kFilters = {"*", nullptr};
+
+constinit zvIoPluginRec record = zvplug::ioRecord({
+    .kind = zvplug::IoKind::Input,
+    // After input_sndfile (2), which keeps every format it reads, and
+    // before input_raw (4).
+    .priority = 3,
+    .description = "Sound reader for what libsndfile cannot read (FFmpeg)",
+    .information = kInformation,
+    .instances = zvplug::kInstancesOf<Reader>,
+    .file_types = zvplug::oneFileType(kTypes.data(), kDescriptions.data(), kFilters.data()),
+    .is_supported = isSupported,
+    .get_error_text = getErrorText,
+    .get_song_info = getSongInfo,
+    .get_samp_bit = getSampBit,
+    .get_num_channel = getNumChannel,
+    .get_samp_freq = getSampFreq,
+    .open = open, .close = close, .get_current_position = getCurrentPosition,
+    .input = {.read = read, .seek = seek, .get_total_length = getTotalLength},
+});
+
+}  // namespace
+
+ZVPLUG_EXPORT_RECORD(record)
