@@ -42,7 +42,8 @@ bool isWave(int fd) {
 
 // The sub-chunks of the LIST chunk whose body runs from begin to end, as
 // far as the file has them; false when one claims more than the LIST or
-// the file holds.
+// the file holds, or when the LIST ends inside a sub-chunk's header:
+// libsndfile reads that header on into the next chunk.
 bool subChunksFit(int fd, off_t begin, off_t end, off_t file_size) {
   const off_t last = end < file_size ? end : file_size;
   off_t at = begin + 4;  // after the list type, such as "INFO"
@@ -52,7 +53,8 @@ bool subChunksFit(int fd, off_t begin, off_t end, off_t file_size) {
     if (sub.size > last - at - 8) return false;
     at += 8 + static_cast<off_t>(sub.size) + (sub.size & 1);
   }
-  return true;
+  const off_t rest = last - at;
+  return rest <= 0 || rest >= 8;
 }
 
 bool isInfoList(int fd, off_t body) {
