@@ -1,31 +1,41 @@
 // Reading an input in blocks of whole frames. A reader may hand over part
 // of a frame (a pipe gives what has arrived so far); the rest of that frame
 // comes with its next read, so the part waits at the start of the block
-// and no channel is ever shifted.
+// and no channel is ever shifted. The samples stay in the reader's data
+// format: the writer converts them in one pass, or takes them as they are.
 #pragma once
 
-#include <algorithm>
+#include <cstring>
 
 #include "pluginio/pluginio.h"
+#include "zv/sampledata.h"
 
 class FrameReader {
  public:
-  // block holds block_count doubles, a whole number of frames of
-  // num_channel samples, at least one.
+  // block holds block_count samples of any data format (8 bytes each), a
+  // whole number of frames of num_channel samples, at least one.
   FrameReader(zvPlugin* input, double* block, int block_count, int num_channel)
-      : input_(input), block_(block), block_count_(block_count), num_channel_(num_channel) {}
+      : input_(input),
+        block_(reinterpret_cast<unsigned char*>(block)),
+        block_count_(block_count),
+        num_channel_(num_channel) {}
 
   // Reads whole frames into the start of the block: their count in
   // samples; 0 at the end of the input, less than 0 on a read error.
   int next();
   // Samples of the frame the input ended in, which are dropped.
   int partialSamples() const { return carried_; }
+  // The file's bits, which say the data format of the samples read.
+  int sampBit() const { return samp_bit_; }
 
  private:
+  int sampleBytes() const { return zvSampleDataBytes(zvReaderSampleData(samp_bit_)); }
+
   zvPlugin* input_;
-  double* block_;
+  unsigned char* block_;
   int block_count_;
   int num_channel_;
+  int samp_bit_ = 0;
   int whole_ = 0;    // samples the last next() handed out
   int carried_ = 0;  // samples of the frame begun after them
 };
@@ -33,10 +43,11 @@ class FrameReader {
 inline int FrameReader::next() {
   // The begun frame follows the whole ones, which are at least one frame
   // long: it moves to the front without overlapping itself.
-  if (whole_ > 0) std::copy_n(block_ + whole_, carried_, block_);
+  if (whole_ > 0) std::memcpy(block_, block_ + whole_ * sampleBytes(), carried_ * sampleBytes());
   whole_ = 0;
   for (;;) {
-    const int n = zvReadPluginDouble(input_, block_ + carried_, block_count_ - carried_);
+    const int n = zvReadPluginSamples(input_, block_ + carried_ * sampleBytes(),
+                                      block_count_ - carried_, &samp_bit_);
     if (n <= 0) return n;
     const int held = carried_ + n;
     carried_ = held % num_channel_;

@@ -253,7 +253,9 @@ class Player {
   InputEnd moveSamples(zvPlugin* input, const char* name, int64_t offset, int64_t limit,
                        int num_channel, double rate, int block_count);
   bool writeSilence(int64_t silence, int block_count);
+  int checkWritten(int written, int count);
   int writeBlock(const double* data, int count, double weight);
+  int writeSamples(const FrameReader& reader, int count);
 
   int argc_;
   char** argv_;
@@ -367,14 +369,26 @@ void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
 
 // A file output that refuses samples, or takes only some of them, would
 // lose them silently: the run ends there, with what was written kept.
-int Player::writeBlock(const double* data, int count, double weight) {
-  const int written = zvWritePluginDoubleWeighted(output_, data, count, weight);
+int Player::checkWritten(int written, int count) {
   if (written < count && count > 0 && output_device_ == ZV_PLUGIN_DEVICE_FILE) {
     zvCloseFilePlugin(output_);
     output_ = nullptr;
     zvError(1, "Can't write output file: %s\n", settings.output);
   }
   return written;
+}
+
+int Player::writeBlock(const double* data, int count, double weight) {
+  return checkWritten(zvWritePluginDoubleWeighted(output_, data, count, weight), count);
+}
+
+// The reader's samples as it read them, in the reader's data format: the
+// writer converts them with the gain in one pass, and takes them as they
+// are when they are in its own format and the gain is 1.0.
+int Player::writeSamples(const FrameReader& reader, int count) {
+  return checkWritten(
+      zvWritePluginSamplesWeighted(output_, block_, count, reader.sampBit(), settings.gain),
+      count);
 }
 
 // A read error is not an end: what came before it is kept, and the input
@@ -422,10 +436,10 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
     zvDebug(10, nullptr, "nread = %ld, current_length = %ld, length = %ld\n",
             static_cast<long>(n), static_cast<long>(total), static_cast<long>(limit));
     if (limit > 0 && total >= limit) {
-      writeBlock(block_, static_cast<int>(limit - (total - n)), settings.gain);
+      writeSamples(reader, static_cast<int>(limit - (total - n)));
       return InputEnd::kConverted;
     }
-    const int written = writeBlock(block_, n, settings.gain);
+    const int written = writeSamples(reader, n);
     zvDebug(10, nullptr, "nwrite = %ld\n", static_cast<long>(written));  // fixed text
     if (stop_requested) return InputEnd::kStopped;
   }
