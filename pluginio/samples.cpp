@@ -19,9 +19,23 @@ using ReadEntry = int (*)(void*, void*, int);
 // The read entry of a read-write or input plugin; nullptr for any other.
 ReadEntry readEntry(zvPlugin* plugin) {
   if (plugin == nullptr) return nullptr;
-  if (zvIsRwPlugin(plugin) == ZV_TRUE) return ioRec(plugin)->rw.read;
-  if (zvIsInputPlugin(plugin) == ZV_TRUE) return ioRec(plugin)->input.read;
+  const bool kept = keptOpenFile(plugin);
+  if (kept ? (plugin->io_kinds & kIoRw) != 0 : zvIsRwPlugin(plugin) == ZV_TRUE)
+    return ioRec(plugin)->rw.read;
+  if (kept ? (plugin->io_kinds & kIoInput) != 0 : zvIsInputPlugin(plugin) == ZV_TRUE)
+    return ioRec(plugin)->input.read;
   return nullptr;
+}
+
+// The file's bits and the bits of the data format it is read in.
+bool readerBits(zvPlugin* plugin, int& file_samp_bit, int& input_samp_bit) {
+  if (keptOpenFile(plugin)) {
+    file_samp_bit = plugin->io_samp_bit;
+    input_samp_bit = 8 * zvSampleDataBytes(zvReaderSampleData(file_samp_bit));
+    return true;
+  }
+  return zvGetPluginSampleBit(plugin, &file_samp_bit) == ZV_TRUE &&
+         zvGetPluginDataSampleBit(plugin, &input_samp_bit) == ZV_TRUE;
 }
 
 // fixed text, sic: as designed (no function has this name)
@@ -48,10 +62,7 @@ ReadResult readSamples(zvPlugin* plugin, void* data, int length) {
   void* instance = pluginInstance(plugin);
   if (instance == nullptr) return result;
   int input_samp_bit = 0;
-  if (zvGetPluginSampleBit(plugin, &result.file_samp_bit) == ZV_FALSE ||
-      zvGetPluginDataSampleBit(plugin, &input_samp_bit) == ZV_FALSE) {
-    return result;
-  }
+  if (!readerBits(plugin, result.file_samp_bit, input_samp_bit)) return result;
   const double factor = zvGetDoubleNormalizeFactor(result.file_samp_bit);
   zvDebug(50, kReadLabel, "factor = %f, original weight = %f\n", factor, 1.0);  // fixed text
   result.weight = 1.0 / factor;
@@ -161,6 +172,14 @@ bool passesThrough(int source_samp_bit, int writer_bits, double weight) {
   return source_samp_bit == writer_bits && (writer_bits == 16 || writer_bits == 32);
 }
 
+// zvWritePlugin, without its kind test for a handle that keeps its kinds.
+int writeBlock(zvPlugin* plugin, bool kept, const void* block, int n) {
+  if (!kept) return zvWritePlugin(plugin, block, n);
+  if ((plugin->io_kinds & (kIoOutput | kIoRw)) == 0) return -1;
+  auto* entry = ioRec(plugin)->output.write;
+  return entry != nullptr ? entry(plugin->instance, block, n) : -1;
+}
+
 // The weighted write: the checks, the writer's format and weight, and the
 // blocks of whole frames, each made by convert(offset, n, buffer, samp_bit,
 // weight, clips), which returns what to hand to the writer.
@@ -171,9 +190,10 @@ int writeWeighted(zvPlugin* plugin, int length, double weight, Convert convert) 
   // fixed text
   zvDebug(50, kWriteLabel, "plugin->host->buffer_size = %ld\n",
           static_cast<long>(zvGetPluginBufferSize(plugin)));
-  if (zvIsIoPlugin(plugin) != ZV_TRUE) return -1;
-  int samp_bit = 0;
-  if (callGetSampBit(plugin, &samp_bit) == ZV_FALSE) return -1;
+  const bool kept = keptOpenFile(plugin);
+  if (!kept && zvIsIoPlugin(plugin) != ZV_TRUE) return -1;
+  int samp_bit = plugin->io_samp_bit;
+  if (!kept && callGetSampBit(plugin, &samp_bit) == ZV_FALSE) return -1;
   if (zvAllocPluginBuffer(plugin, 0) != ZV_TRUE) return -1;
   samp_bit = conversionBits(samp_bit, plugin->rec->plugin_flags);
   zvDebug(50, kWriteLabel, "weight = %f, samp_bit = %d\n", weight, samp_bit);  // fixed text
@@ -186,7 +206,7 @@ int writeWeighted(zvPlugin* plugin, int length, double weight, Convert convert) 
   // too small for one frame (made so by an earlier caller) grows; blocks
   // of no samples would loop for ever.
   const int sample_bytes = zvSampBitToByte(samp_bit, nullptr);
-  const int frame_samples = frameSamplesOf(plugin);
+  const int frame_samples = kept ? plugin->io_num_channel : frameSamplesOf(plugin);
   if (frame_samples > INT_MAX / sample_bytes) return -1;
   const int frame_bytes = frame_samples * sample_bytes;
   if (zvGetPluginBufferSize(plugin) < frame_bytes &&
@@ -203,7 +223,7 @@ int writeWeighted(zvPlugin* plugin, int length, double weight, Convert convert) 
     // fixed text
     zvDebug(100, kWriteLabel, "offset = %ld, length = %ld, buffer_length = %ld\n",
             static_cast<long>(offset), static_cast<long>(length), static_cast<long>(n));
-    const int written = zvWritePlugin(plugin, convert(offset, n, buffer, format, clips), n);
+    const int written = writeBlock(plugin, kept, convert(offset, n, buffer, format, clips), n);
     if (written <= 0) {
       if (total <= 0) total = written;
       break;
@@ -247,4 +267,16 @@ int zvWritePluginSamplesWeighted(zvPlugin* plugin, const void* data, int length,
                        clips);
         return buffer;
       });
+}
+
+void keepOpenFile(zvPlugin* plugin) {
+  plugin->io_kinds = 0;
+  int samp_bit = 0;
+  if (zv_debug_level >= 50 || plugin->instance == nullptr ||
+      callGetSampBit(plugin, &samp_bit) != ZV_TRUE) {
+    return;
+  }
+  plugin->io_samp_bit = samp_bit;
+  plugin->io_num_channel = frameSamplesOf(plugin);
+  plugin->io_kinds = ioKinds(plugin);
 }
