@@ -25,9 +25,15 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define ZV_CONVERT_X86 1
 #define ZV_TARGET_AVX2 __attribute__((target("avx2")))
-// Without the preferred width GCC keeps to 256-bit vectors even here.
+// Without a preferred width both compilers keep to 256-bit vectors even
+// here; each names it its own way.
+#if defined(__clang__)
+#define ZV_TARGET_AVX512 \
+  __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"), min_vector_width(512)))
+#else
 #define ZV_TARGET_AVX512 \
   __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512")))
+#endif
 #else
 #define ZV_CONVERT_X86 0
 #endif
@@ -344,17 +350,19 @@ void convertThroughDoubles(const Sample* source, int count, void* output, int sa
   }
 }
 
-// Integer samples times scale and then weight, as a read and a write
-// compute them. scale is a power of two and each sample an integer, so
-// both products are exact but the last, and one multiplication by their
-// product gives the same result whenever that product is itself exact: a
-// normal number, or zero.
+// Integer samples divided by factor (a power of two) and then times
+// weight, as a read and a write compute them. Each sample is an integer,
+// so the first step is exact, and one multiplication by weight / factor
+// gives the same result whenever that quotient is itself exact: when it
+// gives weight back (a quotient that underflowed does not, even one that
+// rounded up to a normal number), or for a weight that is not finite.
 template <typename Sample>
 void convertIntegers(const FromSource<Sample>& convert, const Sample* source, int count,
-                     void* output, int samp_bit, double scale, double weight,
+                     void* output, int samp_bit, double factor, double weight,
                      ClipCount& clips) {
+  const double scale = 1.0 / factor;
   const double product = scale * weight;
-  if (ZV_UNLIKELY(product != 0.0 && std::fpclassify(product) == FP_SUBNORMAL)) {
+  if (ZV_UNLIKELY(product * factor != weight && std::isfinite(weight))) {
     convertThroughDoubles(source, count, output, samp_bit, scale, weight, clips);
   } else {
     convertFrom(convert, source, count, output, samp_bit, product, clips);
@@ -389,16 +397,16 @@ int convertSamples(const void* source, int source_samp_bit, int count, void* out
                    int samp_bit, double weight, ClipCount& clips) {
   if (source == nullptr || output == nullptr || count <= 0) return 0;
   const Converters& convert = converters();
-  // What the read multiplies each integer by.
-  const double scale = 1.0 / normalizeFactor(source_samp_bit);
+  // The read divides each integer by the full scale of the file's width.
+  const double factor = normalizeFactor(source_samp_bit);
   switch (zvReaderSampleData(source_samp_bit)) {
     case ZV_SAMPLE_INT16:
       convertIntegers(convert.from_int16, static_cast<const int16_t*>(source), count, output,
-                      samp_bit, scale, weight, clips);
+                      samp_bit, factor, weight, clips);
       break;
     case ZV_SAMPLE_INT32:
       convertIntegers(convert.from_int32, static_cast<const int32_t*>(source), count, output,
-                      samp_bit, scale, weight, clips);
+                      samp_bit, factor, weight, clips);
       break;
     case ZV_SAMPLE_FLOAT:
     case ZV_SAMPLE_DOUBLE:

@@ -110,9 +110,14 @@ constexpr WriterFormat kWriters[] = {
     {32, 0}, {33, 0}, {33, ZV_PLUGIN_FLOAT_DATA}, {40, 0}, {64, 0}};
 
 // Gains of every kind: none, halving, doubling (which clips), negative,
-// zero, a product with the scale too small to be exact, and random ones.
+// zero, products with the scale too small to be exact (one that is not
+// zero, one that would be, one that rounds up to a normal number), and
+// random ones.
 std::vector<double> gains() {
-  std::vector<double> all = {1.0, 0.5, 2.0, -1.0, 0.0, 1e-310, 3.0e-5};
+  // The last tiny one's product with 2^-15 rounds up to the smallest
+  // normal number.
+  std::vector<double> all = {1.0, 0.5, 2.0, -1.0, 0.0, 1e-310, 4.9e-324, 3.0e-5,
+                             0x1.fffffffffffffp-1008};
   std::mt19937 random(11);
   for (int i = 0; i < 5; ++i) all.push_back(std::uniform_real_distribution<double>(-4, 4)(random));
   return all;
