@@ -101,11 +101,25 @@ int zvReadPluginDouble(zvPlugin* plugin, double* data, int length) {
   return traceReadEnd(read.length);
 }
 
+// The trace of each 32-bit value that widening them gives, in its order,
+// so that a read that keeps them traces as one that widens them.
+void traceEach32BitValue(const void* data, int count) {
+  const auto* values = static_cast<const int32_t*>(data);
+  for (int i = count - 1; i >= 0; --i) {
+    zvDebug(100, kReadLabel, "ldata[%ld] = %ld\n", static_cast<long>(i),
+            static_cast<long>(values[i]));  // fixed text, sic: as designed
+  }
+}
+
 int zvReadPluginSamples(zvPlugin* plugin, void* data, int length, int* samp_bit) {
   if (samp_bit == nullptr) return -1;
   const ReadResult read = readSamples(plugin, data, length);
   if (!read.asked) return -1;
   *samp_bit = read.file_samp_bit;
+  if (ZV_UNLIKELY(100 <= zv_debug_level) && read.length > 0 &&
+      zvReaderSampleData(read.file_samp_bit) == ZV_SAMPLE_INT32) {
+    traceEach32BitValue(data, read.length);
+  }
   return traceReadEnd(read.length);
 }
 

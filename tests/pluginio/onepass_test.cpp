@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "memoryplugin.h"
+#include "tests/support/tracecapture.h"
 #include "pluginio/pluginio.h"
 #include "pluginio/sampleconvert.h"
 #include "zv/sampledata.h"
@@ -223,6 +224,35 @@ INSTANTIATE_TEST_SUITE_P(
                       HandOverCase{24, {24, 0}, 1.0, false}, HandOverCase{8, {8, 0}, 1.0, false},
                       HandOverCase{33, {33, ZV_PLUGIN_FLOAT_DATA}, 1.0, false},
                       HandOverCase{64, {64, 0}, 0.5, false}));
+
+// Both reads trace alike, the value of every 32-bit sample included.
+TEST(ReadSamplesTest, TracesAsTheDoubleReadDoes) {
+  for (int level : {80, 100}) {
+    for (int samp_bit : {16, 24}) {
+      SCOPED_TRACE(std::to_string(samp_bit) + " bits at level " + std::to_string(level));
+      std::string traced[2];
+      for (int raw = 0; raw < 2; ++raw) {
+        MemoryPlugin input("input 1.3");
+        input.samp_bit = samp_bit;
+        if (samp_bit == 16) {
+          input.deliver(std::vector<int16_t>{7, -9, 3});
+        } else {
+          input.deliver(std::vector<int32_t>{7, -9, 3});
+        }
+        double block[3];
+        int bits = 0;
+        TraceCapture traces(level);
+        EXPECT_EQ(raw != 0 ? zvReadPluginSamples(input.handle(), block, 3, &bits)
+                           : zvReadPluginDouble(input.handle(), block, 3),
+                  3);
+        traced[raw] = traces.text();
+      }
+      EXPECT_EQ(traced[1], traced[0]);
+      EXPECT_EQ(traced[1].find("ldata[2] = 3\n") != std::string::npos,
+                level == 100 && samp_bit == 24);
+    }
+  }
+}
 
 // The raw read fails where the double read does, and passes a plugin's
 // read error back with the file's bits.
