@@ -2,11 +2,13 @@
 # wavry beside the tools people use instead, on the same files in one run:
 # 16-bit WAV, 24-bit WAV and FLAC inputs of ten minutes, a thousand
 # one-second files joined into one, peak memory for a one-minute and a
-# one-hour input, the start-up cost of the plugin scan, plugvet, the time
-# display against a quiet run, and the conversions (resampling beside sox,
-# dither beside none, formats that match). Prints a table of median times,
-# samples per second, peak memory and each tool's time as a multiple of
-# wavry's; every output's format and length is checked.
+# one-hour input, the start-up cost of the plugin scan, plugvet, and the
+# time display against a quiet run, the conversions (resampling beside
+# sox, dither beside none, formats that match), with dd and cp as the floor of moving
+# the bytes. The tools of each job run in one hyperfine call, under the
+# same load. Prints a table of median times, samples per second, peak
+# memory and each tool's time as a multiple of the job's first (wavry's);
+# every output's format and length is checked.
 #
 #   bench/compare.sh [--short] [--build DIR] [--runs N]
 #
@@ -108,29 +110,34 @@ for i in $(seq -w 1 "$files"); do "$wavtool" make "parts/p$i.wav" 1 16; done
 
 # --- Measuring ---
 
-# Median wall time in seconds of a shell command line.
-median_time() {
-  local command="$1" json="$work/hyperfine.json"
+# Median wall times in seconds of shell command lines, one a line, in their
+# order. With hyperfine they run in one call, interleaved, so that the
+# tools of a job are measured under the same load.
+median_times() {
+  local json="$work/hyperfine.json" command
   if have hyperfine; then
-    # Without a shell unless the command redirects, so that short runs are
+    # Without a shell unless a command redirects, so that short runs are
     # not lost in the shell's start-up.
     local shell=(-N)
-    [[ "$command" == *">"* ]] && shell=()
+    for command in "$@"; do [[ "$command" == *">"* ]] && shell=(); done
     hyperfine "${shell[@]}" --style none --warmup 1 --runs "$runs" --export-json "$json" \
-      "$command" > /dev/null
-    sed -n 's/.*"median": *\([0-9.e+-]*\).*/\1/p' "$json" | head -n 1
+      "$@" > /dev/null
+    sed -n 's/.*"median": *\([0-9.e+-]*\).*/\1/p' "$json"
     return
   fi
-  local i start end times=()
-  eval "$command" > /dev/null 2>&1  # warm-up
-  for ((i = 0; i < runs; i++)); do
-    start=$(date +%s%N)
-    eval "$command" > /dev/null 2>&1
-    end=$(date +%s%N)
-    times+=("$((end - start))")
+  local i start end times
+  for command in "$@"; do
+    times=()
+    eval "$command" > /dev/null 2>&1  # warm-up
+    for ((i = 0; i < runs; i++)); do
+      start=$(date +%s%N)
+      eval "$command" > /dev/null 2>&1
+      end=$(date +%s%N)
+      times+=("$((end - start))")
+    done
+    printf '%s\n' "${times[@]}" | sort -n |
+      awk '{ t[NR] = $1 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.6f\n", m / 1e9 }'
   done
-  printf '%s\n' "${times[@]}" | sort -n |
-    awk '{ t[NR] = $1 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.6f\n", m / 1e9 }'
 }
 
 # Median peak resident memory in MiB of memory_runs runs, or "-" without
@@ -146,105 +153,137 @@ peak_memory() {
 }
 
 rows=()
-wavry_median=""
-# Times one tool on one case and checks what it wrote.
-#   run_case CASE TOOL SAMPLES OUTPUT BITS OUTPUT_FRAMES COMMAND [OUTPUT_RATE]
-run_case() {
-  local case_name="$1" tool="$2" samples="$3" output="$4" bits="$5" out_frames="$6" command="$7"
-  local out_rate="${8:-$rate}"
-  local median memory
-  median="$(median_time "$command")"
-  memory="$(peak_memory "$command")"
-  if [ -n "$output" ] && ! "$wavtool" check "$output" "$out_frames" "$bits" "$out_rate"; then
-    echo "compare: $tool wrote a wrong $output for $case_name" >&2
-    exit 1
+# Times the tools of one job together and checks what each wrote; the
+# first tool is the one the others are given as a multiple of. A tool
+# whose program is not installed is left out (the full run has installed
+# every peer).
+# OUTPUT_FRAMES@RATE checks outputs of another rate than the input's.
+#   run_job CASE SAMPLES BITS OUTPUT_FRAMES TOOL OUTPUT COMMAND [TOOL OUTPUT COMMAND]...
+run_job() {
+  local case_name="$1" samples="$2" bits="$3" out_frames="$4" out_rate="$rate"
+  shift 4
+  if [[ "$out_frames" == *@* ]]; then
+    out_rate="${out_frames#*@}" out_frames="${out_frames%@*}"
   fi
-  [ "$tool" = wavry ] && wavry_median="$median"
-  rows+=("$(awk -v c="$case_name" -v t="$tool" -v m="$median" -v s="$samples" -v k="$memory" \
-    -v w="$wavry_median" 'BEGIN { printf "%-12s %-10s %9.4f %10.1f %9s %7.2f", c, t, m, s / m / 1e6, k, m / w }')")
-}
-
-# The peer's case when the peer is installed; the short run leaves it out
-# otherwise, the full run has installed it.
-peer_case() {
-  have "$2" && run_case "$@"
-  return 0
+  local tools=() outputs=() commands=()
+  while [ $# -gt 0 ]; do
+    local program="${3%% *}"
+    if [ -x "$program" ] || have "$program"; then
+      tools+=("$1") outputs+=("$2") commands+=("$3")
+    fi
+    shift 3
+  done
+  local medians=() median i memory first=""
+  mapfile -t medians < <(median_times "${commands[@]}")
+  for i in "${!tools[@]}"; do
+    median="${medians[$i]}"
+    memory="$(peak_memory "${commands[$i]}")"
+    if [ -n "${outputs[$i]}" ] && ! "$wavtool" check "${outputs[$i]}" "$out_frames" "$bits" "$out_rate"; then
+      echo "compare: ${tools[$i]} wrote a wrong ${outputs[$i]} for $case_name" >&2
+      exit 1
+    fi
+    [ -z "$first" ] && first="$median"
+    rows+=("$(awk -v c="$case_name" -v t="${tools[$i]}" -v m="$median" -v s="$samples" \
+      -v k="$memory" -v w="$first" \
+      'BEGIN { printf "%-12s %-10s %9.4f %10.1f %9s %7.2f", c, t, m, s / m / 1e6, k, m / w }')")
+  done
 }
 
 samples=$((frames * 2))
 gained="-q -g 0.5"
 
-run_case wav16 wavry "$samples" w16.wav 16 "$frames" "$wavry $gained -O w16.wav in16.wav"
-peer_case wav16 sox "$samples" s16.wav 16 "$frames" "sox -D in16.wav s16.wav vol 0.5"
-peer_case wav16 ffmpeg "$samples" f16.wav 16 "$frames" \
-  "ffmpeg -v error -y -i in16.wav -af volume=0.5 -c:a pcm_s16le f16.wav"
-run_case wav16 cp "$samples" c16.wav 16 "$frames" "cp in16.wav c16.wav"
+# The byte floor: dd moves the same bytes through user space in 1 MiB
+# blocks, and cp lets the kernel copy them. At gain 1.0 wavry hands the
+# reader's samples to the writer untouched.
+run_job wav16 "$samples" 16 "$frames" \
+  wavry w16.wav "$wavry $gained -O w16.wav in16.wav" \
+  wavry-g1 w16g1.wav "$wavry -q -g 1 -O w16g1.wav in16.wav" \
+  sox s16.wav "sox -D in16.wav s16.wav vol 0.5" \
+  ffmpeg f16.wav "ffmpeg -v error -y -i in16.wav -af volume=0.5 -c:a pcm_s16le f16.wav" \
+  dd d16.wav "dd if=in16.wav of=d16.wav bs=1M status=none" \
+  cp c16.wav "cp in16.wav c16.wav"
 
-run_case flac wavry "$samples" wf.wav 16 "$frames" "$wavry $gained -O wf.wav in.flac"
-peer_case flac sox "$samples" sf.wav 16 "$frames" "sox -D in.flac sf.wav vol 0.5"
-peer_case flac ffmpeg "$samples" ff.wav 16 "$frames" \
-  "ffmpeg -v error -y -i in.flac -af volume=0.5 -c:a pcm_s16le ff.wav"
-run_case flac flac "$samples" df.wav 16 "$frames" "flac -s -d -f -o df.wav in.flac"
+# flac always checks the decoded audio against the file's MD5 signature,
+# which wavry does not, and takes no gain: its decode is a row of its own,
+# and its test run (decode and check, nothing written) shows what the check
+# and the decoding cost without the writing.
+run_job flac "$samples" 16 "$frames" \
+  wavry wf.wav "$wavry $gained -O wf.wav in.flac" \
+  sox sf.wav "sox -D in.flac sf.wav vol 0.5" \
+  ffmpeg ff.wav "ffmpeg -v error -y -i in.flac -af volume=0.5 -c:a pcm_s16le ff.wav" \
+  flac-d* df.wav "flac -s -d -f -o df.wav in.flac" \
+  flac-t* "" "flac -s -t in.flac"
 
-run_case wav24 wavry "$samples" w24.wav 24 "$frames" "$wavry $gained -O w24.wav in24.wav"
-peer_case wav24 sox "$samples" s24.wav 24 "$frames" "sox -D in24.wav s24.wav vol 0.5"
-peer_case wav24 ffmpeg "$samples" f24.wav 24 "$frames" \
-  "ffmpeg -v error -y -i in24.wav -af volume=0.5 -c:a pcm_s24le f24.wav"
-run_case wav24 cp "$samples" c24.wav 24 "$frames" "cp in24.wav c24.wav"
+run_job wav24 "$samples" 24 "$frames" \
+  wavry w24.wav "$wavry $gained -O w24.wav in24.wav" \
+  sox s24.wav "sox -D in24.wav s24.wav vol 0.5" \
+  ffmpeg f24.wav "ffmpeg -v error -y -i in24.wav -af volume=0.5 -c:a pcm_s24le f24.wav" \
+  dd d24.wav "dd if=in24.wav of=d24.wav bs=1M status=none"
 
 # Conversions. Resampling to 48 kHz beside sox, which uses the same
-# library and recipe; 24 bits into 16 with dither beside the same without
-# (the second row's ×wavry is the ratio); and formats that match, named
-# on the command line, beside the plain run: the stage is never built.
+# library and recipe; 24 bits into 16 with dither beside the same without;
+# and formats that match, named on the command line, beside the plain run:
+# the stage is never built.
 resampled=$((seconds * 48000))
-run_case rate48k wavry "$samples" w48.wav 16 "$resampled" \
-  "$wavry -q -or 48000 -O w48.wav in16.wav" 48000
-peer_case rate48k sox "$samples" s48.wav 16 "$resampled" "sox -D in16.wav -r 48000 s48.wav" 48000
-run_case dither16 wavry "$samples" wd.wav 16 "$frames" "$wavry -q -ob 16 -O wd.wav in24.wav"
-run_case dither16 undith "$samples" wn.wav 16 "$frames" \
-  "$wavry -q -ob 16 -dither none -O wn.wav in24.wav"
-run_case matched wavry "$samples" wm.wav 16 "$frames" "$wavry -q -O wm.wav in16.wav"
-run_case matched named "$samples" wm.wav 16 "$frames" \
-  "$wavry -q -or $rate -oc 2 -ob 16 -O wm.wav in16.wav"
-rm -f w48.wav s48.wav wd.wav wn.wav wm.wav
+run_job rate48k "$samples" 16 "$resampled@48000" \
+  wavry w48.wav "$wavry -q -or 48000 -O w48.wav in16.wav" \
+  sox s48.wav "sox -D in16.wav -r 48000 s48.wav"
+run_job dither16 "$samples" 16 "$frames" \
+  wavry wd.wav "$wavry -q -ob 16 -O wd.wav in24.wav" \
+  undith wn.wav "$wavry -q -ob 16 -dither none -O wn.wav in24.wav"
+run_job matched "$samples" 16 "$frames" \
+  wavry wm.wav "$wavry -q -O wm.wav in16.wav" \
+  named wn2.wav "$wavry -q -or $rate -oc 2 -ob 16 -O wn2.wav in16.wav"
+rm -f w48.wav s48.wav wd.wav wn.wav wm.wav wn2.wav
 
 part_list="$(echo parts/*.wav)"
 joined=$((files * rate))
-run_case "join$files" wavry $((joined * 2)) wj.wav 16 "$joined" "$wavry -q -g 1 -O wj.wav $part_list"
-peer_case "join$files" sox $((joined * 2)) sj.wav 16 "$joined" "sox $part_list sj.wav"
+run_job "join$files" $((joined * 2)) 16 "$joined" \
+  wavry wj.wav "$wavry -q -g 1 -O wj.wav $part_list" \
+  sox sj.wav "sox $part_list sj.wav"
 
-# Memory that does not grow with the input: a short and a long one.
+# Memory that does not grow with the input: a short and a long one, beside
+# sox on the same job.
 "$wavtool" make brief.wav "$brief" 16
 "$wavtool" make lasting.wav "$lasting" 16
-run_case "mem${brief}s" wavry $((brief * rate * 2)) wb.wav 16 $((brief * rate)) \
-  "$wavry $gained -O wb.wav brief.wav"
-run_case "mem${lasting}s" wavry $((lasting * rate * 2)) wl.wav 16 $((lasting * rate)) \
-  "$wavry $gained -O wl.wav lasting.wav"
-rm -f brief.wav lasting.wav wb.wav wl.wav
+for input in brief lasting; do
+  [ "$input" = brief ] && length="$brief" || length="$lasting"
+  run_job "mem${length}s" $((length * rate * 2)) 16 $((length * rate)) \
+    wavry wm.wav "$wavry $gained -O wm.wav $input.wav" \
+    sox sm.wav "sox -D $input.wav sm.wav vol 0.5"
+done
+rm -f brief.wav lasting.wav wm.wav sm.wav
 
 # The time display written to a file against the quiet run.
-run_case display wavry "$samples" w16.wav 16 "$frames" "$wavry $gained -O w16.wav in16.wav"
-run_case display shown "$samples" w16.wav 16 "$frames" \
-  "$wavry -g 0.5 -O w16.wav in16.wav 2> display.txt"
+run_job display "$samples" 16 "$frames" \
+  wavry w16.wav "$wavry $gained -O w16.wav in16.wav" \
+  shown w16.wav "$wavry -g 0.5 -O w16.wav in16.wav 2> display.txt"
 
-# Start-up: a one-second file with 0, 1, 10 and 100 extra plugins in the
-# plugin path, each one loaded and asked about the file by the scan.
+# Start-up: a tenth of a second beside sox, then a one-second file with 0,
+# 1, 10 and 100 extra plugins in the plugin path, each one loaded and asked
+# about the file by the scan.
+"$wavtool" make tenth.wav 0.1 16
+tenth=$((rate / 10))
+run_job start0.1s $((tenth * 2)) 16 "$tenth" \
+  wavry wt.wav "$wavry -q -O wt.wav tenth.wav" \
+  sox st.wav "sox tenth.wav st.wav"
 for count in 0 1 10 100; do
   mkdir "plugins$count"
   for ((i = 0; i < count; i++)); do cp "$fixture" "plugins$count/refuses$i.so"; done
 done
 one=$((rate * 2))
-run_case startup wavry "$one" wo.wav 16 "$rate" "$wavry -q -path plugins0 -O wo.wav one.wav"
-for count in 1 10 100; do
-  run_case startup "+$count" "$one" wo.wav 16 "$rate" \
-    "$wavry -q -path plugins$count -O wo.wav one.wav"
-done
-run_case plugvet plugvet 0 "" 0 0 "$plugvet output_wav"
+run_job startup "$one" 16 "$rate" \
+  wavry wo.wav "$wavry -q -path plugins0 -O wo.wav one.wav" \
+  +1 wo1.wav "$wavry -q -path plugins1 -O wo1.wav one.wav" \
+  +10 wo10.wav "$wavry -q -path plugins10 -O wo10.wav one.wav" \
+  +100 wo100.wav "$wavry -q -path plugins100 -O wo100.wav one.wav"
+run_job plugvet 0 0 0 plugvet "" "$plugvet output_wav"
 
 # --- Report ---
 
 echo
 echo "$(uname -srm); $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2 | sed 's/^ //'), $(nproc) cores"
 echo "$seconds s of 44.1 kHz stereo; medians of $runs runs, peak memory of $memory_runs"
-printf '%-12s %-10s %9s %10s %9s %7s\n' case tool "median s" "Msample/s" "peak MiB" "×wavry"
+printf '%-12s %-10s %9s %10s %9s %7s\n' case tool "median s" "Msample/s" "peak MiB" "×first"
 printf '%s\n' "${rows[@]}"
+echo "* flac: a decode without gain, checked against the file's MD5 signature; -t writes nothing"

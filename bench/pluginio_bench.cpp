@@ -88,6 +88,52 @@ void BM_DoubleToSampleDataUnweighted64(benchmark::State& state) {
 }
 BENCHMARK(BM_DoubleToSampleDataUnweighted64);
 
+// --- A reader's samples straight to the writer's format ---
+
+// 16-bit samples to 16 bits at a gain of 0.5, in one pass, for each set of
+// kernels (second argument: 0 the best, 1 baseline, 2 AVX2, 3 AVX-512),
+// beside the two passes through doubles the same block would otherwise take.
+void BM_ConvertSamples16(benchmark::State& state) {
+  zvSetDebugLevel(-1);
+  constexpr ConversionKernels kSets[] = {ConversionKernels::kBest, ConversionKernels::kBaseline,
+                                         ConversionKernels::kAvx2, ConversionKernels::kAvx512};
+  if (!useConversionKernels(kSets[state.range(0)])) {
+    state.SkipWithError("kernels not available");
+    return;
+  }
+  std::mt19937 random(5);
+  std::vector<int16_t> source(kBlock);
+  for (int16_t& sample : source) sample = static_cast<int16_t>(random());
+  std::vector<int16_t> output(kBlock);
+  ClipCount clips;
+  for (auto _ : state) {
+    convertSamples(source.data(), 16, kBlock, output.data(), 16, 0.5 * 32768.0, clips);
+    benchmark::DoNotOptimize(output.data());
+    benchmark::ClobberMemory();
+  }
+  setCounters(state, kBlock, sizeof(int16_t));
+  useConversionKernels(ConversionKernels::kBest);
+}
+BENCHMARK(BM_ConvertSamples16)->ArgName("set")->DenseRange(0, 3);
+
+void BM_WidenThenConvert16(benchmark::State& state) {
+  zvSetDebugLevel(-1);
+  std::mt19937 random(5);
+  std::vector<int16_t> source(kBlock);
+  for (int16_t& sample : source) sample = static_cast<int16_t>(random());
+  std::vector<double> block(kBlock);
+  std::vector<int16_t> output(kBlock);
+  for (auto _ : state) {
+    std::memcpy(block.data(), source.data(), sizeof(int16_t) * kBlock);
+    widen16InPlace(block.data(), kBlock, 1.0 / 32768.0);
+    zvDoubleToSampleData(block.data(), kBlock, output.data(), 16, 0.5 * 32768.0);
+    benchmark::DoNotOptimize(output.data());
+    benchmark::ClobberMemory();
+  }
+  setCounters(state, kBlock, sizeof(int16_t));
+}
+BENCHMARK(BM_WidenThenConvert16);
+
 // --- A reader's samples to doubles, in place ---
 
 // Each pass widens what the previous one left: any bit pattern is a valid
@@ -137,7 +183,7 @@ void BM_WritePluginDoubleWeighted16(benchmark::State& state) {
   rec.get_samp_bit = sixteenBits;
   rec.output.write = takeAll;
   zvPluginHost host{};
-  zvPlugin plugin{&host, &rec.head, nullptr, nullptr};
+  zvPlugin plugin{&host, &rec.head, nullptr, nullptr, 0, 0, 0};
   const int count = static_cast<int>(state.range(0));
   const std::vector<double> source = testSignal(count);
   for (auto _ : state) {

@@ -14,6 +14,7 @@
 #include "fuzz/harness.h"
 #include "pluginio/pluginio.h"
 #include "pluginio/sampleconvert.h"
+#include "zv/sampledata.h"
 
 namespace {
 
@@ -117,6 +118,30 @@ void checkWidening(const std::uint8_t* bytes, std::size_t size, double weight,
   }
 }
 
+// A reader's integers through the one-pass conversion, against widening
+// them as the read does and converting the doubles: the same bytes and the
+// same clipped samples.
+template <typename Sample>
+void checkOnePass(const std::uint8_t* bytes, std::size_t size, int width, double weight) {
+  const int source_bits = sizeof(Sample) == 2 ? 16 : 24;
+  const double scale = sizeof(Sample) == 2 ? 1.0 / 32768.0 : 1.0 / 8388608.0;
+  const std::size_t count = size / sizeof(Sample);
+  std::vector<Sample> samples(count);
+  std::memcpy(samples.data(), bytes, count * sizeof(Sample));
+  std::vector<double> widened(count);
+  for (std::size_t i = 0; i < count; ++i) widened[i] = samples[i] * scale;
+  std::vector<double> expected(count), actual(count);  // room for any format
+  ClipCount expected_clips, actual_clips;
+  const int n = static_cast<int>(count);
+  convertDoubles(widened.data(), n, expected.data(), width, weight, expected_clips);
+  convertSamples(samples.data(), source_bits, n, actual.data(), width, weight, actual_clips);
+  const std::size_t bytes_out =
+      count * zvSampleDataBytes(zvWriterSampleData(width, ZV_PLUGIN_FLOAT_DATA));
+  // NaN weights give NaNs whose payload may come from either operand.
+  if (!std::isnan(weight)) fuzz::check(std::memcmp(expected.data(), actual.data(), bytes_out) == 0);
+  fuzz::check(expected_clips.samples == actual_clips.samples);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -129,9 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<double> samples(rest_size / sizeof(double));
   std::memcpy(samples.data(), rest, samples.size() * sizeof(double));
 
-  for (ConversionKernels kernels : {ConversionKernels::kBaseline, ConversionKernels::kAvx2}) {
+  for (ConversionKernels kernels :
+       {ConversionKernels::kBaseline, ConversionKernels::kAvx2, ConversionKernels::kAvx512}) {
     if (!useConversionKernels(kernels)) continue;
     checkNarrowing(samples, width, weight);
+    checkOnePass<std::int16_t>(rest, rest_size, width, weight);
+    checkOnePass<std::int32_t>(rest, rest_size, width, weight);
   }
   useConversionKernels(ConversionKernels::kBest);
   checkWidening<std::int16_t>(rest, rest_size, weight, widen16InPlace);

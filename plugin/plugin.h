@@ -31,6 +31,13 @@ typedef struct zvPlugin {
   void* library;
   /* This handle's plugin instance, or NULL. */
   void* instance;
+  /* Kept by the I/O layer once the handle's file is open (io_kinds not 0):
+     the record's I/O kinds and the file's bits and channels, which stay as
+     they are while it is open, so that moving samples parses no type text
+     and asks the plugin nothing per block. 0 otherwise. */
+  unsigned io_kinds;
+  int io_samp_bit;
+  int io_num_channel;
 } zvPlugin;
 
 /* --- Loading and releasing (load.cpp) --- */

@@ -351,7 +351,10 @@ zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const
     }
   }
   xzvFree(name);
-  if (plugin != nullptr) forgetClipCount(plugin);
+  if (plugin != nullptr) {
+    forgetClipCount(plugin);
+    keepOpenFile(plugin);
+  }
   if (error != nullptr) *error = result;
   return plugin;
 }

@@ -148,6 +148,17 @@ int zvReadPluginDouble(zvPlugin* plugin, double* data, int length);
    count; the sum of what write returned, or the first failing result, 0
    for no samples, -1 on failure. data is not changed. */
 int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length, double weight);
+/* The two above for a path that never makes doubles. zvReadPluginSamples
+   reads as zvReadPluginDouble does but leaves the samples in the plugin's
+   data format (zvReaderSampleData of the file's bits, <zv/sampledata.h>),
+   and stores the file's bits at samp_bit; data must hold length samples of
+   that format. zvWritePluginSamplesWeighted writes such samples, read from
+   a file of source_samp_bit, as zvWritePluginDoubleWeighted would write
+   their doubles, with the same results, in one pass; at weight 1.0 samples
+   already in the writer's data format are handed over as they are. */
+int zvReadPluginSamples(zvPlugin* plugin, void* data, int length, int* samp_bit);
+int zvWritePluginSamplesWeighted(zvPlugin* plugin, const void* data, int length,
+                                 int source_samp_bit, double weight);
 /* Samples that writes through an output or read-write plugin changed by
    limiting them to an integer format's range (rounding beyond it), since
    it was opened or last asked; then counting starts anew. Stores at peak

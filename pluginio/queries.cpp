@@ -51,7 +51,7 @@ char* xcurrentTypeText(zvPlugin* plugin, TypeText which, bool traced) {
 
 namespace {
 
-enum KindBit : unsigned { kInput = 1, kRw = 2, kOutput = 4 };
+enum KindBit : unsigned { kInput = kIoInput, kRw = kIoRw, kOutput = kIoOutput };
 
 // The kind test of one type: zvEqPluginType, whose traces at level 100
 // come in the order the tests ask.
@@ -118,6 +118,10 @@ bool isKind(zvPlugin* plugin, std::initializer_list<KindBit> wanted) {
 }
 
 }  // namespace
+
+unsigned ioKinds(zvPlugin* plugin) {
+  return plugin != nullptr ? kind_cache.kinds(plugin) : 0u;
+}
 
 int zvIsInputPlugin(zvPlugin* plugin) {
   if (!isKind(plugin, {kInput})) return ZV_FALSE;

@@ -9,34 +9,46 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "pluginio/pluginio.h"
 #include "runtime/diagnostics.h"
 #include "zv/sampledata.h"
 
 // The kernels are written once, as templates that are always inlined, and
-// compiled twice: for the baseline instruction set and for AVX2, which has
-// a floor instruction and twice the lanes. The first conversion picks the
-// set the processor runs.
+// compiled three times: for the baseline instruction set, for AVX2, which
+// has a floor instruction and twice the lanes, and for AVX-512, twice the
+// lanes again. The first conversion picks the widest set the processor
+// runs.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define ZV_CONVERT_AVX2 1
+#define ZV_CONVERT_X86 1
 #define ZV_TARGET_AVX2 __attribute__((target("avx2")))
+// Without a preferred width both compilers keep to 256-bit vectors even
+// here; each names it its own way.
+#if defined(__clang__)
+#define ZV_TARGET_AVX512 \
+  __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"), min_vector_width(512)))
 #else
-#define ZV_CONVERT_AVX2 0
+#define ZV_TARGET_AVX512 \
+  __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512")))
+#endif
+#else
+#define ZV_CONVERT_X86 0
 #endif
 #define ZV_KERNEL inline __attribute__((always_inline))
 
 namespace {
 
-// --- Doubles to samples ---
+// --- Samples of a reader to a writer's format ---
 
 // The value, hidden from the optimiser. Without it GCC folds the constant
 // limits through the clipping selects into a cascade of blends several
 // times slower than the min and max it should be.
 template <typename Value>
 ZV_KERNEL Value opaque(Value value) {
-#if ZV_CONVERT_AVX2
+#if ZV_CONVERT_X86
   asm("" : "+x"(value));
 #endif
   return value;
@@ -85,25 +97,28 @@ ZV_KERNEL bool reachesLimits(const Sample* output, int count, Sample low, Sample
 
 // Converts; true when the block may hold clipped samples, for the caller
 // to count them only then.
-template <bool kFloorInstruction, typename Sample>
-ZV_KERNEL bool toIntegers(const double* source, int count, Sample* output, double weight,
+template <bool kFloorInstruction, typename Source, typename Sample>
+ZV_KERNEL bool toIntegers(const Source* source, int count, Sample* output, double weight,
                           double low, double high) {
   const auto low_sample = static_cast<Sample>(low);
   const auto high_sample = static_cast<Sample>(high);
   low = opaque(low);
   high = opaque(high);
   for (int i = 0; i < count; ++i) {
-    output[i] = static_cast<Sample>(static_cast<int32_t>(
-        roundHalfUp<kFloorInstruction>(clip(source[i] * weight, low, high))));
+    const double v = static_cast<double>(source[i]) * weight;
+    output[i] = static_cast<Sample>(
+        static_cast<int32_t>(roundHalfUp<kFloorInstruction>(clip(v, low, high))));
   }
   return reachesLimits(output, count, low_sample, high_sample);
 }
 
-ZV_KERNEL void toFloats(const double* source, int count, float* output, double weight) {
+template <typename Source>
+ZV_KERNEL void toFloats(const Source* source, int count, float* output, double weight) {
   for (int i = 0; i < count; ++i) output[i] = static_cast<float>(source[i] * weight);
 }
 
-ZV_KERNEL void toDoubles(const double* source, int count, double* output, double weight) {
+template <typename Source>
+ZV_KERNEL void toDoubles(const Source* source, int count, double* output, double weight) {
   for (int i = 0; i < count; ++i) output[i] = source[i] * weight;
 }
 
@@ -136,71 +151,92 @@ ZV_KERNEL void widenChunks(double* data, int count, double weight) {
   }
 }
 
+// --- The sets ---
+
+// One instruction set's conversions from one reader format.
+template <typename Source>
+struct FromSource {
+  bool (*to_int16)(const Source*, int, int16_t*, double, double, double);
+  bool (*to_int32)(const Source*, int, int32_t*, double, double, double);
+  void (*to_floats)(const Source*, int, float*, double);
+  void (*to_doubles)(const Source*, int, double*, double);
+};
+
 // One instruction set's conversions.
 struct Converters {
-  bool (*to_int16)(const double*, int, int16_t*, double, double, double);
-  bool (*to_int32)(const double*, int, int32_t*, double, double, double);
-  void (*to_floats)(const double*, int, float*, double);
-  void (*to_doubles)(const double*, int, double*, double);
+  FromSource<double> from_doubles;
+  FromSource<int16_t> from_int16;
+  FromSource<int32_t> from_int32;
   void (*widen16)(double*, int, double);
   void (*widen32)(double*, int, double);
 };
 
-bool baselineToInt16(const double* source, int count, int16_t* output, double weight,
-                        double low, double high) {
-  return toIntegers<false>(source, count, output, weight, low, high);
-}
-bool baselineToInt32(const double* source, int count, int32_t* output, double weight,
-                        double low, double high) {
-  return toIntegers<false>(source, count, output, weight, low, high);
-}
-void baselineToFloats(const double* source, int count, float* output, double weight) {
-  toFloats(source, count, output, weight);
-}
-void baselineToDoubles(const double* source, int count, double* output, double weight) {
-  toDoubles(source, count, output, weight);
-}
-void baselineWiden16(double* data, int count, double weight) {
-  widenChunks<int16_t>(data, count, weight);
-}
-void baselineWiden32(double* data, int count, double weight) {
-  widenChunks<int32_t>(data, count, weight);
-}
-constexpr Converters kBaseline{baselineToInt16,   baselineToInt32, baselineToFloats,
-                               baselineToDoubles, baselineWiden16, baselineWiden32};
+// The entry points of one set: each kernel compiled for its target.
+#define ZV_DEFINE_CONVERTERS(set, target, floor_instruction)                              \
+  template <typename Source, typename Sample>                                            \
+  target bool set##ToIntegers(const Source* source, int count, Sample* output,           \
+                              double weight, double low, double high) {                  \
+    return toIntegers<floor_instruction>(source, count, output, weight, low, high);       \
+  }                                                                                      \
+  template <typename Source>                                                             \
+  target void set##ToFloats(const Source* source, int count, float* output, double weight) { \
+    toFloats(source, count, output, weight);                                             \
+  }                                                                                      \
+  template <typename Source>                                                             \
+  target void set##ToDoubles(const Source* source, int count, double* output,            \
+                             double weight) {                                            \
+    toDoubles(source, count, output, weight);                                            \
+  }                                                                                      \
+  template <typename Sample>                                                             \
+  target void set##Widen(double* data, int count, double weight) {                       \
+    widenChunks<Sample>(data, count, weight);                                            \
+  }                                                                                      \
+  template <typename Source>                                                             \
+  constexpr FromSource<Source> set##From{set##ToIntegers<Source, int16_t>,               \
+                                         set##ToIntegers<Source, int32_t>,               \
+                                         set##ToFloats<Source>, set##ToDoubles<Source>}; \
+  constexpr Converters k##set{set##From<double>, set##From<int16_t>, set##From<int32_t>,  \
+                              set##Widen<int16_t>, set##Widen<int32_t>};
 
-#if ZV_CONVERT_AVX2
-ZV_TARGET_AVX2 bool avx2ToInt16(const double* source, int count, int16_t* output,
-                                   double weight, double low, double high) {
-  return toIntegers<true>(source, count, output, weight, low, high);
-}
-ZV_TARGET_AVX2 bool avx2ToInt32(const double* source, int count, int32_t* output,
-                                   double weight, double low, double high) {
-  return toIntegers<true>(source, count, output, weight, low, high);
-}
-ZV_TARGET_AVX2 void avx2ToFloats(const double* source, int count, float* output, double weight) {
-  toFloats(source, count, output, weight);
-}
-ZV_TARGET_AVX2 void avx2ToDoubles(const double* source, int count, double* output,
-                                  double weight) {
-  toDoubles(source, count, output, weight);
-}
-ZV_TARGET_AVX2 void avx2Widen16(double* data, int count, double weight) {
-  widenChunks<int16_t>(data, count, weight);
-}
-ZV_TARGET_AVX2 void avx2Widen32(double* data, int count, double weight) {
-  widenChunks<int32_t>(data, count, weight);
-}
-constexpr Converters kAvx2{avx2ToInt16,   avx2ToInt32, avx2ToFloats,
-                           avx2ToDoubles, avx2Widen16, avx2Widen32};
+ZV_DEFINE_CONVERTERS(Baseline, , false)
+#if ZV_CONVERT_X86
+ZV_DEFINE_CONVERTERS(Avx2, ZV_TARGET_AVX2, true)
+ZV_DEFINE_CONVERTERS(Avx512, ZV_TARGET_AVX512, true)
 #endif
 
-bool processorHasAvx2() {
-#if ZV_CONVERT_AVX2
-  return __builtin_cpu_supports("avx2") != 0;
+bool processorRuns(ConversionKernels kernels) {
+  switch (kernels) {
+    case ConversionKernels::kBest:
+    case ConversionKernels::kBaseline: return true;
+#if ZV_CONVERT_X86
+    case ConversionKernels::kAvx2: return __builtin_cpu_supports("avx2") != 0;
+    case ConversionKernels::kAvx512:
+      return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+             __builtin_cpu_supports("avx512dq") != 0 && __builtin_cpu_supports("avx512vl") != 0;
 #else
-  return false;
+    case ConversionKernels::kAvx2:
+    case ConversionKernels::kAvx512: return false;
 #endif
+  }
+  return false;
+}
+
+const Converters* convertersOf(ConversionKernels kernels) {
+  switch (kernels) {
+#if ZV_CONVERT_X86
+    case ConversionKernels::kAvx512: return &kAvx512;
+    case ConversionKernels::kAvx2: return &kAvx2;
+#else
+    case ConversionKernels::kAvx512:
+    case ConversionKernels::kAvx2:
+#endif
+    case ConversionKernels::kBaseline: return &kBaseline;
+    case ConversionKernels::kBest: break;
+  }
+  for (ConversionKernels widest : {ConversionKernels::kAvx512, ConversionKernels::kAvx2}) {
+    if (processorRuns(widest)) return convertersOf(widest);
+  }
+  return &kBaseline;
 }
 
 // Null until the first conversion chooses.
@@ -209,11 +245,7 @@ std::atomic<const Converters*> chosen_converters{nullptr};
 const Converters& converters() {
   const Converters* chosen = chosen_converters.load(std::memory_order_relaxed);
   if (ZV_UNLIKELY(chosen == nullptr)) {
-#if ZV_CONVERT_AVX2
-    chosen = processorHasAvx2() ? &kAvx2 : &kBaseline;
-#else
-    chosen = &kBaseline;
-#endif
+    chosen = convertersOf(ConversionKernels::kBest);
     chosen_converters.store(chosen, std::memory_order_relaxed);
   }
   return *chosen;
@@ -229,32 +261,18 @@ void widen32InPlace(double* data, int count, double weight) {
   converters().widen32(data, count, weight);
 }
 
-double zvGetDoubleNormalizeFactor(int samp_bit) {
-  double factor = 1.0;
-  if (samp_bit >= 8 && samp_bit < 16) {
-    factor = 128.0;
-  } else if (samp_bit >= 16 && samp_bit < 24) {
-    factor = 32768.0;
-  } else if (samp_bit >= 24 && samp_bit < 32) {
-    factor = 8388608.0;
-  } else if (samp_bit == 32) {
-    factor = 2147483648.0;
-  }
-  zvDebug(50, "zvGetDoubleNormalizeFactor", "factor = %f\n", factor);  // fixed text
-  return factor;
-}
-
 namespace {
 
 // The samples of a block whose rounding lies beyond [low, high], with the
 // block's largest magnitude, added to clips on the full scale factor. Only
 // for a block that reached a limit, so a plain loop.
-void countClips(const double* source, int count, double weight, double low, double high,
+template <typename Source>
+void countClips(const Source* source, int count, double weight, double low, double high,
                 double factor, ClipCount& clips) {
   int64_t clipped = 0;
   double peak = 0.0;
   for (int i = 0; i < count; ++i) {
-    const double v = source[i] * weight;
+    const double v = static_cast<double>(source[i]) * weight;
     if (v >= high + 0.5 || v < low - 0.5) ++clipped;
     const double magnitude = __builtin_fabs(v);
     if (magnitude > peak) peak = magnitude;
@@ -263,17 +281,6 @@ void countClips(const double* source, int count, double weight, double low, doub
   if (clipped == 0) return;
   clips.samples += clipped;
   if (peak / factor > clips.peak) clips.peak = peak / factor;
-}
-
-// Integers of full scale factor, limited to [-factor, factor - 1]; the
-// clipped samples are added to clips.
-template <typename Sample, typename Kernel>
-void toIntegerFormat(Kernel kernel, const double* source, int count, Sample* output,
-                     double weight, double factor, ClipCount& clips) {
-  const double low = -factor;
-  const double high = factor - 1.0;
-  if (ZV_UNLIKELY(kernel(source, count, output, weight, low, high)))
-    countClips(source, count, weight, low, high, factor, clips);
 }
 
 // The full scale of an integer width: what zvGetDoubleNormalizeFactor
@@ -286,16 +293,27 @@ double integerScale(int samp_bit) {
   return 2147483648.0;
 }
 
-}  // namespace
+// Integers of samp_bit, limited to [-factor, factor - 1] of its scale; the
+// clipped samples are added to clips.
+template <typename Source, typename Sample>
+void toIntegerFormat(bool (*kernel)(const Source*, int, Sample*, double, double, double),
+                     const Source* source, int count, Sample* output, double weight,
+                     int samp_bit, ClipCount& clips) {
+  const double factor = integerScale(samp_bit);
+  const double low = -factor;
+  const double high = factor - 1.0;
+  if (ZV_UNLIKELY(kernel(source, count, output, weight, low, high)))
+    countClips(source, count, weight, low, high, factor, clips);
+}
 
-int convertDoubles(const double* source, int count, void* output, int samp_bit, double weight,
-                   ClipCount& clips) {
-  if (source == nullptr || output == nullptr || count <= 0) return 0;
-  const Converters& convert = converters();
-  // samp_bit is the writer's after the host's substitution: 33 means floats.
+// The writer's format of samp_bit (after the host's substitution: 33 means
+// floats), each sample times weight.
+template <typename Source>
+void convertFrom(const FromSource<Source>& convert, const Source* source, int count,
+                 void* output, int samp_bit, double weight, ClipCount& clips) {
   switch (zvWriterSampleData(samp_bit, ZV_PLUGIN_FLOAT_DATA)) {
     case ZV_SAMPLE_DOUBLE:
-      if (weight == 1.0) {
+      if (std::is_same_v<Source, double> && weight == 1.0) {
         std::memmove(output, source, sizeof(double) * static_cast<std::size_t>(count));
       } else {
         convert.to_doubles(source, count, static_cast<double*>(output), weight);
@@ -306,11 +324,94 @@ int convertDoubles(const double* source, int count, void* output, int samp_bit, 
       break;
     case ZV_SAMPLE_INT32:
       toIntegerFormat(convert.to_int32, source, count, static_cast<int32_t*>(output), weight,
-                      integerScale(samp_bit), clips);
+                      samp_bit, clips);
       break;
     case ZV_SAMPLE_INT16:
       toIntegerFormat(convert.to_int16, source, count, static_cast<int16_t*>(output), weight,
-                      integerScale(samp_bit), clips);
+                      samp_bit, clips);
+      break;
+  }
+}
+
+// Integer samples widened to doubles chunk by chunk and converted from
+// those: the two products of reading and writing, for a weight whose
+// product with the scale is not exact.
+template <typename Sample>
+void convertThroughDoubles(const Sample* source, int count, void* output, int samp_bit,
+                           double scale, double weight, ClipCount& clips) {
+  constexpr int kChunk = 256;
+  double widened[kChunk];
+  const int output_bytes = zvSampleDataBytes(zvWriterSampleData(samp_bit, ZV_PLUGIN_FLOAT_DATA));
+  for (int begin = 0; begin < count; begin += kChunk) {
+    const int n = count - begin < kChunk ? count - begin : kChunk;
+    for (int i = 0; i < n; ++i) widened[i] = source[begin + i] * scale;
+    convertDoubles(widened, n, static_cast<unsigned char*>(output) + begin * output_bytes,
+                   samp_bit, weight, clips);
+  }
+}
+
+// Integer samples divided by factor (a power of two) and then times
+// weight, as a read and a write compute them. Each sample is an integer,
+// so the first step is exact, and one multiplication by weight / factor
+// gives the same result whenever that quotient is itself exact: when it
+// gives weight back (a quotient that underflowed does not, even one that
+// rounded up to a normal number), or for a weight that is not finite.
+template <typename Sample>
+void convertIntegers(const FromSource<Sample>& convert, const Sample* source, int count,
+                     void* output, int samp_bit, double factor, double weight,
+                     ClipCount& clips) {
+  const double scale = 1.0 / factor;
+  const double product = scale * weight;
+  if (ZV_UNLIKELY(product * factor != weight && std::isfinite(weight))) {
+    convertThroughDoubles(source, count, output, samp_bit, scale, weight, clips);
+  } else {
+    convertFrom(convert, source, count, output, samp_bit, product, clips);
+  }
+}
+
+// The full-scale factor of a width, untraced.
+double normalizeFactor(int samp_bit) {
+  if (samp_bit >= 8 && samp_bit < 16) return 128.0;
+  if (samp_bit >= 16 && samp_bit < 24) return 32768.0;
+  if (samp_bit >= 24 && samp_bit < 32) return 8388608.0;
+  if (samp_bit == 32) return 2147483648.0;
+  return 1.0;
+}
+
+}  // namespace
+
+double zvGetDoubleNormalizeFactor(int samp_bit) {
+  const double factor = normalizeFactor(samp_bit);
+  zvDebug(50, "zvGetDoubleNormalizeFactor", "factor = %f\n", factor);  // fixed text
+  return factor;
+}
+
+int convertDoubles(const double* source, int count, void* output, int samp_bit, double weight,
+                   ClipCount& clips) {
+  if (source == nullptr || output == nullptr || count <= 0) return 0;
+  convertFrom(converters().from_doubles, source, count, output, samp_bit, weight, clips);
+  return count;
+}
+
+int convertSamples(const void* source, int source_samp_bit, int count, void* output,
+                   int samp_bit, double weight, ClipCount& clips) {
+  if (source == nullptr || output == nullptr || count <= 0) return 0;
+  const Converters& convert = converters();
+  // The read divides each integer by the full scale of the file's width.
+  const double factor = normalizeFactor(source_samp_bit);
+  switch (zvReaderSampleData(source_samp_bit)) {
+    case ZV_SAMPLE_INT16:
+      convertIntegers(convert.from_int16, static_cast<const int16_t*>(source), count, output,
+                      samp_bit, factor, weight, clips);
+      break;
+    case ZV_SAMPLE_INT32:
+      convertIntegers(convert.from_int32, static_cast<const int32_t*>(source), count, output,
+                      samp_bit, factor, weight, clips);
+      break;
+    case ZV_SAMPLE_FLOAT:
+    case ZV_SAMPLE_DOUBLE:
+      convertFrom(convert.from_doubles, static_cast<const double*>(source), count, output,
+                  samp_bit, weight, clips);
       break;
   }
   return count;
@@ -323,21 +424,8 @@ int zvDoubleToSampleData(const double* source, int count, void* output, int samp
 }
 
 bool useConversionKernels(ConversionKernels kernels) {
-  switch (kernels) {
-    case ConversionKernels::kBest:
-      chosen_converters.store(nullptr, std::memory_order_relaxed);
-      return true;
-    case ConversionKernels::kBaseline:
-      chosen_converters.store(&kBaseline, std::memory_order_relaxed);
-      return true;
-    case ConversionKernels::kAvx2:
-#if ZV_CONVERT_AVX2
-      if (processorHasAvx2()) {
-        chosen_converters.store(&kAvx2, std::memory_order_relaxed);
-        return true;
-      }
-#endif
-      return false;
-  }
-  return false;
+  if (!processorRuns(kernels)) return false;
+  chosen_converters.store(kernels == ConversionKernels::kBest ? nullptr : convertersOf(kernels),
+                          std::memory_order_relaxed);
+  return true;
 }

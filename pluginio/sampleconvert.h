@@ -13,7 +13,7 @@ void widen32InPlace(double* data, int count, double weight);
 
 // The instruction sets the conversions both ways are built for.
 // The best one the processor runs is taken unless a test asks for another.
-enum class ConversionKernels { kBest, kBaseline, kAvx2 };
+enum class ConversionKernels { kBest, kBaseline, kAvx2, kAvx512 };
 // Makes the conversions use kernels; false (and nothing changed) when the
 // processor cannot run them.
 bool useConversionKernels(ConversionKernels kernels);
@@ -29,3 +29,9 @@ struct ClipCount {
 // 8-bit range, 17 to 23 to 16 bits, 25 to 31 to 24 bits.
 int convertDoubles(const double* source, int count, void* output, int samp_bit, double weight,
                    ClipCount& clips);
+// The same conversion from a reader's samples in the data format of
+// source_samp_bit, in one pass: each sample is widened as the read would
+// widen it, then weighted, clipped and rounded as convertDoubles does, so
+// the results are those of reading as doubles and writing them.
+int convertSamples(const void* source, int source_samp_bit, int count, void* output,
+                   int samp_bit, double weight, ClipCount& clips);

@@ -19,51 +19,108 @@ using ReadEntry = int (*)(void*, void*, int);
 // The read entry of a read-write or input plugin; nullptr for any other.
 ReadEntry readEntry(zvPlugin* plugin) {
   if (plugin == nullptr) return nullptr;
-  if (zvIsRwPlugin(plugin) == ZV_TRUE) return ioRec(plugin)->rw.read;
-  if (zvIsInputPlugin(plugin) == ZV_TRUE) return ioRec(plugin)->input.read;
+  const bool kept = keptOpenFile(plugin);
+  if (kept ? (plugin->io_kinds & kIoRw) != 0 : zvIsRwPlugin(plugin) == ZV_TRUE)
+    return ioRec(plugin)->rw.read;
+  if (kept ? (plugin->io_kinds & kIoInput) != 0 : zvIsInputPlugin(plugin) == ZV_TRUE)
+    return ioRec(plugin)->input.read;
   return nullptr;
+}
+
+// The file's bits and the bits of the data format it is read in.
+bool readerBits(zvPlugin* plugin, int& file_samp_bit, int& input_samp_bit) {
+  if (keptOpenFile(plugin)) {
+    file_samp_bit = plugin->io_samp_bit;
+    input_samp_bit = 8 * zvSampleDataBytes(zvReaderSampleData(file_samp_bit));
+    return true;
+  }
+  return zvGetPluginSampleBit(plugin, &file_samp_bit) == ZV_TRUE &&
+         zvGetPluginDataSampleBit(plugin, &input_samp_bit) == ZV_TRUE;
+}
+
+// fixed text, sic: as designed (no function has this name)
+constexpr const char* kReadLabel = "readPluginShift";
+
+// What a read gave: whether the plugin was asked at all, its count, the
+// file's bits and the weight that widens its samples to the full scale.
+struct ReadResult {
+  bool asked = false;
+  int length = -1;
+  int file_samp_bit = 0;
+  double weight = 1.0;
+};
+
+// Reads up to length samples in the plugin's data format to the start of
+// data, with every check and trace of the read up to the widening.
+ReadResult readSamples(zvPlugin* plugin, void* data, int length) {
+  ReadResult result;
+  zvDebug(80, kReadLabel, "prev_length = %ld, shift_length = %ld, length = %ld, double_flag = %d\n",
+          0L, 0L, static_cast<long>(length), 1);  // fixed text
+  if (length < 0 || data == nullptr) return result;
+  const ReadEntry read = readEntry(plugin);
+  if (read == nullptr) return result;
+  void* instance = pluginInstance(plugin);
+  if (instance == nullptr) return result;
+  int input_samp_bit = 0;
+  if (!readerBits(plugin, result.file_samp_bit, input_samp_bit)) return result;
+  const double factor = zvGetDoubleNormalizeFactor(result.file_samp_bit);
+  zvDebug(50, kReadLabel, "factor = %f, original weight = %f\n", factor, 1.0);  // fixed text
+  result.weight = 1.0 / factor;
+  zvDebug(80, kReadLabel, "file_samp_bit = %d, input_samp_bit = %d, weight = %f\n",
+          result.file_samp_bit, input_samp_bit, result.weight);  // fixed text
+
+  result.asked = true;
+  result.length = length > 0 ? read(instance, data, length) : 0;
+  // A plugin claiming more than it was asked for must not make the
+  // widening run past the caller's array.
+  if (result.length > length) result.length = length;
+  if (result.length > 0)
+    zvDebug(80, kReadLabel, "read_length = %ld\n", static_cast<long>(result.length));  // fixed text
+  return result;
+}
+
+int traceReadEnd(int read_length) {
+  zvDebug(80, kReadLabel, "offset_length = %ld, read_length = %ld\n", 0L,
+          static_cast<long>(read_length));  // fixed text
+  return read_length;
 }
 
 }  // namespace
 
 int zvReadPluginDouble(zvPlugin* plugin, double* data, int length) {
-  // fixed text, sic: as designed (no function has this name)
-  constexpr const char* kLabel = "readPluginShift";
-  zvDebug(80, kLabel, "prev_length = %ld, shift_length = %ld, length = %ld, double_flag = %d\n",
-          0L, 0L, static_cast<long>(length), 1);  // fixed text
-  if (length < 0 || data == nullptr) return -1;
-  const ReadEntry read = readEntry(plugin);
-  if (read == nullptr) return -1;
-  void* instance = pluginInstance(plugin);
-  if (instance == nullptr) return -1;
-  int file_samp_bit = 0;
-  int input_samp_bit = 0;
-  if (zvGetPluginSampleBit(plugin, &file_samp_bit) == ZV_FALSE ||
-      zvGetPluginDataSampleBit(plugin, &input_samp_bit) == ZV_FALSE) {
-    return -1;
-  }
-  const double factor = zvGetDoubleNormalizeFactor(file_samp_bit);
-  zvDebug(50, kLabel, "factor = %f, original weight = %f\n", factor, 1.0);  // fixed text
-  const double weight = 1.0 / factor;
-  zvDebug(80, kLabel, "file_samp_bit = %d, input_samp_bit = %d, weight = %f\n", file_samp_bit,
-          input_samp_bit, weight);  // fixed text
-
-  int read_length = length > 0 ? read(instance, data, length) : 0;
-  // A plugin claiming more than it was asked for must not make the
-  // widening run past the caller's array.
-  if (read_length > length) read_length = length;
-  if (read_length > 0) {
-    zvDebug(80, kLabel, "read_length = %ld\n", static_cast<long>(read_length));  // fixed text
-    switch (zvReaderSampleData(file_samp_bit)) {
-      case ZV_SAMPLE_INT16: widen16InPlace(data, read_length, weight); break;
-      case ZV_SAMPLE_INT32: widen32InPlace(data, read_length, weight); break;
+  const ReadResult read = readSamples(plugin, data, length);
+  if (!read.asked) return -1;
+  if (read.length > 0) {
+    switch (zvReaderSampleData(read.file_samp_bit)) {
+      case ZV_SAMPLE_INT16: widen16InPlace(data, read.length, read.weight); break;
+      case ZV_SAMPLE_INT32: widen32InPlace(data, read.length, read.weight); break;
       case ZV_SAMPLE_FLOAT:
       case ZV_SAMPLE_DOUBLE: break;  // doubles stay as read
     }
   }
-  zvDebug(80, kLabel, "offset_length = %ld, read_length = %ld\n", 0L,
-          static_cast<long>(read_length));  // fixed text
-  return read_length;
+  return traceReadEnd(read.length);
+}
+
+// The trace of each 32-bit value that widening them gives, in its order,
+// so that a read that keeps them traces as one that widens them.
+void traceEach32BitValue(const void* data, int count) {
+  const auto* values = static_cast<const int32_t*>(data);
+  for (int i = count - 1; i >= 0; --i) {
+    zvDebug(100, kReadLabel, "ldata[%ld] = %ld\n", static_cast<long>(i),
+            static_cast<long>(values[i]));  // fixed text, sic: as designed
+  }
+}
+
+int zvReadPluginSamples(zvPlugin* plugin, void* data, int length, int* samp_bit) {
+  if (samp_bit == nullptr) return -1;
+  const ReadResult read = readSamples(plugin, data, length);
+  if (!read.asked) return -1;
+  *samp_bit = read.file_samp_bit;
+  if (ZV_UNLIKELY(100 <= zv_debug_level) && read.length > 0 &&
+      zvReaderSampleData(read.file_samp_bit) == ZV_SAMPLE_INT32) {
+    traceEach32BitValue(data, read.length);
+  }
+  return traceReadEnd(read.length);
 }
 
 // --- Clipping ---
@@ -107,34 +164,63 @@ int conversionBits(int samp_bit, uint32_t plugin_flags) {
   return doubles && samp_bit < ZV_SAMP_BIT_DOUBLE ? ZV_SAMP_BIT_DOUBLE : samp_bit;
 }
 
-}  // namespace
+// The writer's side of a weighted write: the width converted for, and the
+// weight as given and times the width's full scale.
+struct WriteFormat {
+  int samp_bit;
+  double weight;
+  double scaled_weight;
+};
 
-int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length,
-                                double weight) {
-  // fixed text, sic: as designed (no function has this name)
-  constexpr const char* kLabel = "writePluginDoubleWeighted";
+// fixed text, sic: as designed (no function has this name)
+constexpr const char* kWriteLabel = "writePluginDoubleWeighted";
+
+// Whether the writer takes the reader's samples exactly as they are: the
+// same data format on the same full scale, and no weight. Widths that do
+// not fill their container (8 to 15 bits in 16, 24 to 31 in 32) still go
+// through the conversion, which limits a value beyond the width.
+bool passesThrough(int source_samp_bit, int writer_bits, double weight) {
+  if (weight != 1.0) return false;
+  const bool doubles = zvReaderSampleData(source_samp_bit) == ZV_SAMPLE_DOUBLE;
+  if (doubles) return zvWriterSampleData(writer_bits, ZV_PLUGIN_FLOAT_DATA) == ZV_SAMPLE_DOUBLE;
+  return source_samp_bit == writer_bits && (writer_bits == 16 || writer_bits == 32);
+}
+
+// zvWritePlugin, without its kind test for a handle that keeps its kinds.
+int writeBlock(zvPlugin* plugin, bool kept, const void* block, int n) {
+  if (!kept) return zvWritePlugin(plugin, block, n);
+  if ((plugin->io_kinds & (kIoOutput | kIoRw)) == 0) return -1;
+  auto* entry = ioRec(plugin)->output.write;
+  return entry != nullptr ? entry(plugin->instance, block, n) : -1;
+}
+
+// The weighted write: the checks, the writer's format and weight, and the
+// blocks of whole frames, each made by convert(offset, n, buffer, samp_bit,
+// weight, clips), which returns what to hand to the writer.
+template <typename Convert>
+int writeWeighted(zvPlugin* plugin, int length, double weight, Convert convert) {
   if (plugin == nullptr) return -1;
   if (length <= 0) return 0;
-  if (data == nullptr) return -1;  // nothing to convert from
   // fixed text
-  zvDebug(50, kLabel, "plugin->host->buffer_size = %ld\n",
+  zvDebug(50, kWriteLabel, "plugin->host->buffer_size = %ld\n",
           static_cast<long>(zvGetPluginBufferSize(plugin)));
-  if (zvIsIoPlugin(plugin) != ZV_TRUE) return -1;
-  int samp_bit = 0;
-  if (callGetSampBit(plugin, &samp_bit) == ZV_FALSE) return -1;
+  const bool kept = keptOpenFile(plugin);
+  if (!kept && zvIsIoPlugin(plugin) != ZV_TRUE) return -1;
+  int samp_bit = plugin->io_samp_bit;
+  if (!kept && callGetSampBit(plugin, &samp_bit) == ZV_FALSE) return -1;
   if (zvAllocPluginBuffer(plugin, 0) != ZV_TRUE) return -1;
   samp_bit = conversionBits(samp_bit, plugin->rec->plugin_flags);
-  zvDebug(50, kLabel, "weight = %f, samp_bit = %d\n", weight, samp_bit);  // fixed text
+  zvDebug(50, kWriteLabel, "weight = %f, samp_bit = %d\n", weight, samp_bit);  // fixed text
   const double factor = zvGetDoubleNormalizeFactor(samp_bit);
-  weight *= factor;
-  zvDebug(50, kLabel, "factor = %f, weight = %f\n", factor, weight);  // fixed text
+  const double scaled_weight = weight * factor;
+  zvDebug(50, kWriteLabel, "factor = %f, weight = %f\n", factor, scaled_weight);  // fixed text
 
   // Blocks hold whole frames: a writer takes frames, so a block ending
   // inside one would lose its end or shift every later channel. A buffer
   // too small for one frame (made so by an earlier caller) grows; blocks
   // of no samples would loop for ever.
   const int sample_bytes = zvSampBitToByte(samp_bit, nullptr);
-  const int frame_samples = frameSamplesOf(plugin);
+  const int frame_samples = kept ? plugin->io_num_channel : frameSamplesOf(plugin);
   if (frame_samples > INT_MAX / sample_bytes) return -1;
   const int frame_bytes = frame_samples * sample_bytes;
   if (zvGetPluginBufferSize(plugin) < frame_bytes &&
@@ -143,15 +229,15 @@ int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length
   }
   void* buffer = zvGetPluginBuffer(plugin);
   const int block = zvGetPluginBufferSize(plugin) / frame_bytes * frame_samples;
+  const WriteFormat format{samp_bit, weight, scaled_weight};
   int64_t total = 0;
   ClipCount clips;
   for (int offset = 0; offset < length;) {
     const int n = block < length - offset ? block : length - offset;
     // fixed text
-    zvDebug(100, kLabel, "offset = %ld, length = %ld, buffer_length = %ld\n",
+    zvDebug(100, kWriteLabel, "offset = %ld, length = %ld, buffer_length = %ld\n",
             static_cast<long>(offset), static_cast<long>(length), static_cast<long>(n));
-    convertDoubles(data + offset, n, buffer, samp_bit, weight, clips);
-    const int written = zvWritePlugin(plugin, buffer, n);
+    const int written = writeBlock(plugin, kept, convert(offset, n, buffer, format, clips), n);
     if (written <= 0) {
       if (total <= 0) total = written;
       break;
@@ -162,6 +248,49 @@ int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length
   addClips(plugin, clips);
   // Only a plugin reporting more than it was given could pass INT_MAX.
   if (total > INT_MAX) total = INT_MAX;
-  zvDebug(50, kLabel, "total_write = %ld\n", static_cast<long>(total));  // fixed text
+  zvDebug(50, kWriteLabel, "total_write = %ld\n", static_cast<long>(total));  // fixed text
   return static_cast<int>(total);
+}
+
+}  // namespace
+
+int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length,
+                                double weight) {
+  if (plugin != nullptr && length > 0 && data == nullptr) return -1;  // nothing to convert from
+  return writeWeighted(plugin, length, weight,
+                       [data](int offset, int n, void* buffer, const WriteFormat& format,
+                              ClipCount& clips) -> const void* {
+                         convertDoubles(data + offset, n, buffer, format.samp_bit,
+                                        format.scaled_weight, clips);
+                         return buffer;
+                       });
+}
+
+int zvWritePluginSamplesWeighted(zvPlugin* plugin, const void* data, int length,
+                                 int source_samp_bit, double weight) {
+  if (plugin != nullptr && length > 0 && data == nullptr) return -1;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  const int source_bytes = zvSampleDataBytes(zvReaderSampleData(source_samp_bit));
+  return writeWeighted(
+      plugin, length, weight,
+      [=](int offset, int n, void* buffer, const WriteFormat& format,
+          ClipCount& clips) -> const void* {
+        const unsigned char* block = bytes + static_cast<std::size_t>(offset) * source_bytes;
+        if (passesThrough(source_samp_bit, format.samp_bit, format.weight)) return block;
+        convertSamples(block, source_samp_bit, n, buffer, format.samp_bit, format.scaled_weight,
+                       clips);
+        return buffer;
+      });
+}
+
+void keepOpenFile(zvPlugin* plugin) {
+  plugin->io_kinds = 0;
+  int samp_bit = 0;
+  if (zv_debug_level >= 50 || plugin->instance == nullptr ||
+      callGetSampBit(plugin, &samp_bit) != ZV_TRUE) {
+    return;
+  }
+  plugin->io_samp_bit = samp_bit;
+  plugin->io_num_channel = frameSamplesOf(plugin);
+  plugin->io_kinds = ioKinds(plugin);
 }

@@ -335,13 +335,15 @@ class Player {
   zvPlugin* openAtNearestWidth(zvWaveInfo* wave, zvSongInfo* song);
   bool prepareConversion(const char* name, int block_count);
   int64_t inputFrames(int64_t output_frames) const;
-  int emit(double* data, int count);
+  int emit(const FrameReader& reader, int count);
   int drainConversion();
   void finishConversion();
   InputEnd moveSamples(zvPlugin* input, const char* name, int64_t offset, int64_t limit,
                        int num_channel, double rate, int block_count);
   bool writeSilence(int64_t silence, int block_count);
+  int checkWritten(int written, int count);
   int writeBlock(const double* data, int count, double weight);
+  int writeSamples(const FrameReader& reader, int count);
 
   int argc_;
   char** argv_;
@@ -495,14 +497,26 @@ void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
 
 // A file output that refuses samples, or takes only some of them, would
 // lose them silently: the run ends there, with what was written kept.
-int Player::writeBlock(const double* data, int count, double weight) {
-  const int written = zvWritePluginDoubleWeighted(output_, data, count, weight);
+int Player::checkWritten(int written, int count) {
   if (written < count && count > 0 && output_device_ == ZV_PLUGIN_DEVICE_FILE) {
     zvCloseFilePlugin(output_);
     output_ = nullptr;
     zvError(1, "Can't write output file: %s\n", settings.output);
   }
   return written;
+}
+
+int Player::writeBlock(const double* data, int count, double weight) {
+  return checkWritten(zvWritePluginDoubleWeighted(output_, data, count, weight), count);
+}
+
+// The reader's samples as it read them, in the reader's data format: the
+// writer converts them with the gain in one pass, and takes them as they
+// are when they are in its own format and the gain is 1.0.
+int Player::writeSamples(const FrameReader& reader, int count) {
+  return checkWritten(
+      zvWritePluginSamplesWeighted(output_, block_, count, reader.sampBit(), settings.gain),
+      count);
 }
 
 // Sets the stage up for this input when its format is not the output's;
@@ -527,11 +541,12 @@ int64_t Player::inputFrames(int64_t output_frames) const {
                               output_format_.samp_freq);
 }
 
-// Writes count samples of the block, through the stage when the formats
-// differ, which may work in the block: the sum of what was written.
-int Player::emit(double* data, int count) {
-  if (!converting_) return writeBlock(data, count, settings.gain);
-  stage_.feed({data, static_cast<std::size_t>(count)});
+// Writes the count samples the reader left in the block: through the
+// stage, which may work in the block, when the formats differ, else as
+// they were read. The sum of what was written.
+int Player::emit(const FrameReader& reader, int count) {
+  if (!converting_) return writeSamples(reader, count);
+  stage_.feed({block_, static_cast<std::size_t>(count)});
   return drainConversion();
 }
 
@@ -569,7 +584,7 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
                              int num_channel, double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");  // fixed text
   forgetShownTime();
-  FrameReader reader(input, block_, block_count, num_channel);
+  FrameReader reader(input, block_, block_count, num_channel, converting_);
   int64_t total = 0;
   for (;;) {
     if (!settings.quiet) {
@@ -595,10 +610,10 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
     zvDebug(10, nullptr, "nread = %ld, current_length = %ld, length = %ld\n",
             static_cast<long>(n), static_cast<long>(total), static_cast<long>(limit));
     if (limit > 0 && total >= limit) {
-      emit(block_, static_cast<int>(limit - (total - n)));
+      emit(reader, static_cast<int>(limit - (total - n)));
       return InputEnd::kConverted;
     }
-    const int written = emit(block_, n);
+    const int written = emit(reader, n);
     zvDebug(10, nullptr, "nwrite = %ld\n", static_cast<long>(written));  // fixed text
     if (stop_requested) return InputEnd::kStopped;
   }

@@ -44,7 +44,7 @@ class MemoryPlugin {
     rec.head.host_data = &host;
     host.name = const_cast<char*>("memory");
     host.ref_count = 1;
-    plugin = zvPlugin{&host, &rec.head, nullptr, nullptr};
+    plugin = zvPlugin{&host, &rec.head, nullptr, nullptr, 0, 0, 0};
     current_ = this;
   }
   MemoryPlugin(const MemoryPlugin&) = delete;
@@ -97,6 +97,7 @@ class MemoryPlugin {
   // What the host did.
   std::vector<int> read_lengths;
   std::vector<int> write_lengths;
+  std::vector<const void*> write_data;
   std::vector<unsigned char> written_bytes;
   std::vector<std::string> calls;
   int instances_made = 0;
@@ -143,6 +144,7 @@ class MemoryPlugin {
     MemoryPlugin& plugin = self(instance);
     const std::size_t call = plugin.write_lengths.size();
     plugin.write_lengths.push_back(length);
+    plugin.write_data.push_back(data);
     const auto* bytes = static_cast<const unsigned char*>(data);
     plugin.written_bytes.insert(plugin.written_bytes.end(), bytes,
                                 bytes + static_cast<std::size_t>(length) * plugin.write_sample_bytes);

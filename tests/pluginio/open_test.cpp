@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pluginio/iorec.h"
 #include "pluginio/pluginio.h"
 #include "tests/support/argv.h"
 #include "tests/support/fsfixtures.h"
@@ -397,6 +398,31 @@ TEST_F(OpenTest, ReaderIsOfferedNoZeroValuesAndReportsTheFile) {
 }
 
 // The whole sequence for a writer, in the order the plugin sees it.
+// An opened handle keeps its record's kinds and its file's bits and
+// channels for the sample path; one opened while tracing at 50 or more
+// keeps nothing, so that every query and its traces still happen.
+TEST_F(OpenTest, OpenedHandleKeepsItsKindsAndFormat) {
+  const std::string target = file("out.zvf");
+  for (int level : {0, 50}) {
+    SCOPED_TRACE("debug level " + std::to_string(level));
+    zvSetDebugLevel(level);
+    zvWaveInfo info = wave(24, 3, 48000.0);
+    zvPlugin* plugin = open(fixturePath("io_output"), target.c_str(), "w", 0, &info);
+    zvSetDebugLevel(0);
+    ASSERT_NE(plugin, nullptr);
+    if (level == 0) {
+      EXPECT_EQ(plugin->io_kinds, static_cast<unsigned>(kIoOutput));
+      EXPECT_EQ(plugin->io_samp_bit, 24);
+      EXPECT_EQ(plugin->io_num_channel, 3);
+      EXPECT_TRUE(keptOpenFile(plugin));
+    } else {
+      EXPECT_EQ(plugin->io_kinds, 0u);
+      EXPECT_FALSE(keptOpenFile(plugin));
+    }
+    EXPECT_TRUE(zvCloseFilePlugin(plugin));
+  }
+}
+
 TEST_F(OpenTest, WriterSequenceInOrder) {
   const std::string target = file("out.zvf");
   zvWaveInfo info = wave(24, 2, 48000.0);

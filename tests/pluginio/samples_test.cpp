@@ -27,9 +27,12 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // can run, then goes back to the best one.
 template <typename Check>
 void withEachKernelSet(Check check) {
-  for (ConversionKernels kernels : {ConversionKernels::kBaseline, ConversionKernels::kAvx2}) {
+  for (ConversionKernels kernels :
+       {ConversionKernels::kBaseline, ConversionKernels::kAvx2, ConversionKernels::kAvx512}) {
     if (!useConversionKernels(kernels)) continue;
-    SCOPED_TRACE(kernels == ConversionKernels::kBaseline ? "baseline kernels" : "AVX2 kernels");
+    SCOPED_TRACE(kernels == ConversionKernels::kBaseline ? "baseline kernels"
+                 : kernels == ConversionKernels::kAvx2   ? "AVX2 kernels"
+                                                         : "AVX-512 kernels");
     check();
   }
   useConversionKernels(ConversionKernels::kBest);
