@@ -44,7 +44,7 @@ constexpr const char* kInformation =
     "No options of its own.\n";
 
 constinit zvIoPluginRec record = zvsnd::writerRecord<kFamily, kNames, kDescriptions, kFilters>(
-    0, "WAV, WAVEX and RF64 writer (libsndfile)", kInformation);
+    0, "WAV writer; WAVEX and RF64 through libsndfile", kInformation);
 
 }  // namespace
 

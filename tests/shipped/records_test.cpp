@@ -153,7 +153,7 @@ const RecordCase kRecordCases[] = {
       "get_num_channel", "get_samp_freq", "open", "close", "get_current_position", "input.read",
       "input.seek", "input.get_total_length"}},
     {"output_wav", ZV_PLUGIN_TYPE_OUTPUT, ZV_PLUGIN_DEVICE_FILE,
-     ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA, 0, "WAV, WAVEX and RF64 writer (libsndfile)",
+     ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA, 0, "WAV writer; WAVEX and RF64 through libsndfile",
      "output_wav: writes WAV files.", List{{"wav", "wavex", "rf64"}},
      List{{"WAV, RF64 past 4 GiB", "WAV with WAVE_FORMAT_EXTENSIBLE", "RF64 (EBU)"}},
      List{{"*.wav", "*.wav", "*.rf64"}}, true, kWriterEntries},
