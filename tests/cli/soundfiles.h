@@ -31,13 +31,18 @@ inline int subtypeBits(int format) {
   }
 }
 
-// Writes sound at path; false when libsndfile refuses.
-inline bool writeSound(const std::string& path, const SoundFile& sound) {
+// A new file at path in sound's format; nullptr when libsndfile refuses.
+inline SNDFILE* openForWriting(const std::string& path, const SoundFile& sound) {
   SF_INFO info{};
   info.samplerate = sound.rate;
   info.channels = sound.channels;
   info.format = sound.format;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  return sf_open(path.c_str(), SFM_WRITE, &info);
+}
+
+// Writes sound at path; false when libsndfile refuses.
+inline bool writeSound(const std::string& path, const SoundFile& sound) {
+  SNDFILE* file = openForWriting(path, sound);
   if (file == nullptr) return false;
   const int shift = 32 - subtypeBits(sound.format);
   std::vector<int> wide(sound.samples.begin(), sound.samples.end());
@@ -51,11 +56,7 @@ inline bool writeSound(const std::string& path, const SoundFile& sound) {
 // that a floating-point file holds values within it, not those of the
 // integers; false when libsndfile refuses.
 inline bool writeFullScaleSound(const std::string& path, const SoundFile& sound) {
-  SF_INFO info{};
-  info.samplerate = sound.rate;
-  info.channels = sound.channels;
-  info.format = sound.format;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  SNDFILE* file = openForWriting(path, sound);
   if (file == nullptr) return false;
   const double scale = static_cast<double>(std::int64_t{1} << (subtypeBits(sound.format) - 1));
   std::vector<double> full(sound.samples.begin(), sound.samples.end());
