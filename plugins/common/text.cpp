@@ -1,6 +1,7 @@
 #include "plugins/common/text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace zvplug {
@@ -8,6 +9,12 @@ namespace zvplug {
 namespace {
 
 char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool leadingNumber(std::string_view text, int& number) noexcept {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end != text.data();
+}
 
 }  // namespace
 
@@ -37,6 +44,16 @@ std::string_view fieldText(std::span<const char> field) noexcept {
       end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - field.data())
                      : field.size();
   return {field.data(), length};
+}
+
+bool parseCount(std::string_view text, Count& count) noexcept {
+  count = Count{};
+  if (!leadingNumber(text, count.number)) return false;
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return true;
+  text.remove_prefix(slash + 1);
+  count.has_total = leadingNumber(text, count.total);
+  return true;
 }
 
 }  // namespace zvplug

@@ -1,5 +1,5 @@
-// Text helpers shared by the plugins: file-name extensions and the
-// fixed-size text fields of the host's records.
+// Text helpers shared by the plugins: file-name extensions, the
+// fixed-size text fields of the host's records and the counts of tags.
 #pragma once
 
 #include <cstddef>
@@ -19,5 +19,16 @@ std::string_view fieldText(std::span<const char> field) noexcept;
 
 // Whether two texts are equal in any letter case (ASCII).
 bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept;
+
+// A track or disc as tags write it: "3", or "3/12" with its total.
+struct Count {
+  int number = 0;
+  bool has_total = false;
+  int total = 0;
+};
+
+// The count that text begins with, blanks before each number skipped;
+// false when it begins with no number.
+bool parseCount(std::string_view text, Count& count) noexcept;
 
 }  // namespace zvplug

@@ -25,7 +25,7 @@ namespace zvav {
   X(codec, av_packet_unref)                                                                 \
   X(format, avformat_alloc_context) X(format, avformat_open_input)                          \
   X(format, avformat_find_stream_info) X(format, avformat_close_input)                      \
-  X(format, av_find_best_stream) X(format, av_read_frame) X(format, av_seek_frame)          \
+  X(format, av_read_frame) X(format, av_seek_frame)                                         \
   X(format, avio_alloc_context) X(format, avio_context_free) X(format, av_probe_input_buffer2)
 
 struct Library {

@@ -1,7 +1,6 @@
 #include "plugins/input_ffmpeg/avtags.h"
 
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -56,25 +55,14 @@ std::span<char> field(zvSongInfo& song_info, const TextTag& tag) {
   return {reinterpret_cast<char*>(&song_info) + tag.offset, tag.size};
 }
 
-// A leading decimal number of text, after blanks; false when there is none.
-bool leadingNumber(std::string_view text, std::int32_t& number) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return error == std::errc() && end != text.data();
-}
-
 void readCount(std::string_view text, const CountTag& tag, zvSongInfo& song_info) {
-  std::int32_t number = 0;
-  if (!leadingNumber(text, number)) return;
-  song_info.*tag.number = number;
+  zvplug::Count count;
+  if (!zvplug::parseCount(text, count)) return;
+  song_info.*tag.number = count.number;
   song_info.info_mask |= tag.bit;
-  const std::size_t slash = text.find('/');
-  if (slash == std::string_view::npos) return;
-  text.remove_prefix(slash + 1);
-  if (std::int32_t total = 0; leadingNumber(text, total)) {
-    song_info.*tag.total = total;
-    song_info.info_mask |= tag.total_bit;
-  }
+  if (!count.has_total) return;
+  song_info.*tag.total = count.total;
+  song_info.info_mask |= tag.total_bit;
 }
 
 // The value of key in the file's tags, else in the stream's; nullptr when

@@ -47,7 +47,9 @@ pthread_once_t alsa_once = PTHREAD_ONCE_INIT;
 // What the sound library said on this thread since the last device was
 // opened. Left alone, it prints its messages on the error stream, ahead of
 // the player's own; kept here, the first of them becomes the reason a
-// device could not be opened, the one that says what went wrong.
+// device could not be opened, the one that says what went wrong. The
+// library, which stays loaded, has this handler only while a device is
+// open or opening: the plugin itself may be unloaded after.
 thread_local char alsa_message[384];
 
 void keepAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int error,
@@ -75,7 +77,6 @@ void lookUpAlsa() {
   ZV_ALSA_FUNCTIONS(ZV_ALSA_LOOKUP)
 #undef ZV_ALSA_LOOKUP
   alsa_loaded = found;
-  if (alsa_loaded) alsa.snd_lib_error_set_handler(keepAlsaMessage);
 }
 
 bool loadAlsa() {
@@ -99,10 +100,17 @@ constexpr unsigned kBufferUs = 150000;
 // whole process; it is given back when the last device closes.
 std::atomic<int> open_devices{0};
 
+// The library's messages go back to its own handler once no device is
+// open.
+void endKeepingMessages() {
+  if (open_devices == 0) alsa.snd_lib_error_set_handler(nullptr);
+}
+
 // False when closing failed: what the device still held may be lost.
 bool releaseDevice(snd_pcm_t* pcm) {
   const bool closed = alsa.snd_pcm_close(pcm) == 0;
   if (--open_devices == 0) alsa.snd_config_update_free_global();
+  endKeepingMessages();
   return closed;
 }
 
@@ -149,12 +157,14 @@ int Playback::open(const char* device, const StreamFormat& format) {
     return 0;
   }
   alsa_message[0] = '\0';
+  alsa.snd_lib_error_set_handler(keepAlsaMessage);
   snd_pcm_t* pcm = nullptr;
   // Without SND_PCM_NONBLOCK, a device that another program holds would
   // keep open waiting until it is let go.
   const int opened = alsa.snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (opened < 0) {
     keepFailure(device, "cannot be opened", opened);
+    endKeepingMessages();
     return 0;
   }
   ++open_devices;

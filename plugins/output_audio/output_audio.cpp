@@ -13,6 +13,7 @@
 #include "plugins/common/record.h"
 #include "plugins/common/samplewidth.h"
 #include "plugins/output_audio/alsadevice.h"
+#include "zv/pluginoptions.h"
 #include "zv/sampledata.h"
 
 namespace {
@@ -37,11 +38,8 @@ struct AudioOut {
   zvOption table[1] = {{"-q", "-quiet", nullptr, nullptr, ZV_TYPE_BOOLEAN, &quiet, nullptr}};
   zvOptions options{};
 
-  AudioOut() {
-    options.num_option = 1;
-    options.table = table;
-    options.arg_index = 1;
-  }
+  // No entry has a default or a text variable: nothing to release.
+  AudioOut() { zvPluginOptionsInit(&options, table, static_cast<int>(std::size(table))); }
   AudioOut(const AudioOut&) = delete;
   AudioOut& operator=(const AudioOut&) = delete;
 

@@ -35,6 +35,9 @@ struct BufferedStream {
   // A pipe, FIFO or socket, which libsndfile reads or writes by its
   // descriptor, knowing it cannot seek.
   bool unseekable = false;
+  // Where a writer's sound file begins: the standard output may hold
+  // other bytes before it, which libsndfile's offsets leave alone.
+  off_t base = 0;
   char buffer[1 << 16];
 };
 
@@ -42,12 +45,17 @@ namespace {
 
 BufferedStream& streamOf(void* user_data) { return *static_cast<BufferedStream*>(user_data); }
 
-sf_count_t streamTell(void* user_data) { return ftello(streamOf(user_data).file); }
+sf_count_t streamTell(void* user_data) {
+  const BufferedStream& stream = streamOf(user_data);
+  const off_t position = ftello(stream.file);
+  return position < 0 ? -1 : position - stream.base;
+}
 
 // A seek writes out the buffer first; when that fails, its bytes are lost.
 sf_count_t streamSeek(sf_count_t offset, int whence, void* user_data) {
   BufferedStream& stream = streamOf(user_data);
-  if (fseeko(stream.file, static_cast<off_t>(offset), whence) != 0) {
+  const off_t from = whence == SEEK_SET ? stream.base : 0;
+  if (fseeko(stream.file, from + static_cast<off_t>(offset), whence) != 0) {
     if (std::ferror(stream.file)) stream.lost = true;
     return -1;
   }
@@ -69,11 +77,12 @@ sf_count_t streamLength(void* user_data) {
   // writer still holds belongs to the length, and what it lost does not.
   if (stream.writing) flushed(stream);
   struct stat info {};
-  if (fstat(fileno(stream.file), &info) == 0 && S_ISREG(info.st_mode)) return info.st_size;
+  if (fstat(fileno(stream.file), &info) == 0 && S_ISREG(info.st_mode))
+    return info.st_size - stream.base;
   const off_t position = ftello(stream.file);
   if (position < 0 || fseeko(stream.file, 0, SEEK_END) != 0) return -1;
   const off_t length = ftello(stream.file);
-  return fseeko(stream.file, position, SEEK_SET) == 0 ? length : -1;
+  return fseeko(stream.file, position, SEEK_SET) == 0 ? length - stream.base : -1;
 }
 
 // Puts "JUNK" over the ids of the hidden LIST chunks among the bytes read
@@ -206,6 +215,13 @@ bool streamsFormat(const SF_INFO& info) {
   return file != nullptr;
 }
 
+// Whether every write to the stream's descriptor lands at the file's end,
+// as on a standard output opened with ">>".
+bool appends(const BufferedStream& stream) {
+  const int flags = fcntl(fileno(stream.file), F_GETFL);
+  return flags >= 0 && (flags & O_APPEND) != 0;
+}
+
 }  // namespace
 
 // --- Opening and closing -----------------------------------------------------------
@@ -234,6 +250,14 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
     errno = 0;
     return nullptr;
   }
+  // A descriptor that appends puts the header that libsndfile rewrites on
+  // closing after the samples: refused, as a stream would be.
+  if (opened->writing && appends(*opened)) {
+    closeStream(opened);
+    errno = ESPIPE;
+    return nullptr;
+  }
+  if (opened->writing) opened->base = opened->whole_end = ftello(opened->file);
   // A file with more LIST chunks to hide than can be is refused.
   if (!opened->writing && !findHiddenLists(fileno(opened->file), &opened->hidden)) {
     closeStream(opened);

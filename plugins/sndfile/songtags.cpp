@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <span>
@@ -50,27 +49,14 @@ std::span<const char> field(const zvSongInfo& song_info, const TextTag& tag) {
   return {reinterpret_cast<const char*>(&song_info) + tag.offset, tag.size};
 }
 
-// A leading decimal number of text, skipping blanks; nothing when there is
-// none.
-bool leadingNumber(std::string_view text, int& number) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return error == std::errc() && end != text.data();
-}
-
-// "3" or "3/12".
 void readTrack(std::string_view text, zvSongInfo& song_info) {
-  int track = 0;
-  if (!leadingNumber(text, track)) return;
-  song_info.track = track;
+  zvplug::Count count;
+  if (!zvplug::parseCount(text, count)) return;
+  song_info.track = count.number;
   song_info.info_mask |= ZV_SONG_INFO_TRACK;
-  const std::size_t slash = text.find('/');
-  if (slash == std::string_view::npos) return;
-  text.remove_prefix(slash + 1);
-  if (int total = 0; leadingNumber(text, total)) {
-    song_info.track_total = total;
-    song_info.info_mask |= ZV_SONG_INFO_TRACK_TOTAL;
-  }
+  if (!count.has_total) return;
+  song_info.track_total = count.total;
+  song_info.info_mask |= ZV_SONG_INFO_TRACK_TOTAL;
 }
 
 // "3" or "3/12".

@@ -131,6 +131,36 @@ TEST_F(WavryPipesTest, OtherWritersStreamWhatLibsndfileStreams) {
   EXPECT_EQ(readFile(path("out")), "");
 }
 
+// A standard output that already holds other bytes keeps them: the file
+// libsndfile writes, header and all, begins after them. One that appends
+// would take the header rewritten at the end, so it is refused and left
+// as it was.
+TEST_F(WavryPipesTest, LibsndfileWritersKeepWhatTheStandardOutputHeld) {
+  make("in.wav", ramp16(2, 8000, 1000));
+  const struct {
+    const char* plugin;
+    const char* type;
+  } writers[] = {{"output_sndfile", "au"}, {"output_sndfile", "w64"}, {"output_wav", "wavex"}};
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer.type);
+    const std::string options =
+        std::string(" -q -op ") + writer.plugin + " -OF " + writer.type + " -O - in.wav";
+    const std::string name = std::string("out.") + writer.type;
+    const ProgramResult after = shell("{ printf head; WAVRY" + options + "; } >" + name);
+    EXPECT_EQ(after.status, 0) << after.err;
+    const std::string bytes = readFile(path(name));
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(0, 4), "head");
+    writeFile(path("cut." + name), bytes.substr(4));
+    EXPECT_TRUE(readSound(path("cut." + name)).samples == readSound(path("in.wav")).samples);
+
+    writeFile(path("appended"), "head");
+    const ProgramResult appended = shell("WAVRY" + options + " >>appended");
+    EXPECT_EQ(appended.status, 1) << appended.err;
+    EXPECT_EQ(readFile(path("appended")), "head");
+  }
+}
+
 // From a pipe, and from a file the shell opened.
 TEST_F(WavryPipesTest, StandardInputIsRead) {
   make("in.wav", ramp16(2, 44100, 20000));

@@ -2,6 +2,7 @@
 // default device records what it is given into a file and plays it on a
 // null device, so no sound card is needed and the machine's configuration
 // is never read.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -79,6 +80,34 @@ TEST_F(AudioTest, DeviceBufferHoldsAboutASeventhOfASecondWhateverTheRequest) {
     EXPECT_LE(opened.wave.buffer_size, kBytesPerSecond / 5) << bytes;
     EXPECT_EQ(zvCloseFilePlugin(opened.plugin), ZV_TRUE);
   }
+}
+
+// The file of the code that ALSA's error handler now points to.
+std::string alsaHandlerFile(void* alsa) {
+  void* const* handler = static_cast<void* const*>(dlsym(alsa, "snd_lib_error"));
+  Dl_info info{};
+  if (handler == nullptr || dladdr(*handler, &info) == 0 || info.dli_fname == nullptr) return "";
+  return info.dli_fname;
+}
+
+// ALSA stays loaded after the plugin, which may be unloaded: it holds the
+// plugin's message handler only while a device is open, and its own after
+// the device closes or fails to open.
+TEST_F(AudioTest, SoundLibraryGetsItsOwnHandlerBackOnceNoDeviceIsOpen) {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(alsa, nullptr) << dlerror();
+  OpenResult opened = openDevice(16, 2);
+  ASSERT_EQ(opened.error, 1);
+  EXPECT_NE(alsaHandlerFile(alsa).find("output_audio"), std::string::npos)
+      << alsaHandlerFile(alsa);
+  EXPECT_EQ(zvCloseFilePlugin(opened.plugin), ZV_TRUE);
+  EXPECT_NE(alsaHandlerFile(alsa).find("libasound"), std::string::npos) << alsaHandlerFile(alsa);
+  {
+    fsfixtures::ScopedEnv named("AUDIODEV", "undefined_device");
+    EXPECT_EQ(openDevice(16, 2).plugin, nullptr);
+  }
+  EXPECT_NE(alsaHandlerFile(alsa).find("libasound"), std::string::npos) << alsaHandlerFile(alsa);
+  dlclose(alsa);
 }
 
 // A device that is not there is refused at open, at once, and the sound

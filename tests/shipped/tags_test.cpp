@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "plugins/common/text.h"
 #include "tests/shipped/shippedhost.h"
 #include "tests/shipped/signals.h"
 
@@ -99,6 +100,34 @@ TEST_F(ShippedTest, FileWithoutTagsGivesAnEmptyMask) {
   const std::string file = path("plain.wav");
   ASSERT_EQ(writeSound("output_wav", file, exactSound(16, 1, 8000.0, 100)), 1);
   EXPECT_EQ(readSound(file).song.info_mask, 0u);
+}
+
+// The track and disc counts every reader takes from its tags' texts.
+TEST(TagCount, NumberAndTotalAsTagsWriteThem) {
+  const struct {
+    const char* text;
+    bool taken;
+    int number;
+    bool has_total;
+    int total;
+  } cases[] = {
+      {"3", true, 3, false, 0},         {"3/12", true, 3, true, 12},
+      {" 7 / 9", true, 7, true, 9},     {"04/", true, 4, false, 0},
+      {"5/x", true, 5, false, 0},       {"2 of 5", true, 2, false, 0},
+      {"", false, 0, false, 0},         {"/12", false, 0, false, 0},
+      {"x3", false, 0, false, 0},       {"99999999999/2", false, 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    zvplug::Count count{-1, true, -1};
+    EXPECT_EQ(zvplug::parseCount(c.text, count), c.taken);
+    if (!c.taken) continue;
+    EXPECT_EQ(count.number, c.number);
+    EXPECT_EQ(count.has_total, c.has_total);
+    if (c.has_total) {
+      EXPECT_EQ(count.total, c.total);
+    }
+  }
 }
 
 }  // namespace
