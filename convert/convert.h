@@ -24,6 +24,14 @@ bool canMixChannels(int from, int to);
 // The message for a pair canMixChannels refuses.
 std::string mixRefusal(int from, int to);
 
+// Whether the resampler turns rate from into rate to: both finite and
+// above 0 Hz, at most kMostRateRatio times apart either way. libsoxr spins
+// without end making a filter for a ratio far beyond that.
+constexpr double kMostRateRatio = 16777216.0;
+bool canChangeRate(double from, double to);
+// The message for a pair canChangeRate refuses.
+std::string rateRefusal(double from, double to);
+
 // Whether the resampler's library can be used; false with why set when it
 // cannot be loaded. Loads it on the first call that needs it.
 bool resamplerAvailable(std::string* why);

@@ -264,8 +264,11 @@ Format askedFormat(const Format& input) {
 void refuseImpossibleConversion(const Format& input, const Format& asked) {
   if (!zvconvert::canMixChannels(input.num_channel, asked.num_channel))
     zvError(1, "%s\n", zvconvert::mixRefusal(input.num_channel, asked.num_channel).c_str());
+  if (input.samp_freq == asked.samp_freq) return;
+  if (!zvconvert::canChangeRate(input.samp_freq, asked.samp_freq))
+    zvError(1, "%s\n", zvconvert::rateRefusal(input.samp_freq, asked.samp_freq).c_str());
   std::string why;
-  if (input.samp_freq != asked.samp_freq && !zvconvert::resamplerAvailable(&why))
+  if (!zvconvert::resamplerAvailable(&why))
     zvError(1, "Can't change the sampling rate: %s\n", why.c_str());
 }
 
