@@ -16,6 +16,8 @@ struct Format {
   int samp_bit = 0;
   int num_channel = 0;
   double samp_freq = 0.0;
+
+  bool operator==(const Format&) const = default;
 };
 
 // Whether channel mixing turns from channels into to: equal counts, mono

@@ -50,10 +50,6 @@ using zvconvert::Format;
 
 Format formatOf(const zvWaveInfo& wave) { return {wave.samp_bit, wave.num_channel, wave.samp_freq}; }
 
-bool operator==(const Format& a, const Format& b) {
-  return a.samp_bit == b.samp_bit && a.num_channel == b.num_channel && a.samp_freq == b.samp_freq;
-}
-
 // How the work on one input ended.
 enum class InputEnd { kConverted, kFailed, kStopped };
 
