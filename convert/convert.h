@@ -16,6 +16,8 @@ struct Format {
   int samp_bit = 0;
   int num_channel = 0;
   double samp_freq = 0.0;
+
+  bool operator==(const Format&) const = default;
 };
 
 // Whether channel mixing turns from channels into to: equal counts, mono
@@ -23,6 +25,14 @@ struct Format {
 bool canMixChannels(int from, int to);
 // The message for a pair canMixChannels refuses.
 std::string mixRefusal(int from, int to);
+
+// Whether the resampler turns rate from into rate to: both finite and
+// above 0 Hz, at most kMostRateRatio times apart either way. libsoxr spins
+// without end making a filter for a ratio far beyond that.
+constexpr double kMostRateRatio = 16777216.0;
+bool canChangeRate(double from, double to);
+// The message for a pair canChangeRate refuses.
+std::string rateRefusal(double from, double to);
 
 // Whether the resampler's library can be used; false with why set when it
 // cannot be loaded. Loads it on the first call that needs it.

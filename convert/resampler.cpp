@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "convert/convert.h"
 #include "runtime/platform.h"
@@ -61,6 +62,21 @@ void loadSoxr() {
 }
 
 }  // namespace
+
+bool canChangeRate(double from, double to) {
+  const double ratio = from / to;
+  // Written so that NaN, infinities and rates of 0 or below fail it.
+  return from > 0.0 && to > 0.0 && ratio <= kMostRateRatio && ratio >= 1.0 / kMostRateRatio;
+}
+
+std::string rateRefusal(double from, double to) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "Can't change the sampling rate from %g Hz into %g Hz: rates more than %g times "
+                "apart are not converted",
+                from, to, kMostRateRatio);
+  return text;
+}
 
 bool resamplerAvailable(std::string* why) {
   if (!soxr.tried) loadSoxr();

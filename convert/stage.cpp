@@ -33,6 +33,10 @@ bool Stage::configure(const Format& in, const Format& out, int block_frames, boo
     return false;
   }
   resampling_ = in.samp_freq != out.samp_freq;
+  if (resampling_ && !canChangeRate(in.samp_freq, out.samp_freq)) {
+    *why = rateRefusal(in.samp_freq, out.samp_freq);
+    return false;
+  }
   if (resampling_ && !resamplerAvailable(why)) return false;
   in_ = in;
   out_ = out;

@@ -283,15 +283,18 @@ void countClips(const Source* source, int count, double weight, double low, doub
   if (peak / factor > clips.peak) clips.peak = peak / factor;
 }
 
-// The full scale of an integer width: what zvGetDoubleNormalizeFactor
-// gives, without its trace; below 8 bits, which it does not scale, the
-// 16-bit range.
-double integerScale(int samp_bit) {
+// The full-scale factor of a width, untraced.
+double normalizeFactor(int samp_bit) {
   if (samp_bit >= 8 && samp_bit < 16) return 128.0;
-  if (samp_bit < 24) return 32768.0;
-  if (samp_bit < 32) return 8388608.0;
-  return 2147483648.0;
+  if (samp_bit >= 16 && samp_bit < 24) return 32768.0;
+  if (samp_bit >= 24 && samp_bit < 32) return 8388608.0;
+  if (samp_bit == 32) return 2147483648.0;
+  return 1.0;
 }
+
+// The full scale of an integer width (8 to 32 bits): below 8 bits, which
+// normalizeFactor does not scale, the 16-bit range.
+double integerScale(int samp_bit) { return samp_bit < 8 ? 32768.0 : normalizeFactor(samp_bit); }
 
 // Integers of samp_bit, limited to [-factor, factor - 1] of its scale; the
 // clipped samples are added to clips.
@@ -367,15 +370,6 @@ void convertIntegers(const FromSource<Sample>& convert, const Sample* source, in
   } else {
     convertFrom(convert, source, count, output, samp_bit, product, clips);
   }
-}
-
-// The full-scale factor of a width, untraced.
-double normalizeFactor(int samp_bit) {
-  if (samp_bit >= 8 && samp_bit < 16) return 128.0;
-  if (samp_bit >= 16 && samp_bit < 24) return 32768.0;
-  if (samp_bit >= 24 && samp_bit < 32) return 8388608.0;
-  if (samp_bit == 32) return 2147483648.0;
-  return 1.0;
 }
 
 }  // namespace

@@ -50,10 +50,6 @@ using zvconvert::Format;
 
 Format formatOf(const zvWaveInfo& wave) { return {wave.samp_bit, wave.num_channel, wave.samp_freq}; }
 
-bool operator==(const Format& a, const Format& b) {
-  return a.samp_bit == b.samp_bit && a.num_channel == b.num_channel && a.samp_freq == b.samp_freq;
-}
-
 // How the work on one input ended.
 enum class InputEnd { kConverted, kFailed, kStopped };
 
@@ -264,8 +260,11 @@ Format askedFormat(const Format& input) {
 void refuseImpossibleConversion(const Format& input, const Format& asked) {
   if (!zvconvert::canMixChannels(input.num_channel, asked.num_channel))
     zvError(1, "%s\n", zvconvert::mixRefusal(input.num_channel, asked.num_channel).c_str());
+  if (input.samp_freq == asked.samp_freq) return;
+  if (!zvconvert::canChangeRate(input.samp_freq, asked.samp_freq))
+    zvError(1, "%s\n", zvconvert::rateRefusal(input.samp_freq, asked.samp_freq).c_str());
   std::string why;
-  if (input.samp_freq != asked.samp_freq && !zvconvert::resamplerAvailable(&why))
+  if (!zvconvert::resamplerAvailable(&why))
     zvError(1, "Can't change the sampling rate: %s\n", why.c_str());
 }
 

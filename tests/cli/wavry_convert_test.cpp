@@ -154,6 +154,31 @@ TEST_F(ConvertTest, AChannelPairWithoutAMixIsRefused) {
   EXPECT_FALSE(fs::exists(path("out.wav")));
 }
 
+// Rates too far apart for the resampler end the run at once, before the
+// output is opened, whether the input's rate or the asked one is extreme.
+TEST_F(ConvertTest, RatesTooFarApartAreRefused) {
+  writeFile(path("in.raw"), std::string(200, '\0'));
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-f", "1e15", "-or", "8000", path("in.raw")},
+       "Can't change the sampling rate from 1e+15 Hz into 8000 Hz: rates more than 1.67772e+07 "
+       "times apart are not converted\n"},
+      {{"-or", "0.0001", make("in.wav", ramp16(1, 8000, 100))},
+       "Can't change the sampling rate from 8000 Hz into 0.0001 Hz: rates more than 1.67772e+07 "
+       "times apart are not converted\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-q", "-O", path("out.wav")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProgramResult result = wavry(args);
+    EXPECT_EQ(result.status, 1) << c.args[0];
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_FALSE(fs::exists(path("out.wav")));
+  }
+}
+
 // 24-bit samples into 16 bits: each dithered value lies within one step
 // of the rounding, the noise is there, and without dither the rounding is
 // exact. Equal widths stay bit-exact.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -69,6 +70,28 @@ TEST(StageTest, RefusesAChannelPairItCannotMix) {
   std::string why;
   EXPECT_FALSE(stage.configure({16, 2, 8000}, {16, 3, 8000}, 512, true, 1.0, &why));
   EXPECT_EQ(why, zvconvert::mixRefusal(2, 3));
+}
+
+// Rates too far apart are refused at once: libsoxr would spin for ever
+// making the filter. Nearer pairs, the highest WAV rate among them, work.
+TEST(StageTest, RefusesRatesTooFarApart) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const struct {
+    double in_rate, out_rate;
+    bool converts;
+  } cases[] = {
+      {1e15, 8000, false},          {8000, 1e-300, false}, {kInfinity, 8000, false},
+      {std::nan(""), 8000, false},  {8000, -1, false},     {4294967295.0, 8000, true},
+      {1, 16777216, true},          {1, 16777217, false},
+  };
+  for (const auto& c : cases) {
+    Stage stage;
+    std::string why;
+    EXPECT_EQ(stage.configure({16, 1, c.in_rate}, {16, 1, c.out_rate}, 512, false, 1.0, &why),
+              c.converts)
+        << c.in_rate << " -> " << c.out_rate;
+    EXPECT_EQ(why, c.converts ? "" : zvconvert::rateRefusal(c.in_rate, c.out_rate));
+  }
 }
 
 TEST(StageTest, ChannelsAreMixedBlockByBlock) {

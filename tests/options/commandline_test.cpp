@@ -365,8 +365,6 @@ TEST_F(CommandLineTest, PluginTableKeepsEachValueItRefusesAndGoesOn) {
             "Number out of range for option -f: 99999999999\n");
 }
 
-// File names are taken as typed: '|' and '@' are part of them, and a name
-// far past the option value size is kept whole.
 // Taken again once it is known which unknown options take a value: their
 // values are no files, the values of the table's own entries never were,
 // every option keeps what the first parse gave it, and a switch is not
@@ -391,6 +389,8 @@ TEST_F(CommandLineTest, FilesTakenAgainPassOverTheValuesOfOthersOptions) {
   EXPECT_EQ(zvRetakeFiles(args.argc(), args.argv(), nullptr, amp_takes_a_value, &asked), 0);
 }
 
+// File names are taken as typed: '|' and '@' are part of them, and a name
+// far past the option value size is kept whole.
 TEST_F(CommandLineTest, FileNameOptionsTakeTheirTextWhole) {
   const std::string long_name = "/" + std::string(195, 'n');
   const std::string longest = "/" + std::string(ZV_PATH_SIZE - 2, 'n');

@@ -172,10 +172,6 @@ TEST_F(DiscoveryTest, MissingDirectoriesAndEmptyScansGiveNothing) {
   EXPECT_EQ(zvSearchPluginFile(nullptr, 0), nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 // The scan reads each plugin's options on an instance of its own and
 // records the flags that take a value; switches, plugins without options
 // and objects it cannot read add nothing.
