@@ -1,5 +1,6 @@
 // input_sndfile: reads every format libsndfile recognises by content and
 // hands the host its samples in the data format of the file's width.
+#include <pthread.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "plugins/input_sndfile/filetypes.h"
 #include "plugins/input_sndfile/probe.h"
 #include "plugins/sndfile/bufferedfile.h"
+#include "plugins/sndfile/sndfilelibrary.h"
 #include "plugins/sndfile/songtags.h"
 #include "zv/sampledata.h"
 
@@ -51,8 +53,22 @@ void narrowInPlace(Sample* samples, sf_count_t count, int samp_bit) {
 
 // --- File ----------------------------------------------------------------------
 
+pthread_once_t missing_said = PTHREAD_ONCE_INIT;
+
+// Said once: otherwise the user only learns that such files are not
+// supported, and not why.
+void sayLibraryMissing() {
+  std::fprintf(stderr, "input_sndfile: %s; files only libsndfile reads are not supported\n",
+               zvsnd::sndfileFailure());
+}
+
 int isSupported(const char* file_name) noexcept {
-  return file_name != nullptr && zvsndin::probe(file_name) ? ZV_TRUE : ZV_FALSE;
+  if (file_name == nullptr) return ZV_FALSE;
+  if (zvsnd::sndfileFailure() != nullptr) {
+    pthread_once(&missing_said, sayLibraryMissing);
+    return ZV_FALSE;
+  }
+  return zvsndin::probe(file_name) ? ZV_TRUE : ZV_FALSE;
 }
 
 // The type always follows the file's content.
