@@ -28,6 +28,11 @@ constexpr std::array<std::pair<const char*, int>, 9> kInfoItems = {{
     {"ICOP", SF_STR_COPYRIGHT}, {"ISFT", SF_STR_SOFTWARE}, {"ITRK", SF_STR_TRACKNUMBER},
 }};
 
+// INFO items libsndfile passes over, among them ffmpeg's track ("IPRT").
+constexpr std::array<const char*, 24> kPassedOverItems = {
+    "IARL", "ICMS", "ICRP", "IDIM", "IDPI", "IENG", "IKEY", "ILGT", "IMED", "IPLT", "ISBJ", "ISHP",
+    "ISRC", "ISRF", "ITCH", "IPRT", "IWRI", "ISMP", "IDIT", "IAS1", "IBPM", "ILNG", "ISTR", "TLEN"};
+
 // Longer texts are left to libsndfile, whose own limits then apply.
 constexpr std::size_t kMaxText = 255;
 
@@ -141,15 +146,21 @@ bool takeDs64(Header& header, const unsigned char* body, std::uint32_t size) {
   return true;
 }
 
+constexpr int kPassedOver = -1;
+constexpr int kUnknown = -2;
+
+// The item's place among kInfoItems, or what else it is.
 int infoSlot(const unsigned char* id) {
   for (std::size_t i = 0; i < kInfoItems.size(); ++i) {
     if (std::memcmp(id, kInfoItems[i].first, 4) == 0) return static_cast<int>(i);
   }
-  return -1;
+  const bool passed_over = std::any_of(kPassedOverItems.begin(), kPassedOverItems.end(),
+                                       [id](const char* item) { return std::memcmp(id, item, 4) == 0; });
+  return passed_over ? kPassedOver : kUnknown;
 }
 
-// An INFO list whose items are all libsndfile's, each once, with texts of
-// printable characters up to their first NUL.
+// An INFO list whose items are all known, each of libsndfile's once, with
+// texts of printable characters up to their first NUL.
 bool takeList(WavFile& file, Header& header, const unsigned char* body, std::uint32_t size) {
   if (header.have_list || size < 4 || std::memcmp(body, "INFO", 4) != 0) return false;
   header.have_list = true;
@@ -158,7 +169,11 @@ bool takeList(WavFile& file, Header& header, const unsigned char* body, std::uin
     if (size - at < 8) return false;
     const int slot = infoSlot(body + at);
     const std::uint32_t length = le32(body + at + 4);
-    if (slot < 0 || length > size - at - 8 || length > kMaxText) return false;
+    if (slot == kUnknown || length > size - at - 8 || length > kMaxText) return false;
+    if (slot == kPassedOver) {
+      at += 8 + length + (length & 1);
+      continue;
+    }
     auto& text = file.texts[static_cast<std::size_t>(slot)];
     if (text[0] != '\0') return false;
     const unsigned char* bytes = body + at + 8;

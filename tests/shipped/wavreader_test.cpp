@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -253,6 +254,7 @@ TEST_F(WavReaderTest, ChunkLayoutsAndCutDataReadAsLibsndfileReadsThem) {
   const std::string tags = info(chunk("INAM", std::string("Title\0", 6)) +
                                 chunk("IART", "Odd") +  // no NUL, padded
                                 chunk("ICMT", std::string("two\0words\0", 10)) +
+                                chunk("IENG", "Someone") +  // passed over
                                 chunk("ITRK", std::string("7\0", 2)));
   const std::string samples = le16(ramp(400));
   const LayoutCase cases[] = {
@@ -284,7 +286,8 @@ TEST_F(WavReaderTest, WhatTheReaderDoesNotTakeWholeIsLibsndfilesAndStillRead) {
   const LayoutCase cases[] = {
       {"unknown_chunk", riffWave(fmt + chunk("bext", std::string(602, '\0')) + data)},
       {"other_list", riffWave(fmt + chunk("LIST", "adtl" + chunk("labl", le32(1) + "x")) + data)},
-      {"unknown_info_item", riffWave(fmt + info(chunk("IENG", "Someone")) + data)},
+      {"unknown_info_item", riffWave(fmt + info(chunk("IXYZ", "Someone")) + data)},
+      {"repeated_info_item", riffWave(fmt + info(chunk("INAM", "One") + chunk("INAM", "Two")) + data)},
       {"twelve_bits", riffWave(chunk("fmt ", le16({1, 2, 8000, 0, 32000, 0, 4, 12})) + data)},
       {"adpcm", riffWave(chunk("fmt ", le16({2, 2, 8000, 0, 32000, 0, 4, 16})) + data)},
       {"trailing_bytes", riffWave(fmt + data) + "xyz"},
@@ -323,6 +326,29 @@ TEST_F(WavReaderTest, OutputWavFilesWithTagsReadAsLibsndfileReadsThem) {
     const std::string file = path("out" + std::to_string(bits) + ".wav");
     ASSERT_EQ(writeSound("output_wav", file, sound, "", &song), 1);
     SCOPED_TRACE(file);
+    expectSameAsSndfile(file);
+  }
+}
+
+// The WAV files of another common writer: ffmpeg's, with its software tag.
+TEST_F(WavReaderTest, FfmpegWavFilesReadAsLibsndfileReadsThem) {
+  const struct {
+    const char* name;
+    const char* options;
+  } cases[] = {
+      {"s16_tagged.wav", "-ac 2 -c:a pcm_s16le -metadata title=Dawn -metadata track=5"},
+      {"u8_6ch.wav", "-ac 6 -c:a pcm_u8"},
+      {"s24_rf64.wav", "-ac 2 -c:a pcm_s24le -rf64 always"},
+      {"f32.wav", "-ac 1 -c:a pcm_f32le"},
+      {"f64_6ch.wav", "-ac 6 -c:a pcm_f64le"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = path(c.name);
+    const std::string command = std::string(FFMPEG_PROGRAM) +
+                                " -nostdin -v error -y -f lavfi -i sine=f=440:d=0.2:r=8000 " +
+                                c.options + " '" + file + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    SCOPED_TRACE(c.name);
     expectSameAsSndfile(file);
   }
 }
