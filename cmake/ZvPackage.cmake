@@ -1,7 +1,8 @@
 # `cpack` in a build tree makes two Debian packages: wavry (the programs
 # and the shipped plugins; dpkg-shlibdeps reads its dependencies from the
-# binaries, all but ALSA, which output_audio loads only to play, and
-# FFmpeg, which input_ffmpeg loads only to read what needs it) and
+# binaries, all but those the plugins load when first needed: ALSA to
+# play, libsndfile for the files it reads and writes, FFmpeg to read what
+# only it reads) and
 # zvplugin-dev (the SDK).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wavry)
@@ -22,9 +23,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME wavry)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-# ALSA and libsoxr are opened at run time, so the shared-library scan
-# cannot see them: they are named here.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libasound2, libsoxr0")
+# ALSA, libsndfile and libsoxr are opened at run time, so the
+# shared-library scan cannot see them: they are named here. input_sndfile
+# lists MPEG audio among its types, which libsndfile reads from 1.1.0 on.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libasound2, libsndfile1 (>= 1.1.0), libsoxr0")
 # input_ffmpeg loads FFmpeg's libraries when a file needs them, and refuses
 # such files without them.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "${ZV_FFMPEG_DEBIAN_PACKAGES}")

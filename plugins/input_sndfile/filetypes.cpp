@@ -52,25 +52,6 @@ constexpr std::array<ReaderType, 26> kKnownTypes = {{
 
 constexpr std::size_t kMaxTypes = kKnownTypes.size();
 
-// Whether libsndfile lists format under the count and item commands given.
-bool libraryLists(int count_command, int item_command, int format) {
-  int count = 0;
-  sf_command(nullptr, count_command, &count, sizeof count);
-  for (int i = 0; i < count; ++i) {
-    SF_FORMAT_INFO info{};
-    info.format = i;
-    if (sf_command(nullptr, item_command, &info, sizeof info) == 0 && info.format == format)
-      return true;
-  }
-  return false;
-}
-
-bool libraryReads(const ReaderType& type) {
-  return libraryLists(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR, type.major) &&
-         (type.subtype == 0 ||
-          libraryLists(SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE, type.subtype));
-}
-
 struct Lists {
   std::array<const ReaderType*, kMaxTypes> types{};
   std::size_t count = 0;
@@ -81,7 +62,6 @@ struct Lists {
 
   void fill() {
     for (const ReaderType& type : kKnownTypes) {
-      if (!libraryReads(type)) continue;
       types[count] = &type;
       names[count] = type.name;
       descriptions[count] = type.description;
@@ -91,7 +71,9 @@ struct Lists {
   }
 };
 
-// Filled on first use, from what the linked libsndfile reports.
+// Filled on first use. Every run lists the types, so they are not asked of
+// libsndfile, which would then be loaded by every run: the libsndfile the
+// package depends on reads them all.
 Lists made_lists;
 pthread_once_t lists_once = PTHREAD_ONCE_INIT;
 

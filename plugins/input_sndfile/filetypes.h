@@ -1,5 +1,5 @@
 // The file types input_sndfile lists: every format libsndfile recognises by
-// content, as far as the linked libsndfile was built with it.
+// content.
 #pragma once
 
 #include <sndfile.h>
@@ -13,7 +13,7 @@ struct TypeLists {
   const char* const* filters;
 };
 
-// The lists, made on the first call from what libsndfile reports.
+// The lists, made on the first call.
 const TypeLists& typeLists() noexcept;
 
 // The index in the lists of a file's libsndfile format: the entry of its

@@ -1,8 +1,10 @@
 // input_sndfile: reads every format libsndfile recognises by content and
 // hands the host its samples in the data format of the file's width.
+#include <pthread.h>
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +15,9 @@
 #include "plugins/common/samplewidth.h"
 #include "plugins/input_sndfile/filetypes.h"
 #include "plugins/input_sndfile/probe.h"
+#include "plugins/input_sndfile/wavreader.h"
 #include "plugins/sndfile/bufferedfile.h"
+#include "plugins/sndfile/sndfilelibrary.h"
 #include "plugins/sndfile/songtags.h"
 #include "zv/sampledata.h"
 
@@ -27,8 +31,14 @@ struct Reader {
   Reader& operator=(const Reader&) = delete;
   ~Reader() {
     if (file != nullptr) zvsnd::closeBuffered(file, stream);
+    zvsndin::closeWav(wav);
   }
 
+  bool isOpen() const { return file != nullptr || wav != nullptr; }
+
+  // A plain WAV file is read by the plugin itself, every other through
+  // libsndfile.
+  zvsndin::WavFile* wav = nullptr;
   SNDFILE* file = nullptr;
   zvsnd::BufferedStream* stream = nullptr;
   SF_INFO info{};
@@ -51,19 +61,52 @@ void narrowInPlace(Sample* samples, sf_count_t count, int samp_bit) {
 
 // --- File ----------------------------------------------------------------------
 
+pthread_once_t missing_said = PTHREAD_ONCE_INIT;
+
+// Said once: otherwise the user only learns that such files are not
+// supported, and not why.
+void sayLibraryMissing() {
+  std::fprintf(stderr, "input_sndfile: %s; files only libsndfile reads are not supported\n",
+               zvsnd::sndfileFailure());
+}
+
 int isSupported(const char* file_name) noexcept {
-  return file_name != nullptr && zvsndin::probe(file_name) ? ZV_TRUE : ZV_FALSE;
+  if (file_name == nullptr) return ZV_FALSE;
+  if (zvsndin::WavFile* own = zvsndin::openWav(file_name)) {
+    zvsndin::closeWav(own);
+    return ZV_TRUE;
+  }
+  if (zvsnd::sndfileFailure() != nullptr) {
+    pthread_once(&missing_said, sayLibraryMissing);
+    return ZV_FALSE;
+  }
+  return zvsndin::probe(file_name) ? ZV_TRUE : ZV_FALSE;
 }
 
 // The type always follows the file's content.
 int setFileType(void* /*instance*/, int index) noexcept { return index >= 0 ? ZV_TRUE : ZV_FALSE; }
 int getFileTypeIndex(void* instance) noexcept { return self<Reader>(instance).type_index; }
 
+// Opens a plain WAV file with the plugin's own reader.
+bool openOwn(Reader& reader, const char* file_name) {
+  reader.wav = zvsndin::openWav(file_name);
+  if (reader.wav == nullptr) return false;
+  const zvsndin::WavFormat& format = zvsndin::wavFormat(*reader.wav);
+  reader.info.frames = format.frames;
+  reader.info.samplerate = format.samplerate;
+  reader.info.channels = format.channels;
+  reader.info.format = format.sf_format;
+  reader.samp_bit = zvsndin::sampleBitsOf(format.sf_format);
+  reader.type_index = zvsndin::typeIndexOf(format.sf_format);
+  return true;
+}
+
 int open(void* instance, const char* file_name, const char* mode) noexcept {
   Reader& reader = self<Reader>(instance);
-  if (file_name == nullptr || mode == nullptr || mode[0] != 'r' || reader.file != nullptr)
+  if (file_name == nullptr || mode == nullptr || mode[0] != 'r' || reader.isOpen())
     return ZV_PLUGIN_ERROR;
   reader.info = SF_INFO{};
+  if (openOwn(reader, file_name)) return 1;
   reader.file = zvsndin::openProbed(file_name, &reader.info, &reader.stream);
   if (reader.file == nullptr) return 0;
   if (reader.info.channels < 1 || reader.info.samplerate < 1) {
@@ -84,6 +127,11 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
 
 int close(void* instance) noexcept {
   Reader& reader = self<Reader>(instance);
+  if (reader.wav != nullptr) {
+    zvsndin::closeWav(reader.wav);
+    reader.wav = nullptr;
+    return ZV_TRUE;
+  }
   if (reader.file == nullptr) return ZV_FALSE;
   const int status = zvsnd::closeBuffered(reader.file, reader.stream);
   reader.file = nullptr;
@@ -92,8 +140,14 @@ int close(void* instance) noexcept {
 
 int getSongInfo(void* instance, zvSongInfo* song_info) noexcept {
   Reader& reader = self<Reader>(instance);
-  if (reader.file == nullptr || song_info == nullptr) return ZV_FALSE;
-  zvsnd::readTags(reader.file, *song_info);
+  if (!reader.isOpen() || song_info == nullptr) return ZV_FALSE;
+  if (reader.wav != nullptr) {
+    zvsnd::readTags([](int sf_string, const void* wav) {
+      return zvsndin::wavTag(*static_cast<const zvsndin::WavFile*>(wav), sf_string);
+    }, reader.wav, *song_info);
+  } else {
+    zvsnd::readTags(reader.file, *song_info);
+  }
   return ZV_TRUE;
 }
 
@@ -106,14 +160,14 @@ int getSampBit(void* instance, int* samp_bit) noexcept {
 
 int getNumChannel(void* instance, int* num_channel) noexcept {
   const Reader& reader = self<Reader>(instance);
-  if (reader.file == nullptr) return ZV_FALSE;
+  if (!reader.isOpen()) return ZV_FALSE;
   *num_channel = reader.info.channels;
   return ZV_TRUE;
 }
 
 int getSampFreq(void* instance, double* samp_freq) noexcept {
   const Reader& reader = self<Reader>(instance);
-  if (reader.file == nullptr) return ZV_FALSE;
+  if (!reader.isOpen()) return ZV_FALSE;
   *samp_freq = reader.info.samplerate;
   return ZV_TRUE;
 }
@@ -128,14 +182,20 @@ const char* reasonOf(SNDFILE* file) noexcept {
   return std::strncmp(text, kPrefix, sizeof kPrefix - 1) == 0 ? text + sizeof kPrefix - 1 : text;
 }
 
+int readOwn(Reader& reader, void* data, sf_count_t count) {
+  const std::int64_t got = zvsndin::readWav(*reader.wav, data, count);
+  return got >= 0 ? static_cast<int>(got) : reader.failure.fail(0, std::strerror(errno));
+}
+
 // libsndfile reads whole frames only; a trailing part of a frame is left.
 // A short read is the end of the file unless libsndfile reports an error:
 // a damaged stream (a FLAC cut short loses sync) is not an end.
 int read(void* instance, void* data, int length) noexcept {
   Reader& reader = self<Reader>(instance);
   if (reader.failure.pending()) return reader.failure.take();
-  if (reader.file == nullptr || data == nullptr || length <= 0) return 0;
+  if (!reader.isOpen() || data == nullptr || length <= 0) return 0;
   const sf_count_t count = length - length % reader.info.channels;
+  if (reader.wav != nullptr) return readOwn(reader, data, count);
   sf_count_t got = 0;
   switch (zvReaderSampleData(reader.samp_bit)) {
     case ZV_SAMPLE_INT16:
@@ -160,19 +220,24 @@ const char* getErrorText(void* instance) noexcept { return self<Reader>(instance
 
 int seek(void* instance, std::int64_t position) noexcept {
   Reader& reader = self<Reader>(instance);
-  if (reader.file == nullptr) return ZV_FALSE;
+  if (!reader.isOpen()) return ZV_FALSE;
   sf_count_t frame = std::max<sf_count_t>(position, 0);
   if (reader.lengthKnown()) frame = std::min<sf_count_t>(frame, reader.info.frames);
+  if (reader.wav != nullptr) {
+    zvsndin::seekWav(*reader.wav, frame);
+    return ZV_TRUE;
+  }
   return sf_seek(reader.file, frame, SEEK_SET) >= 0 ? ZV_TRUE : ZV_FALSE;
 }
 
 std::int64_t getTotalLength(void* instance) noexcept {
   const Reader& reader = self<Reader>(instance);
-  return reader.file != nullptr && reader.lengthKnown() ? reader.info.frames : 0;
+  return reader.isOpen() && reader.lengthKnown() ? reader.info.frames : 0;
 }
 
 std::int64_t getCurrentPosition(void* instance) noexcept {
   Reader& reader = self<Reader>(instance);
+  if (reader.wav != nullptr) return zvsndin::wavPosition(*reader.wav);
   return reader.file != nullptr ? sf_seek(reader.file, 0, SEEK_CUR) : -1;
 }
 

@@ -71,13 +71,20 @@ void trackText(const zvSongInfo& song_info, char (&text)[32]) {
 }  // namespace
 
 void readTags(SNDFILE* file, zvSongInfo& song_info) noexcept {
+  readTags([](int sf_string, const void* user) {
+    return sf_get_string(static_cast<SNDFILE*>(const_cast<void*>(user)), sf_string);
+  }, file, song_info);
+}
+
+void readTags(const char* (*text)(int sf_string, const void* user), const void* user,
+              zvSongInfo& song_info) noexcept {
   for (const TextTag& tag : kTextTags) {
-    const char* text = sf_get_string(file, tag.sf_string);
-    if (text == nullptr || text[0] == '\0') continue;
-    zvplug::copyToField(field(song_info, tag), text);
+    const char* item = text(tag.sf_string, user);
+    if (item == nullptr || item[0] == '\0') continue;
+    zvplug::copyToField(field(song_info, tag), item);
     song_info.info_mask |= tag.bit;
   }
-  if (const char* track = sf_get_string(file, SF_STR_TRACKNUMBER)) readTrack(track, song_info);
+  if (const char* track = text(SF_STR_TRACKNUMBER, user)) readTrack(track, song_info);
 }
 
 void forEachTag(const zvSongInfo& song_info,

@@ -13,6 +13,11 @@ namespace zvsnd {
 // each tag that is present and not empty.
 void readTags(SNDFILE* file, zvSongInfo& song_info) noexcept;
 
+// The same from texts that text gives for each libsndfile string, NULL
+// for one that is absent.
+void readTags(const char* (*text)(int sf_string, const void* user), const void* user,
+              zvSongInfo& song_info) noexcept;
+
 // Hands libsndfile the items of song_info whose mask bit is set. Formats
 // that cannot keep an item refuse it quietly.
 void writeTags(SNDFILE* file, const zvSongInfo& song_info) noexcept;

@@ -14,6 +14,7 @@
 #include "plugins/common/samplewidth.h"
 #include "plugins/common/text.h"
 #include "plugins/sndfile/bufferedfile.h"
+#include "plugins/sndfile/sndfilelibrary.h"
 #include "plugins/sndfile/songtags.h"
 #include "zv/sampledata.h"
 
@@ -343,6 +344,10 @@ int writerOpen(void* instance, const char* file_name, const char* mode) noexcept
   info.samplerate = writer.samp_freq;
   info.channels = writer.num_channel;
   info.format = type.major | type.subtype(writer.samp_bit);
+  if (const char* missing = sndfileFailure()) {
+    setReason(writer, "%s", missing);
+    return 0;
+  }
   if (!sf_format_check(&info)) {
     setReason(writer, "libsndfile cannot write %s with %d bits", type.name, writer.samp_bit);
     return ZV_PLUGIN_ERROR_SAMP_BIT;

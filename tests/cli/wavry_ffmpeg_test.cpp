@@ -103,16 +103,10 @@ TEST_F(WavryFfmpegTest, TextIsStillNotSupported) {
 TEST_F(WavryFfmpegTest, WithoutFfmpegSuchFilesAreRefusedWithTheReason) {
   const std::string src = make("src.wav", ramp16(1, 8000, 800));
   ASSERT_TRUE(ffmpeg("-i '" + src + "' -c:a aac '" + path("in.m4a") + "'"));
-  writeFile(path("empty"), "");
-  if (runner_->run("/usr/bin/unshare", {"-m", "true"}, dir_).status != 0)
-    GTEST_SKIP() << "no mount namespace for this user";
+  if (!canHideLibraries()) GTEST_SKIP() << "no mount namespace for this user";
   const std::string soname = "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR);
-  const std::string script =
-      "lib=$(/sbin/ldconfig -p | sed -n 's/^[[:space:]]*" + soname + " .*=> //p' | head -n 1) && "
-      "mount --bind \"$0\" \"$(readlink -f \"$lib\")\" && exec \"$@\"";
-  const ProgramResult result = runner_->run(
-      "/usr/bin/unshare", {"-m", "sh", "-c", script, path("empty"), WAVRY_PATH, "-nosetup", "-O",
-                           path("out.wav"), path("in.m4a"), src}, dir_);
+  const ProgramResult result =
+      wavryWithout(soname, {"-nosetup", "-O", path("out.wav"), path("in.m4a"), src});
   EXPECT_TRUE(contains(result.err, "input_ffmpeg: FFmpeg's " + soname + " cannot be loaded: "))
       << result.err;
   EXPECT_EQ(count(result.err, "cannot be loaded"), 1u) << result.err;

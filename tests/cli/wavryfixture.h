@@ -60,6 +60,24 @@ class WavryTest : public ::testing::Test {
     return runner_->run(WAVRY_PATH, args, dir_);
   }
 
+  // Whether a run may have a mount namespace of its own, in which
+  // wavryWithout hides a library; that needs the privilege to make one.
+  bool canHideLibraries() {
+    return runner_->run("/usr/bin/unshare", {"-m", "true"}, dir_).status == 0;
+  }
+
+  // wavry run as on a machine without the library soname: an empty file is
+  // mounted over it in the run's own mount namespace.
+  ProgramResult wavryWithout(const std::string& soname, const std::vector<std::string>& args) {
+    writeFile(path("empty"), "");
+    const std::string script =
+        "lib=$(/sbin/ldconfig -p | sed -n 's/^[[:space:]]*" + soname + " .*=> //p' | head -n 1) && "
+        "mount --bind \"$0\" \"$(readlink -f \"$lib\")\" && exec \"$@\"";
+    std::vector<std::string> command = {"-m", "sh", "-c", script, path("empty"), WAVRY_PATH};
+    command.insert(command.end(), args.begin(), args.end());
+    return runner_->run("/usr/bin/unshare", command, dir_);
+  }
+
   // Writes sound as name in the test's directory and returns its path.
   std::string make(const std::string& name, const SoundFile& sound) {
     EXPECT_TRUE(writeSound(path(name), sound)) << name;

@@ -1,0 +1,176 @@
+#include "plugins/sndfile/sndfilelibrary.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sndfile.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace zvsnd {
+
+namespace {
+
+// --- The library, loaded on first use -------------------------------------------
+
+// Every run test-loads every plugin, and writing a plain WAV has no use for
+// libsndfile and the seven codec libraries it links, so the plugins do not
+// link it but load it when they first need it.
+#define ZV_SNDFILE_FUNCTIONS(X)                                                             \
+  X(sf_open) X(sf_open_fd) X(sf_open_virtual) X(sf_close) X(sf_error) X(sf_strerror)        \
+  X(sf_command) X(sf_format_check) X(sf_seek) X(sf_get_string) X(sf_set_string)             \
+  X(sf_read_short) X(sf_read_int) X(sf_read_double) X(sf_write_short) X(sf_write_int)       \
+  X(sf_write_float) X(sf_write_double)
+
+struct Library {
+#define ZV_SNDFILE_POINTER(name) decltype(&::name) name;
+  ZV_SNDFILE_FUNCTIONS(ZV_SNDFILE_POINTER)
+#undef ZV_SNDFILE_POINTER
+};
+
+constexpr const char* kSoname = "libsndfile.so.1";
+
+// Complete once load has succeeded; a file is only open after that.
+Library library;
+bool loaded = false;
+char failure[256] = "";
+pthread_once_t load_once = PTHREAD_ONCE_INIT;
+
+bool lookUpAll(void* handle) {
+#define ZV_SNDFILE_LOOKUP(name)                                                  \
+  library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));     \
+  if (library.name == nullptr) {                                                 \
+    std::snprintf(failure, sizeof failure, "%s lacks %s", kSoname, #name);      \
+    return false;                                                                \
+  }
+  ZV_SNDFILE_FUNCTIONS(ZV_SNDFILE_LOOKUP)
+#undef ZV_SNDFILE_LOOKUP
+  return true;
+}
+
+void load() {
+  // The callers read errno after a failed open for the system's reason;
+  // the loader's search of the library path is none of theirs.
+  const int kept_errno = errno;
+  // Kept for the rest of the run, as a linked library would be.
+  void* handle = dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* reason = dlerror();
+    std::snprintf(failure, sizeof failure, "%s cannot be loaded: %s", kSoname,
+                  reason != nullptr ? reason : "unknown reason");
+  } else {
+    loaded = lookUpAll(handle);
+  }
+  errno = kept_errno;
+}
+
+const Library* sndfile() noexcept {
+  pthread_once(&load_once, load);
+  return loaded ? &library : nullptr;
+}
+
+}  // namespace
+
+const char* sndfileFailure() noexcept { return sndfile() != nullptr ? nullptr : failure; }
+
+}  // namespace zvsnd
+
+// --- The functions the plugins call ------------------------------------------------
+
+// Without the library nothing opens, so only the calls that take no open
+// file reach the answers given here for it.
+using zvsnd::sndfile;
+
+extern "C" {
+
+SNDFILE* sf_open(const char* path, int mode, SF_INFO* info) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_open(path, mode, info) : nullptr;
+}
+
+SNDFILE* sf_open_fd(int fd, int mode, SF_INFO* info, int close_desc) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_open_fd(fd, mode, info, close_desc) : nullptr;
+}
+
+SNDFILE* sf_open_virtual(SF_VIRTUAL_IO* io, int mode, SF_INFO* info, void* user_data) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_open_virtual(io, mode, info, user_data) : nullptr;
+}
+
+int sf_close(SNDFILE* file) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_close(file) : 0;
+}
+
+int sf_error(SNDFILE* file) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_error(file) : SF_ERR_SYSTEM;
+}
+
+const char* sf_strerror(SNDFILE* file) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_strerror(file) : zvsnd::sndfileFailure();
+}
+
+int sf_command(SNDFILE* file, int command, void* data, int datasize) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_command(file, command, data, datasize) : SF_ERR_SYSTEM;
+}
+
+int sf_format_check(const SF_INFO* info) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_format_check(info) : SF_FALSE;
+}
+
+sf_count_t sf_seek(SNDFILE* file, sf_count_t frames, int whence) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_seek(file, frames, whence) : -1;
+}
+
+const char* sf_get_string(SNDFILE* file, int str_type) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_get_string(file, str_type) : nullptr;
+}
+
+int sf_set_string(SNDFILE* file, int str_type, const char* str) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_set_string(file, str_type, str) : SF_ERR_SYSTEM;
+}
+
+sf_count_t sf_read_short(SNDFILE* file, short* ptr, sf_count_t items) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_read_short(file, ptr, items) : 0;
+}
+
+sf_count_t sf_read_int(SNDFILE* file, int* ptr, sf_count_t items) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_read_int(file, ptr, items) : 0;
+}
+
+sf_count_t sf_read_double(SNDFILE* file, double* ptr, sf_count_t items) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_read_double(file, ptr, items) : 0;
+}
+
+sf_count_t sf_write_short(SNDFILE* file, const short* ptr, sf_count_t items) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_write_short(file, ptr, items) : 0;
+}
+
+sf_count_t sf_write_int(SNDFILE* file, const int* ptr, sf_count_t items) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_write_int(file, ptr, items) : 0;
+}
+
+sf_count_t sf_write_float(SNDFILE* file, const float* ptr, sf_count_t items) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_write_float(file, ptr, items) : 0;
+}
+
+sf_count_t sf_write_double(SNDFILE* file, const double* ptr, sf_count_t items) {
+  const auto* lib = sndfile();
+  return lib != nullptr ? lib->sf_write_double(file, ptr, items) : 0;
+}
+
+}  // extern "C"
