@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -62,12 +63,37 @@ bool isInfoList(int fd, off_t body) {
   return readAt(fd, body, type, sizeof type) && std::memcmp(type, "INFO", 4) == 0;
 }
 
+bool isChunkId(const char (&id)[4]) {
+  return std::all_of(id, id + 4, [](char c) { return c >= 0x20 && c <= 0x7e; });
+}
+
+// Past a chunk header that is none, libsndfile searches on byte by byte
+// and may take a LIST anywhere after it: every one from there on is
+// hidden, as damaged. False when hidden is full.
+bool hideListsFrom(int fd, off_t from, off_t file_size, HiddenLists* hidden) {
+  constexpr std::size_t kWindow = 4096;
+  char bytes[kWindow];
+  for (off_t at = from; at + 4 <= file_size;) {
+    const ssize_t got = pread(fd, bytes, kWindow, at);
+    if (got < 4) return true;
+    for (ssize_t i = 0; i + 4 <= got; ++i) {
+      if (std::memcmp(bytes + i, "LIST", 4) != 0) continue;
+      if (hidden->count == HiddenLists::kCapacity) return false;
+      hidden->at[hidden->count++] = at + i;
+      hidden->damaged = true;
+    }
+    at += got - 3;  // a LIST across two windows is found in the second
+  }
+  return true;
+}
+
 // Records each LIST chunk to hide; false when hidden is full.
 bool findInChunks(int fd, off_t file_size, HiddenLists* hidden) {
   off_t at = 12;
   for (int n = 0; n < kMaxChunks && at + 8 <= file_size; ++n) {
     ChunkHeader chunk{};
     if (!readHeader(fd, at, &chunk)) return true;
+    if (!isChunkId(chunk.id)) return hideListsFrom(fd, at, file_size, hidden);
     const off_t body = at + 8;
     const off_t end = body + static_cast<off_t>(chunk.size);
     if (std::memcmp(chunk.id, "LIST", 4) == 0) {

@@ -115,7 +115,7 @@ TEST_F(DamagedListTest, KnownHangsOfLibsndfileEndAtOnce) {
       {"libsndfile-wav-list-hang.wav", kRefused},   {"libsndfile-wav-list-hang-2.wav", kRefused},
       {"libsndfile-wav-list-hang-3.wav", kRefused}, {"libsndfile-wav-list-hang-4.wav", kRefused},
       {"libsndfile-wav-list-hang-5.wav", kRefused}, {"libsndfile-wav-list-hang-6.wav", 10},
-      {"libsndfile-wav-list-hang-7.wav", kRefused},
+      {"libsndfile-wav-list-hang-7.wav", kRefused}, {"libsndfile-rf64-list-hang.wav", kRefused},
   };
   constexpr std::size_t kAfterFormat = 12 + 8 + 16;
   for (const auto& c : kCases) {
