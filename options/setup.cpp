@@ -5,6 +5,7 @@
 // mixed or cut file behind.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -221,6 +222,29 @@ Replacement replaceFileAt(const char* path, const zvOptions* options) {
   return written ? Replacement::Done : Replacement::Failed;
 }
 
+// Whether the file at path holds exactly the lines a save would write. A
+// run that changed no setting then leaves it alone, and costs no sync.
+bool holdsTheLines(const char* path, const zvOptions* options) {
+  char* lines = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = open_memstream(&lines, &size);
+  if (memory == nullptr) return false;
+  writeSetupLines(memory, options);
+  bool same = std::fclose(memory) == 0;
+  std::FILE* saved = same ? std::fopen(path, "rb") : nullptr;
+  if (saved != nullptr) {
+    std::string held;
+    char chunk[4096];
+    for (std::size_t n; held.size() <= size && (n = std::fread(chunk, 1, sizeof chunk, saved)) > 0;)
+      held.append(chunk, n);
+    same = std::ferror(saved) == 0 && held.size() == size &&
+           std::memcmp(held.data(), lines, size) == 0;
+    std::fclose(saved);
+  }
+  std::free(lines);
+  return saved != nullptr && same;
+}
+
 // Saves into path, which is no link. The file is replaced in one step
 // where that leaves it as a plain write would: a file the user protected
 // stays untouched, and one with several names, or one whose owner or
@@ -230,6 +254,7 @@ bool saveSetupFile(const char* path, const zvOptions* options) {
     warnCantOpen(path, errno);
     return false;
   }
+  if (holdsTheLines(path, options)) return true;
   if (platformLinkCount(path) > 1) return writeInPlace(path, options);
   switch (replaceFileAt(path, options)) {
     case Replacement::Done: return true;

@@ -523,6 +523,29 @@ TEST_F(SetupFileTest, NewFileIsPrivateAndReplacesTheOldOne) {
   EXPECT_EQ(names, (std::vector<std::string>{"config", "every.setup", "home"}));
 }
 
+// A save that changes nothing leaves the file itself alone; one that
+// changes a value replaces it.
+TEST_F(SetupFileTest, SavingWhatTheFileHoldsLeavesItAlone) {
+  const std::string path = setupPath(root_);
+  EveryType from;
+  OwnedOptions options = make(Args{"p"}, from.table);
+  ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
+  struct stat first {};
+  ASSERT_EQ(stat(path.c_str(), &first), 0);
+  ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
+  struct stat again {};
+  ASSERT_EQ(stat(path.c_str(), &again), 0);
+  EXPECT_EQ(again.st_ino, first.st_ino);
+
+  const std::string saved = readFile(path);
+  writeFile(path, saved.substr(0, saved.size() - 1));  // one byte short
+  ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
+  EXPECT_EQ(readFile(path), saved);
+  writeFile(path, saved + "extra 1\n");
+  ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
+  EXPECT_EQ(readFile(path), saved);
+}
+
 TEST_F(SetupFileTest, LinkedFileIsReplacedBehindTheLink) {
   const fs::path target = root_ / "settings" / "real.setup";
   const fs::path link = root_ / "link.setup";
