@@ -2,11 +2,11 @@
 # wavry beside the tools people use instead, on the same files in one run:
 # 16-bit WAV, 24-bit WAV and FLAC inputs of ten minutes, a thousand
 # one-second files joined into one, peak memory for a one-minute and a
-# one-hour input, the start-up cost of the plugin scan, plugvet, and the
-# time display against a quiet run, the conversions (resampling beside
-# sox, dither beside none, formats that match), with dd and cp as the floor of moving
-# the bytes. The tools of each job run in one hyperfine call, under the
-# same load. Prints a table of median times, samples per second, peak
+# one-hour input, the start-up cost of the plugin scan, plugvet, the time
+# display against a quiet run, and the conversions (resampling beside sox,
+# dither beside none, formats that match), with dd and cp as the floor of
+# moving the bytes. The tools of each job run in one hyperfine call, under
+# the same load. Prints a table of median times, samples per second, peak
 # memory and each tool's time as a multiple of the job's first (wavry's);
 # every output's format and length is checked.
 #
