@@ -305,9 +305,17 @@ char* xoutputPluginName(const char* writer, int device_type) {
 // and the format the next input is offered.
 class Player {
  public:
-  Player(int argc, char** argv, const zvOptions* options, int buffer_length)
-      : argc_(argc), argv_(argv), options_(options), buffer_length_(buffer_length) {
-    block_ = static_cast<double*>(xzvMalloc(buffer_length_ * static_cast<int>(sizeof(double))));
+  // file_block_length: the block of an input written to a file as it is
+  // read, when that is longer than buffer_length; 0 when it is not.
+  Player(int argc, char** argv, const zvOptions* options, int buffer_length,
+         int file_block_length)
+      : argc_(argc),
+        argv_(argv),
+        options_(options),
+        buffer_length_(buffer_length),
+        file_block_length_(file_block_length) {
+    const int held = std::max(buffer_length_, file_block_length_);
+    block_ = static_cast<double*>(xzvMalloc(held * static_cast<int>(sizeof(double))));
     zvStrCopy(writer_, sizeof writer_, settings.output_plugin);
   }
   ~Player() { xzvFree(block_); }
@@ -330,6 +338,7 @@ class Player {
   void chooseWriter();
   void chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count);
   void openOutput(zvWaveInfo* wave, zvSongInfo* song);
+  int movingBlock(int block_count, int channels, double rate) const;
   zvPlugin* tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error);
   zvPlugin* openAtNearestWidth(zvWaveInfo* wave, zvSongInfo* song);
   bool prepareConversion(const char* name, int block_count);
@@ -348,6 +357,7 @@ class Player {
   char** argv_;
   const zvOptions* options_;
   int buffer_length_;
+  int file_block_length_;
   // The output plugin of this run: the setting, or the writer an output
   // file's name chose in place of the default.
   char writer_[ZV_OPTION_VALUE_SIZE];
@@ -486,6 +496,12 @@ void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
     zvExit(1);
   }
   output_format_ = formatOf(*wave);
+  // The long block reaches the writer whole, not in pieces of the default
+  // work buffer, so that it can go to the file in one write.
+  if (file_block_length_ > 0 && output_device_ == ZV_PLUGIN_DEVICE_FILE) {
+    zvAllocPluginBuffer(output_,
+                        file_block_length_ * zvSampBitToByte(output_format_.samp_bit, nullptr));
+  }
   // fixed text
   zvDebug(10, kLabel, "output: samp_bit = %d, num_channel = %d, samp_freq = %f\n",
           output_format_.samp_bit, output_format_.num_channel, output_format_.samp_freq);
@@ -618,6 +634,16 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
   }
 }
 
+// The block an input's samples move in: when a file is written as it is
+// read, the long block, in whole frames and at most a second of sound so
+// that the running time still shows every second; else the "-buf" block.
+int Player::movingBlock(int block_count, int channels, double rate) const {
+  if (converting_ || output_device_ != ZV_PLUGIN_DEVICE_FILE) return block_count;
+  const double second = std::floor(rate) * channels;
+  const int frames = static_cast<int>(std::min<double>(file_block_length_, second)) / channels;
+  return std::max(block_count, frames * channels);
+}
+
 // Silence in the output's format: the stage's block of whole output frames
 // when it converts.
 bool Player::writeSilence(int64_t silence, int block_count) {
@@ -712,7 +738,8 @@ InputEnd Player::playFile(const char* name) {
       samplesOf(settings.interval, output_format_.samp_freq, output_format_.num_channel);
   if (offset > 0) zvSeekPlugin(input, offset);
 
-  InputEnd end = moveSamples(input, name, offset, limit, channels, rate, block_count);
+  InputEnd end =
+      moveSamples(input, name, offset, limit, channels, rate, movingBlock(block_count, channels, rate));
   finishConversion();
   if (end != InputEnd::kStopped && !writeSilence(silence, block_count)) end = InputEnd::kStopped;
   zvDebug(10, nullptr, "main loop done\n");  // fixed text
@@ -753,6 +780,18 @@ void checkBufferLength(const zvOptions* options) {
     zvUsageError("-buf must be at least 1: %ld", static_cast<long>(buffer_length));
   if (buffer_length > INT_MAX / static_cast<int>(sizeof(double)))
     zvError(1, "The buffer length is too large: %ld\n", static_cast<long>(buffer_length));
+}
+
+// Samples of a block an input moves in when it is written to a file as it
+// is read and "-buf" is not given: 64 KiB of 16-bit samples, one system
+// call's read and write in place of dozens for the 1024 samples a device
+// is fed in. There is no device to keep fed, and the bytes written are the
+// same.
+constexpr int kFileBlockLength = 32768;
+
+int fileBlockLength(const zvOptions* options) {
+  if (!writesFile() || options->given[flagEq(options, "-buf")] == 1) return 0;
+  return settings.buffer_length < kFileBlockLength ? kFileBlockLength : 0;
 }
 
 bool isOneOfTheInputs(const zvOptions* options, const char* name) {
@@ -832,7 +871,7 @@ int playerMain(int argc, char** argv) {
   // Sound on the standard output leaves no room there for the file
   // information, the output block or anything else printed.
   if (writesStandardOutput()) zvSetStdStreams(stdin, stderr, stderr);
-  Player player(argc, argv, options, settings.buffer_length);
+  Player player(argc, argv, options, settings.buffer_length, fileBlockLength(options));
 
   const char* name = zvGetFile(options);
   if (name == nullptr) {

@@ -1,6 +1,7 @@
 #include "plugins/output_wav/wavfile.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,11 @@ namespace zvwav {
 namespace {
 
 struct WavFile {
+  // The header starts cleared; the buffer is not, since every byte of it
+  // is written before it is read, and clearing 64 KiB at each open would
+  // be most of a short conversion's work in this plugin.
+  WavFile() noexcept : header{} {}
+
   int fd = -1;
   // Where the header starts; -1 for a stream, whose sizes stay unknown.
   off_t start = -1;
@@ -50,12 +56,37 @@ std::size_t writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
   return done;
 }
 
-bool flushBuffer(WavFile& file) {
-  const std::size_t written = writeAll(file.fd, file.buffer, file.buffered);
+// Writes the buffered bytes and then size bytes from bytes, gathered into
+// as few system calls as the system takes; how many of bytes reached the
+// file. After a short write nothing more is written.
+std::size_t writeThrough(WavFile& file, const std::uint8_t* bytes, std::size_t size) {
+  iovec parts[2] = {{file.buffer, file.buffered}, {const_cast<std::uint8_t*>(bytes), size}};
+  const std::size_t wanted = file.buffered + size;
+  std::size_t written = 0;
+  int first = 0;
+  while (written < wanted) {
+    const ssize_t n = ::writev(file.fd, parts + first, 2 - first);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+    for (auto left = static_cast<std::size_t>(n); first < 2 && left > 0;) {
+      const std::size_t taken = std::min(left, parts[first].iov_len);
+      parts[first].iov_base = static_cast<std::uint8_t*>(parts[first].iov_base) + taken;
+      parts[first].iov_len -= taken;
+      left -= taken;
+      if (parts[first].iov_len == 0) ++first;
+    }
+  }
   file.data_bytes += written;
-  file.lost = written < file.buffered;
+  file.lost = written < wanted;
+  const std::size_t own = written > file.buffered ? written - file.buffered : 0;
   file.buffered = 0;
   file.fill_limit = sizeof file.buffer;
+  return own;
+}
+
+bool flushBuffer(WavFile& file) {
+  writeThrough(file, nullptr, 0);
   return !file.lost;
 }
 
@@ -93,6 +124,36 @@ std::uint64_t clippedTo(Source value) {
   return static_cast<std::uint64_t>(std::clamp<std::int64_t>(value, -kHigh - 1, kHigh));
 }
 
+// Samples already stored as WAV keeps them (16 and 32 bits, float and
+// double on a little-endian machine), count of Bytes each. What ends
+// before the next boundary of the file's blocks is copied into the
+// buffer; from there on the buffer and every whole run of 64 KiB go to the
+// file in one write straight from the caller's memory, and only the tail
+// is copied. How many were stored before the file refused more.
+template <int Bytes>
+std::int64_t storeStored(WavFile& file, const void* data, std::int64_t count) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  const std::size_t size = static_cast<std::size_t>(count) * Bytes;
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t left = size - done;
+    const std::size_t room = file.fill_limit - file.buffered;
+    if (left < room) {
+      std::memcpy(file.buffer + file.buffered, bytes + done, left);
+      file.buffered += left;
+      break;
+    }
+    const std::size_t whole_runs = (left - room) / sizeof file.buffer * sizeof file.buffer;
+    const std::size_t through = room + whole_runs;
+    const std::size_t written = writeThrough(file, bytes + done, through);
+    done += written;
+    if (file.lost) return static_cast<std::int64_t>(done / Bytes);
+  }
+  return count;
+}
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
 std::int64_t storeSamples(WavFile& file, const void* data, std::int64_t count) {
   switch (file.samp_bit) {
     case 8:
@@ -101,6 +162,7 @@ std::int64_t storeSamples(WavFile& file, const void* data, std::int64_t count) {
                            putLittleEndian<1>(out, clippedTo<8>(v) + 128);
                          });
     case 16:
+      if constexpr (kLittleEndian) return storeStored<2>(file, data, count);
       return storeAll<2>(file, static_cast<const short*>(data), count,
                          [](std::uint8_t* out, short v) {
                            putLittleEndian<2>(out, static_cast<std::uint16_t>(v));
@@ -111,16 +173,19 @@ std::int64_t storeSamples(WavFile& file, const void* data, std::int64_t count) {
                            putLittleEndian<3>(out, clippedTo<24>(v));
                          });
     case 32:
+      if constexpr (kLittleEndian) return storeStored<4>(file, data, count);
       return storeAll<4>(file, static_cast<const int*>(data), count,
                          [](std::uint8_t* out, int v) {
                            putLittleEndian<4>(out, static_cast<std::uint32_t>(v));
                          });
     case ZV_SAMP_BIT_FLOAT:
+      if constexpr (kLittleEndian) return storeStored<4>(file, data, count);
       return storeAll<4>(file, static_cast<const float*>(data), count,
                          [](std::uint8_t* out, float v) {
                            putLittleEndian<4>(out, std::bit_cast<std::uint32_t>(v));
                          });
     case ZV_SAMP_BIT_DOUBLE:
+      if constexpr (kLittleEndian) return storeStored<8>(file, data, count);
       return storeAll<8>(file, static_cast<const double*>(data), count,
                          [](std::uint8_t* out, double v) {
                            putLittleEndian<8>(out, std::bit_cast<std::uint64_t>(v));

@@ -35,6 +35,9 @@ struct FormatCase {
   int frame_bytes;
   // What the reader can tell of the length of a file cut short.
   Length length;
+  // Bytes of the host's work buffer when the writer takes more than its
+  // default block at a time, as the player gives it for a file.
+  int work_buffer = 0;
 };
 
 // Where the file runs out of room.
@@ -92,6 +95,7 @@ class FullStorage : public ShippedTest,
                                         formatOf(sound, c.file_type));
     EXPECT_NE(opened.plugin, nullptr) << opened.error;
     if (opened.plugin == nullptr) return {0, ZV_FALSE};
+    if (c.work_buffer > 0) zvAllocPluginBuffer(opened.plugin, c.work_buffer);
     const int taken = zvWritePluginDoubleWeighted(
         opened.plugin, sound.samples.data(), static_cast<int>(sound.samples.size()), 1.0);
     return {taken, zvCloseFilePlugin(opened.plugin)};
@@ -146,6 +150,9 @@ TEST_P(FullStorage, CloseFailsAndTheFileReadsBackWhatReachedTheDisk) {
 const FormatCase kFormats[] = {
     {"w16.wav", "output_wav", "", 16, 44100.0, 25000, true, 4, Length::kCounted},
     {"w24.wav", "output_wav", "", 24, 44100.0, 16000, true, 6, Length::kCounted},
+    // The whole sound in one write, which goes from the caller's memory.
+    {"b16.wav", "output_wav", "", 16, 44100.0, 25000, true, 4, Length::kCounted, 1 << 20},
+    {"b33.wav", "output_wav", "", 33, 44100.0, 12500, true, 8, Length::kCounted, 1 << 20},
     {"x16.wav", "output_wav", "wavex", 16, 44100.0, 25000, true, 4, Length::kCounted},
     {"r16.rf64", "output_wav", "rf64", 16, 44100.0, 25000, true, 4, Length::kCounted},
     {"a16.aiff", "output_sndfile", "", 16, 44100.0, 25000, true, 4, Length::kCounted},
