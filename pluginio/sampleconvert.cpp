@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <cstdint>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -151,6 +154,199 @@ ZV_KERNEL void widenChunks(double* data, int count, double weight) {
   }
 }
 
+// --- 16-bit samples to 16 bits ---
+
+// The commonest conversion, and the one a gain puts on every sample of a
+// CD-quality file, has kernels of its own in the vector sets. Two facts
+// make them shorter than the general loop with the same results:
+// - floor(v + 0.5) below 2^31 is the conversion of v + 0.5 rounding down,
+//   and clipping before rounding equals saturating after it, since
+//   rounding never crosses a limit that is an integer; so there is no
+//   minimum, maximum or floor instruction.
+// - Floats often give every result doubles give. Only 65536 samples exist,
+//   so converting each of them both ways and comparing proves it for a
+//   weight; the float kernel, twice as wide, is then used.
+// Both need the products far from the 32-bit range: a finite weight below
+// 2^15 in magnitude, and the 16-bit limits.
+bool sixteenBitRange(double weight, double low, double high) {
+  return __builtin_fabs(weight) < 32768.0 && low == -32768.0 && high == 32767.0;
+}
+
+// A kernel of one set: count samples times weight into output, rounded
+// half up and saturated.
+using Int16Kernel = void (*)(const int16_t*, int, int16_t*, double);
+
+// The samples a kernel left after its last full vector, as the general
+// loop converts them.
+ZV_KERNEL void sixteenBitTail(const int16_t* source, int begin, int count, int16_t* output,
+                              double weight) {
+  for (int i = begin; i < count; ++i) {
+    const double v = clip(static_cast<double>(source[i]) * weight, -32768.0, 32767.0);
+    output[i] = static_cast<int16_t>(static_cast<int32_t>(__builtin_floor(v + 0.5)));
+  }
+}
+
+#if ZV_CONVERT_X86
+// Keeps the compiler from fusing a product and the sum after it into one
+// rounding.
+#define ZV_UNFUSED(product) asm("" : "+x"(product))
+
+// Four 32-bit samples times w, rounded half up.
+ZV_TARGET_AVX2 ZV_KERNEL __m128i avx2RoundFour(__m128i four, __m256d w) {
+  __m256d v = _mm256_mul_pd(_mm256_cvtepi32_pd(four), w);
+  ZV_UNFUSED(v);
+  return _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(v, _mm256_set1_pd(0.5))));
+}
+
+ZV_TARGET_AVX2 void avx2SixteenByDoubles(const int16_t* source, int count, int16_t* output,
+                                         double weight) {
+  const __m256d w = _mm256_set1_pd(weight);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i wide =
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
+    const __m128i low = avx2RoundFour(_mm256_castsi256_si128(wide), w);
+    const __m128i high = avx2RoundFour(_mm256_extracti128_si256(wide, 1), w);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(output + i), _mm_packs_epi32(low, high));
+  }
+  sixteenBitTail(source, i, count, output, weight);
+}
+
+ZV_TARGET_AVX2 void avx2SixteenByFloats(const int16_t* source, int count, int16_t* output,
+                                        double weight) {
+  const __m256 w = _mm256_set1_ps(static_cast<float>(weight));
+  const __m256 half = _mm256_set1_ps(0.5f);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i wide =
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
+    __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(wide), w);
+    ZV_UNFUSED(v);
+    const __m256i rounded = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_add_ps(v, half)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(output + i),
+                     _mm_packs_epi32(_mm256_castsi256_si128(rounded),
+                                     _mm256_extracti128_si256(rounded, 1)));
+  }
+  sixteenBitTail(source, i, count, output, weight);
+}
+
+// GCC 12's AVX-512 header starts each result from an undefined vector,
+// which its own analysis then takes for an uninitialised read.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+constexpr int kRoundDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+
+// Eight 32-bit samples times w, rounded half up.
+ZV_TARGET_AVX512 ZV_KERNEL __m256i avx512RoundEight(__m256i eight, __m512d w) {
+  __m512d v = _mm512_mul_pd(_mm512_cvtepi32_pd(eight), w);
+  ZV_UNFUSED(v);
+  return _mm512_cvt_roundpd_epi32(_mm512_add_pd(v, _mm512_set1_pd(0.5)), kRoundDown);
+}
+
+ZV_TARGET_AVX512 void avx512SixteenByDoubles(const int16_t* source, int count,
+                                             int16_t* output, double weight) {
+  const __m512d w = _mm512_set1_pd(weight);
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i wide = _mm512_cvtepi16_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
+    const __m512i rounded =
+        _mm512_inserti64x4(_mm512_castsi256_si512(avx512RoundEight(_mm512_castsi512_si256(wide), w)),
+                           avx512RoundEight(_mm512_extracti64x4_epi64(wide, 1), w), 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + i), _mm512_cvtsepi32_epi16(rounded));
+  }
+  sixteenBitTail(source, i, count, output, weight);
+}
+
+ZV_TARGET_AVX512 void avx512SixteenByFloats(const int16_t* source, int count, int16_t* output,
+                                            double weight) {
+  const __m512 w = _mm512_set1_ps(static_cast<float>(weight));
+  const __m512 half = _mm512_set1_ps(0.5f);
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i wide = _mm512_cvtepi16_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
+    __m512 v = _mm512_mul_ps(_mm512_cvtepi32_ps(wide), w);
+    ZV_UNFUSED(v);
+    const __m512i rounded = _mm512_cvt_roundps_epi32(_mm512_add_ps(v, half), kRoundDown);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + i), _mm512_cvtsepi32_epi16(rounded));
+  }
+  sixteenBitTail(source, i, count, output, weight);
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+// Whether by_floats gives every 16-bit sample times weight what by_doubles
+// gives, tried on all of them.
+bool floatsGiveTheSame(double weight, Int16Kernel by_doubles, Int16Kernel by_floats) {
+  constexpr int kChunk = 4096;
+  int16_t samples[kChunk];
+  int16_t by_double[kChunk];
+  int16_t by_float[kChunk];
+  for (int first = INT16_MIN; first <= INT16_MAX; first += kChunk) {
+    for (int i = 0; i < kChunk; ++i) samples[i] = static_cast<int16_t>(first + i);
+    by_doubles(samples, kChunk, by_double, weight);
+    by_floats(samples, kChunk, by_float, weight);
+    if (std::memcmp(by_double, by_float, sizeof by_double) != 0) return false;
+  }
+  return true;
+}
+
+// The proof for the weight of the latest conversions. It costs about what
+// converting 2^17 samples does, so it is made only once a weight has
+// carried 2^18; until then, and for a weight it fails, doubles convert.
+struct FloatProof {
+  double weight = 0.0;
+  Int16Kernel by_floats = nullptr;
+  int64_t carried = 0;
+  bool made = false;
+  bool holds = false;
+};
+constexpr int64_t kProofAfter = int64_t{1} << 18;
+thread_local FloatProof float_proof;
+
+FloatProof& proofFor(double weight, Int16Kernel by_floats) {
+  FloatProof& proof = float_proof;
+  if (proof.weight != weight || proof.by_floats != by_floats) proof = {weight, by_floats};
+  return proof;
+}
+
+bool floatsConvert(double weight, int count, Int16Kernel by_doubles, Int16Kernel by_floats) {
+  FloatProof& proof = proofFor(weight, by_floats);
+  if (!proof.made) {
+    proof.carried += count;
+    if (proof.carried < kProofAfter) return false;
+    proof.made = true;
+    proof.holds = floatsGiveTheSame(weight, by_doubles, by_floats);
+  }
+  return proof.holds;
+}
+
+// The 16-bit conversion of a vector set: its own kernels where they hold,
+// else the general loop.
+#define ZV_DEFINE_SIXTEEN_BITS(set, target, by_doubles, by_floats)                          \
+  target bool set##SixteenBits(const int16_t* source, int count, int16_t* output,          \
+                               double weight, double low, double high) {                  \
+    if (!sixteenBitRange(weight, low, high))                                               \
+      return toIntegers<true>(source, count, output, weight, low, high);                   \
+    if (floatsConvert(weight, count, by_doubles, by_floats)) {                             \
+      by_floats(source, count, output, weight);                                            \
+    } else {                                                                               \
+      by_doubles(source, count, output, weight);                                           \
+    }                                                                                      \
+    return reachesLimits(output, count, int16_t{INT16_MIN}, int16_t{INT16_MAX});            \
+  }
+
+#if ZV_CONVERT_X86
+ZV_DEFINE_SIXTEEN_BITS(Avx2, ZV_TARGET_AVX2, avx2SixteenByDoubles, avx2SixteenByFloats)
+ZV_DEFINE_SIXTEEN_BITS(Avx512, ZV_TARGET_AVX512, avx512SixteenByDoubles, avx512SixteenByFloats)
+#endif
+
 // --- The sets ---
 
 // One instruction set's conversions from one reader format.
@@ -172,7 +368,7 @@ struct Converters {
 };
 
 // The entry points of one set: each kernel compiled for its target.
-#define ZV_DEFINE_CONVERTERS(set, target, floor_instruction)                              \
+#define ZV_DEFINE_CONVERTERS(set, target, floor_instruction, sixteen_bits)                \
   template <typename Source, typename Sample>                                            \
   target bool set##ToIntegers(const Source* source, int count, Sample* output,           \
                               double weight, double low, double high) {                  \
@@ -195,13 +391,15 @@ struct Converters {
   constexpr FromSource<Source> set##From{set##ToIntegers<Source, int16_t>,               \
                                          set##ToIntegers<Source, int32_t>,               \
                                          set##ToFloats<Source>, set##ToDoubles<Source>}; \
-  constexpr Converters k##set{set##From<double>, set##From<int16_t>, set##From<int32_t>,  \
+  constexpr FromSource<int16_t> set##From16{sixteen_bits, set##ToIntegers<int16_t, int32_t>,  \
+                                           set##ToFloats<int16_t>, set##ToDoubles<int16_t>}; \
+  constexpr Converters k##set{set##From<double>, set##From16, set##From<int32_t>,          \
                               set##Widen<int16_t>, set##Widen<int32_t>};
 
-ZV_DEFINE_CONVERTERS(Baseline, , false)
+ZV_DEFINE_CONVERTERS(Baseline, , false, (BaselineToIntegers<int16_t, int16_t>))
 #if ZV_CONVERT_X86
-ZV_DEFINE_CONVERTERS(Avx2, ZV_TARGET_AVX2, true)
-ZV_DEFINE_CONVERTERS(Avx512, ZV_TARGET_AVX512, true)
+ZV_DEFINE_CONVERTERS(Avx2, ZV_TARGET_AVX2, true, Avx2SixteenBits)
+ZV_DEFINE_CONVERTERS(Avx512, ZV_TARGET_AVX512, true, Avx512SixteenBits)
 #endif
 
 bool processorRuns(ConversionKernels kernels) {

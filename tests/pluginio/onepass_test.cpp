@@ -179,6 +179,34 @@ TEST_P(OnePassTest, GivesWhatReadingAndWritingDoublesGives) {
   }
 }
 
+// 16-bit samples into 16 bits: every sample there is, at weights whose
+// float products match the doubles' (halving, a quarter, 0.8, -1), whose
+// do not (1/sqrt(2), a third) and that clip, in blocks before and after
+// the float kernel is proven for the weight and taken.
+TEST_P(OnePassTest, SixteenBitsGiveWhatDoublesGiveForEverySample) {
+  std::vector<int16_t> source;
+  for (int v = INT16_MIN; v <= INT16_MAX; ++v) source.push_back(static_cast<int16_t>(v));
+  std::vector<double> widened(source.begin(), source.end());
+  for (double& v : widened) v /= 32768.0;
+  const int count = static_cast<int>(source.size());
+  for (double gain : {0.5, 0.25, 0.8, -1.0, 0.7071067811865476, 1.0 / 3.0, 1.5, -3.0, 1e-3,
+                      20000.0, 40000.0}) {
+    SCOPED_TRACE("gain " + ::testing::PrintToString(gain));
+    std::vector<int16_t> expected(source.size());
+    ClipCount expected_clips;
+    convertDoubles(widened.data(), count, expected.data(), 16, gain * 32768.0, expected_clips);
+    // Past 2^18 samples at one weight the proof is made.
+    for (int block = 0; block < 6; ++block) {
+      std::vector<int16_t> actual(source.size());
+      ClipCount clips;
+      convertSamples(source.data(), 16, count, actual.data(), 16, gain * 32768.0, clips);
+      ASSERT_EQ(actual, expected) << "block " << block;
+      EXPECT_EQ(clips.samples, expected_clips.samples);
+      EXPECT_EQ(clips.peak, expected_clips.peak);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(KernelSets, OnePassTest,
                          ::testing::Values(ConversionKernels::kBaseline, ConversionKernels::kAvx2,
                                            ConversionKernels::kAvx512),
