@@ -253,9 +253,9 @@ ZV_TARGET_AVX512 void avx512SixteenByDoubles(const int16_t* source, int count,
   for (; i + 16 <= count; i += 16) {
     const __m512i wide = _mm512_cvtepi16_epi32(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
-    const __m512i rounded =
-        _mm512_inserti64x4(_mm512_castsi256_si512(avx512RoundEight(_mm512_castsi512_si256(wide), w)),
-                           avx512RoundEight(_mm512_extracti64x4_epi64(wide, 1), w), 1);
+    const __m256i low = avx512RoundEight(_mm512_castsi512_si256(wide), w);
+    const __m256i high = avx512RoundEight(_mm512_extracti64x4_epi64(wide, 1), w);
+    const __m512i rounded = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + i), _mm512_cvtsepi32_epi16(rounded));
   }
   sixteenBitTail(source, i, count, output, weight);

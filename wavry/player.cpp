@@ -738,8 +738,8 @@ InputEnd Player::playFile(const char* name) {
       samplesOf(settings.interval, output_format_.samp_freq, output_format_.num_channel);
   if (offset > 0) zvSeekPlugin(input, offset);
 
-  InputEnd end =
-      moveSamples(input, name, offset, limit, channels, rate, movingBlock(block_count, channels, rate));
+  const int moving = movingBlock(block_count, channels, rate);
+  InputEnd end = moveSamples(input, name, offset, limit, channels, rate, moving);
   finishConversion();
   if (end != InputEnd::kStopped && !writeSilence(silence, block_count)) end = InputEnd::kStopped;
   zvDebug(10, nullptr, "main loop done\n");  // fixed text
