@@ -110,6 +110,35 @@ INSTANTIATE_TEST_SUITE_P(Widths, WholeFrames, ::testing::ValuesIn(frameCases()),
                                   std::to_string(info.param.num_channel) + "channels";
                          });
 
+// --- Long blocks into a file --------------------------------------------------
+
+// Without -buf a file written as it is read moves in long blocks, of whole
+// frames and at most a second: the bytes written are those of the
+// device's short blocks, with offsets, lengths and silences that end
+// inside a long block, at a channel count that does not divide it.
+TEST_F(WavryTest, LongBlocksIntoAFileWriteWhatShortBlocksWrite) {
+  const std::string three = make("three.wav", ramp16(3, 44100, 3 * 44100 + 17));
+  const std::string mono = make("mono.wav", ramp16(1, 8000, 20000));
+  const std::vector<std::vector<std::string>> cases = {
+      {three},
+      {"-g", "0.5", three},
+      {"-o", "0.3", "-l", "1.7", three},
+      {"-i", "0.25", three, three},
+      {"-g", "-1", "-l", "1.1", mono},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    std::vector<std::string> long_blocks = {"-q", "-O", path("long.wav")};
+    long_blocks.insert(long_blocks.end(), c.begin(), c.end());
+    std::vector<std::string> short_blocks = {"-q", "-buf", "1024", "-O", path("short.wav")};
+    short_blocks.insert(short_blocks.end(), c.begin(), c.end());
+    EXPECT_EQ(wavry(long_blocks).status, 0);
+    EXPECT_EQ(wavry(short_blocks).status, 0);
+    EXPECT_TRUE(readFile(path("long.wav")) == readFile(path("short.wav")));
+    EXPECT_GT(readFile(path("long.wav")).size(), 20000u);
+  }
+}
+
 // --- Parts of frames --------------------------------------------------------------
 
 std::string partialFrameWarning(const std::string& name, int samples, int num_channel) {
