@@ -90,9 +90,11 @@ BENCHMARK(BM_DoubleToSampleDataUnweighted64);
 
 // --- A reader's samples straight to the writer's format ---
 
-// 16-bit samples to 16 bits at a gain of 0.5, in one pass, for each set of
-// kernels (second argument: 0 the best, 1 baseline, 2 AVX2, 3 AVX-512),
-// beside the two passes through doubles the same block would otherwise take.
+// 16-bit samples to 16 bits in one pass, for each set of kernels (first
+// argument: 0 the best, 1 baseline, 2 AVX2, 3 AVX-512) at a gain of 0.5,
+// which floats give exactly, and of 1/sqrt(2), which they do not (second
+// argument 1), beside the two passes through doubles the same block would
+// otherwise take.
 void BM_ConvertSamples16(benchmark::State& state) {
   zvSetDebugLevel(-1);
   constexpr ConversionKernels kSets[] = {ConversionKernels::kBest, ConversionKernels::kBaseline,
@@ -105,16 +107,17 @@ void BM_ConvertSamples16(benchmark::State& state) {
   std::vector<int16_t> source(kBlock);
   for (int16_t& sample : source) sample = static_cast<int16_t>(random());
   std::vector<int16_t> output(kBlock);
+  const double gain = state.range(1) == 0 ? 0.5 : 0.7071067811865476;
   ClipCount clips;
   for (auto _ : state) {
-    convertSamples(source.data(), 16, kBlock, output.data(), 16, 0.5 * 32768.0, clips);
+    convertSamples(source.data(), 16, kBlock, output.data(), 16, gain * 32768.0, clips);
     benchmark::DoNotOptimize(output.data());
     benchmark::ClobberMemory();
   }
   setCounters(state, kBlock, sizeof(int16_t));
   useConversionKernels(ConversionKernels::kBest);
 }
-BENCHMARK(BM_ConvertSamples16)->ArgName("set")->DenseRange(0, 3);
+BENCHMARK(BM_ConvertSamples16)->ArgNames({"set", "inexact"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
 void BM_WidenThenConvert16(benchmark::State& state) {
   zvSetDebugLevel(-1);
