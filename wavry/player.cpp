@@ -634,11 +634,13 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
   }
 }
 
-// The block an input's samples move in: when a file is written as it is
-// read, the long block, in whole frames and at most a second of sound so
-// that the running time still shows every second; else the "-buf" block.
+// The block an input's samples move in: for a file, the long block, in
+// whole frames and at most a second of sound so that the running time
+// still shows every second; else the "-buf" block. A rate change keeps
+// "-buf", since the resampler's buffers grow with the block.
 int Player::movingBlock(int block_count, int channels, double rate) const {
-  if (converting_ || output_device_ != ZV_PLUGIN_DEVICE_FILE) return block_count;
+  const bool resampling = converting_ && carried_.samp_freq != output_format_.samp_freq;
+  if (resampling || output_device_ != ZV_PLUGIN_DEVICE_FILE) return block_count;
   const double second = std::floor(rate) * channels;
   const int frames = static_cast<int>(std::min<double>(file_block_length_, second)) / channels;
   return std::max(block_count, frames * channels);
