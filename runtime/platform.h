@@ -114,6 +114,14 @@ struct PlatformLibraryError {
 };
 PlatformLibraryError platformLastLibraryError();
 
+// --- Processor -----------------------------------------------------------------
+
+// Instruction-set extensions that code picks its kernels by.
+enum class ProcessorFeature { kAvx2, kAvx512F, kAvx512BW, kAvx512DQ, kAvx512VL };
+// Whether the processor has feature and the system keeps its registers, so
+// that code using it runs. False on processors of another family.
+bool platformProcessorHas(ProcessorFeature feature);
+
 // --- Threads ---------------------------------------------------------------------
 
 struct PlatformMutex;

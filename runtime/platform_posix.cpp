@@ -11,6 +11,19 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#if __has_include(<sys/platform/x86.h>)
+#if defined(__clang__)
+// glibc's header (2.36 among others) names its results _Bool, which GCC
+// takes in C++ and clang does not.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
+#endif
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -409,6 +422,36 @@ void platformCloseLibrary(void* library) {
 }
 
 PlatformLibraryError platformLastLibraryError() { return last_library_error; }
+
+// The C library found the processor's features while the program loaded;
+// asking it costs a few loads. Asking the processor again (CPUID, which
+// libgcc's own feature test runs in a constructor at every start) traps on
+// a virtual machine and costs more than much of a short run.
+#if defined(CPU_FEATURE_ACTIVE)
+bool platformProcessorHas(ProcessorFeature feature) {
+  switch (feature) {
+    case ProcessorFeature::kAvx2: return CPU_FEATURE_ACTIVE(AVX2);
+    case ProcessorFeature::kAvx512F: return CPU_FEATURE_ACTIVE(AVX512F);
+    case ProcessorFeature::kAvx512BW: return CPU_FEATURE_ACTIVE(AVX512BW);
+    case ProcessorFeature::kAvx512DQ: return CPU_FEATURE_ACTIVE(AVX512DQ);
+    case ProcessorFeature::kAvx512VL: return CPU_FEATURE_ACTIVE(AVX512VL);
+  }
+  return false;
+}
+#elif defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+bool platformProcessorHas(ProcessorFeature feature) {
+  switch (feature) {
+    case ProcessorFeature::kAvx2: return __builtin_cpu_supports("avx2") != 0;
+    case ProcessorFeature::kAvx512F: return __builtin_cpu_supports("avx512f") != 0;
+    case ProcessorFeature::kAvx512BW: return __builtin_cpu_supports("avx512bw") != 0;
+    case ProcessorFeature::kAvx512DQ: return __builtin_cpu_supports("avx512dq") != 0;
+    case ProcessorFeature::kAvx512VL: return __builtin_cpu_supports("avx512vl") != 0;
+  }
+  return false;
+}
+#else
+bool platformProcessorHas(ProcessorFeature) { return false; }
+#endif
 
 struct PlatformMutex {
   std::mutex mutex;
