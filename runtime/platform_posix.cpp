@@ -209,6 +209,11 @@ bool platformIsRegularFile(const char* path) {
   return isSetAndNotEmpty(path) && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool platformExistsAsNoLink(const char* path) {
+  struct stat st;
+  return isSetAndNotEmpty(path) && lstat(path, &st) == 0 && !S_ISLNK(st.st_mode);
+}
+
 bool platformWritableByOthers(const char* path) {
   struct stat st;
   return isSetAndNotEmpty(path) && stat(path, &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
