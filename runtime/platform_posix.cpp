@@ -347,15 +347,33 @@ bool readAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
   return pread(fd, buffer, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
 
+// The first bytes of a file, read at once: a linker puts the program
+// headers right after the ELF header, so one read holds both.
+struct FileStart {
+  unsigned char bytes[4096];
+  std::size_t size;
+};
+
+// size bytes of the file at offset into buffer, from start where it holds them.
+bool readFrom(int fd, const FileStart& start, void* buffer, std::size_t size,
+              std::uint64_t offset) {
+  if (offset <= start.size && size <= start.size - offset) {
+    std::memcpy(buffer, start.bytes + offset, size);
+    return true;
+  }
+  return readAt(fd, buffer, size, offset);
+}
+
 template <typename Header, typename ProgramHeader>
-bool segmentsInFile(int fd, std::uint64_t file_size) {
+bool segmentsInFile(int fd, const FileStart& start, std::uint64_t file_size) {
   Header header;
-  if (!readAt(fd, &header, sizeof header, 0)) return false;
+  if (!readFrom(fd, start, &header, sizeof header, 0)) return false;
   if (header.e_phentsize != sizeof(ProgramHeader)) return header.e_phnum == 0;
   const std::uint64_t table_size = std::uint64_t{header.e_phnum} * sizeof(ProgramHeader);
   if (!within(header.e_phoff, table_size, file_size)) return false;
   std::vector<ProgramHeader> table(header.e_phnum);
-  if (table_size != 0 && !readAt(fd, table.data(), table_size, header.e_phoff)) return false;
+  if (table_size != 0 && !readFrom(fd, start, table.data(), table_size, header.e_phoff))
+    return false;
   for (const ProgramHeader& segment : table) {
     if (segment.p_type == PT_LOAD && !within(segment.p_offset, segment.p_filesz, file_size))
       return false;
@@ -366,11 +384,15 @@ bool segmentsInFile(int fd, std::uint64_t file_size) {
 bool segmentsInOpenFile(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
-  unsigned char ident[EI_NIDENT];
-  if (!readAt(fd, ident, sizeof ident, 0) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) return true;
+  FileStart start;
+  const ssize_t got = pread(fd, start.bytes, sizeof start.bytes, 0);
+  if (got < EI_NIDENT) return true;
+  start.size = static_cast<std::size_t>(got);
+  const unsigned char* ident = start.bytes;
+  if (std::memcmp(ident, ELFMAG, SELFMAG) != 0) return true;
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (ident[EI_CLASS] == ELFCLASS64) return segmentsInFile<Elf64_Ehdr, Elf64_Phdr>(fd, size);
-  if (ident[EI_CLASS] == ELFCLASS32) return segmentsInFile<Elf32_Ehdr, Elf32_Phdr>(fd, size);
+  if (ident[EI_CLASS] == ELFCLASS64) return segmentsInFile<Elf64_Ehdr, Elf64_Phdr>(fd, start, size);
+  if (ident[EI_CLASS] == ELFCLASS32) return segmentsInFile<Elf32_Ehdr, Elf32_Phdr>(fd, start, size);
   return true;
 }
 
