@@ -53,11 +53,34 @@ bool isSetAndNotEmpty(const char* value) { return value != nullptr && value[0] !
 
 }  // namespace
 
+namespace {
+
+// The program's own file stays the same while it runs, and the system
+// answers for it through its process table at the cost of several
+// lookups: it is asked once.
+struct ProgramPath {
+  char text[PATH_MAX];
+  ssize_t length;  // 0 or less when it cannot be told
+};
+
+const ProgramPath& programPath() {
+  static const ProgramPath path = [] {
+    ProgramPath found;
+    found.length = readlink("/proc/self/exe", found.text, sizeof found.text);
+    if (found.length >= static_cast<ssize_t>(sizeof found.text)) found.length = 0;  // cut
+    return found;
+  }();
+  return path;
+}
+
+}  // namespace
+
 bool platformExecutablePath(char* buf, int size) {
   if (buf == nullptr || size <= 1) return false;
-  ssize_t len = readlink("/proc/self/exe", buf, static_cast<std::size_t>(size));
-  if (len <= 0 || len >= size) return false;  // len == size means it was cut
-  buf[len] = '\0';
+  const ProgramPath& program = programPath();
+  if (program.length <= 0 || program.length >= size) return false;
+  std::memcpy(buf, program.text, static_cast<std::size_t>(program.length));
+  buf[program.length] = '\0';
   return true;
 }
 
