@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "convert/convert.h"
+#include "runtime/platform.h"
 
 namespace zvconvert {
 
@@ -31,37 +32,24 @@ constexpr int kChunk = 256;
 
 }  // namespace
 
-// On x86-64 the noise loop is also built for AVX2, chosen at load time
-// where the processor has it: twice the lanes per instruction, and a
-// 32-bit multiply-free generator gains the most from that.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ZV_DITHER_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define ZV_DITHER_CLONES
-#endif
-
 bool losesWidth(int in_bits, int out_bits) {
   constexpr int kWidestInteger = 32;
   if (out_bits > kWidestInteger) return false;
   return in_bits > out_bits;
 }
 
-// A fixed seed: the same input gives the same output, run after run.
-Dither::Dither(double step) : scale_(step / kHalfRange) {
-  std::uint32_t seed = 0x9E3779B9u;
-  for (std::uint32_t& lane : lanes_) {
-    seed = advance(seed + 0x6D2B79F5u);
-    lane = seed != 0 ? seed : 1;
-  }
-}
+namespace {
 
-ZV_DITHER_CLONES void Dither::apply(double* samples, long count) {
+// Makes the noise for count samples from lanes, which it advances, and adds
+// it to them at scale per unit.
+[[gnu::always_inline]] inline void addNoise(std::uint32_t* lane_state, double scale,
+                                            double* samples, long count) {
+  constexpr int kLanes = Dither::kLanes;
   static_assert(kChunk % kLanes == 0);
-  // In local copies the lanes and the scale stay in registers: the samples
-  // might otherwise overlap the members, for all the compiler knows.
+  // In a local copy the lanes stay in registers: the samples might
+  // otherwise overlap the state, for all the compiler knows.
   std::uint32_t lanes[kLanes];
-  std::copy_n(lanes_, kLanes, lanes);
-  const double scale = scale_;
+  std::copy_n(lane_state, kLanes, lanes);
   std::int32_t noise[kChunk];
   for (long at = 0; at < count; at += kChunk) {
     for (int j = 0; j < kChunk; j += kLanes) {
@@ -76,7 +64,40 @@ ZV_DITHER_CLONES void Dither::apply(double* samples, long count) {
     double* chunk = samples + at;
     for (long i = 0; i < n; ++i) chunk[i] += noise[i] * scale;
   }
-  std::copy_n(lanes, kLanes, lanes_);
+  std::copy_n(lanes, kLanes, lane_state);
 }
+
+void addNoiseBaseline(std::uint32_t* lanes, double scale, double* samples, long count) {
+  addNoise(lanes, scale, samples, count);
+}
+
+// On x86-64 the noise loop is also built for AVX2, taken where the
+// processor has it: twice the lanes per instruction, and a 32-bit
+// multiply-free generator gains the most from that.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void addNoiseAvx2(std::uint32_t* lanes, double scale,
+                                                  double* samples, long count) {
+  addNoise(lanes, scale, samples, count);
+}
+
+Dither::AddNoise* widestAddNoise() {
+  return platformProcessorHas(ProcessorFeature::kAvx2) ? addNoiseAvx2 : addNoiseBaseline;
+}
+#else
+Dither::AddNoise* widestAddNoise() { return addNoiseBaseline; }
+#endif
+
+}  // namespace
+
+// A fixed seed: the same input gives the same output, run after run.
+Dither::Dither(double step) : scale_(step / kHalfRange), add_noise_(widestAddNoise()) {
+  std::uint32_t seed = 0x9E3779B9u;
+  for (std::uint32_t& lane : lanes_) {
+    seed = advance(seed + 0x6D2B79F5u);
+    lane = seed != 0 ? seed : 1;
+  }
+}
+
+void Dither::apply(double* samples, long count) { add_noise_(lanes_, scale_, samples, count); }
 
 }  // namespace zvconvert

@@ -1,6 +1,7 @@
 // The scan of the plugin directories and the plugin file list it keeps.
 #include <cstring>
 
+#include "plugin/load.h"
 #include "plugin/registry.h"
 #include "plugin/search.h"
 #include "plugin/valueflags.h"
@@ -76,6 +77,7 @@ void scanPluginDirs(zvPluginRegistry* registry) {
   registry->plugin_files =
       static_cast<char**>(xzvMalloc(static_cast<int>(sizeof(char*)) * kFileListStep));
   registry->num_plugin_file = 0;
+  PluginScanPaths scan_paths;
   visitPluginFiles([registry](const char* path) {
     if (!loadsAsPlugin(registry, path)) return;
     // fixed text

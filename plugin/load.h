@@ -27,3 +27,13 @@ bool checkPluginRecord(zvPluginRec* rec);
 // nor its directory is writable by users besides the owner. A refusal is
 // recorded as the load error, with the path that others may write.
 bool pluginFileIsGuarded(const char* path);
+// While one lives, as it does through a scan of the plugin directories,
+// pluginFileIsGuarded resolves the links of each directory once instead of
+// those of every file's whole path.
+class PluginScanPaths {
+ public:
+  PluginScanPaths();
+  PluginScanPaths(const PluginScanPaths&) = delete;
+  PluginScanPaths& operator=(const PluginScanPaths&) = delete;
+  ~PluginScanPaths();
+};

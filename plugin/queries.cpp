@@ -68,8 +68,40 @@ struct PluginType {
   int parts;
 };
 
+// A number of one to four digits at text, which then ends at *end; -1 when
+// there is none.
+int shortNumber(const char* text, const char** end) {
+  int value = 0;
+  int digits = 0;
+  for (; digits < 5 && text[digits] >= '0' && text[digits] <= '9'; ++digits)
+    value = value * 10 + (text[digits] - '0');
+  *end = text + digits;
+  return digits >= 1 && digits <= 4 ? value : -1;
+}
+
+// The plain form every plugin states ("output 1.3": a word, one blank and
+// short numbers, nothing after), read by hand; false for anything else.
+// The host reads types many times a run, and sscanf costs more than the
+// rest of the comparison.
+bool readPlainPluginType(const char* text, PluginType& type) {
+  const std::size_t word = std::strcspn(text, " \t\n\v\f\r");
+  if (word == 0 || word >= sizeof type.kind || text[word] != ' ') return false;
+  const char* end = nullptr;
+  const int version = shortNumber(text + word + 1, &end);
+  if (version < 0 || *end != '.') return false;
+  const int revision = shortNumber(end + 1, &end);
+  if (revision < 0 || *end != '\0') return false;
+  std::memcpy(type.kind, text, word);
+  type.kind[word] = '\0';
+  type.version = version;
+  type.revision = revision;
+  type.parts = 3;
+  return true;
+}
+
 PluginType readPluginType(const char* text) {
   PluginType type{};
+  if (readPlainPluginType(text, type)) return type;
   type.parts = std::sscanf(text, "%191s %d.%d", type.kind, &type.version, &type.revision);
   // A first word longer than kind holds would be cut there and its rest
   // read as the version: such a text is taken whole, as one bare word

@@ -18,6 +18,7 @@
 
 #include "pluginio/pluginio.h"
 #include "runtime/diagnostics.h"
+#include "runtime/platform.h"
 #include "zv/sampledata.h"
 
 // The kernels are written once, as templates that are always inlined, and
@@ -407,10 +408,12 @@ bool processorRuns(ConversionKernels kernels) {
     case ConversionKernels::kBest:
     case ConversionKernels::kBaseline: return true;
 #if ZV_CONVERT_X86
-    case ConversionKernels::kAvx2: return __builtin_cpu_supports("avx2") != 0;
+    case ConversionKernels::kAvx2: return platformProcessorHas(ProcessorFeature::kAvx2);
     case ConversionKernels::kAvx512:
-      return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
-             __builtin_cpu_supports("avx512dq") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+      return platformProcessorHas(ProcessorFeature::kAvx512F) &&
+             platformProcessorHas(ProcessorFeature::kAvx512BW) &&
+             platformProcessorHas(ProcessorFeature::kAvx512DQ) &&
+             platformProcessorHas(ProcessorFeature::kAvx512VL);
 #else
     case ConversionKernels::kAvx2:
     case ConversionKernels::kAvx512: return false;

@@ -59,6 +59,8 @@ bool platformReplaceFile(const char* from, const char* to);
 bool platformIsSpecialFile(const char* path);
 // Whether path names a regular file, following symbolic links.
 bool platformIsRegularFile(const char* path);
+// Whether path exists and is no symbolic link itself, not following one.
+bool platformExistsAsNoLink(const char* path);
 // Whether users besides the owner may write path, following symbolic links:
 // its group or other write bit is set. A sticky directory counts, since
 // others may still add files to it.
@@ -113,6 +115,14 @@ struct PlatformLibraryError {
   const char* text;
 };
 PlatformLibraryError platformLastLibraryError();
+
+// --- Processor -----------------------------------------------------------------
+
+// Instruction-set extensions that code picks its kernels by.
+enum class ProcessorFeature { kAvx2, kAvx512F, kAvx512BW, kAvx512DQ, kAvx512VL };
+// Whether the processor has feature and the system keeps its registers, so
+// that code using it runs. False on processors of another family.
+bool platformProcessorHas(ProcessorFeature feature);
 
 // --- Threads ---------------------------------------------------------------------
 

@@ -11,6 +11,19 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#if __has_include(<sys/platform/x86.h>)
+#if defined(__clang__)
+// glibc's header (2.36 among others) names its results _Bool, which GCC
+// takes in C++ and clang does not.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
+#endif
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -40,11 +53,34 @@ bool isSetAndNotEmpty(const char* value) { return value != nullptr && value[0] !
 
 }  // namespace
 
+namespace {
+
+// The program's own file stays the same while it runs, and the system
+// answers for it through its process table at the cost of several
+// lookups: it is asked once.
+struct ProgramPath {
+  char text[PATH_MAX];
+  ssize_t length;  // 0 or less when it cannot be told
+};
+
+const ProgramPath& programPath() {
+  static const ProgramPath path = [] {
+    ProgramPath found;
+    found.length = readlink("/proc/self/exe", found.text, sizeof found.text);
+    if (found.length >= static_cast<ssize_t>(sizeof found.text)) found.length = 0;  // cut
+    return found;
+  }();
+  return path;
+}
+
+}  // namespace
+
 bool platformExecutablePath(char* buf, int size) {
   if (buf == nullptr || size <= 1) return false;
-  ssize_t len = readlink("/proc/self/exe", buf, static_cast<std::size_t>(size));
-  if (len <= 0 || len >= size) return false;  // len == size means it was cut
-  buf[len] = '\0';
+  const ProgramPath& program = programPath();
+  if (program.length <= 0 || program.length >= size) return false;
+  std::memcpy(buf, program.text, static_cast<std::size_t>(program.length));
+  buf[program.length] = '\0';
   return true;
 }
 
@@ -196,6 +232,11 @@ bool platformIsRegularFile(const char* path) {
   return isSetAndNotEmpty(path) && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool platformExistsAsNoLink(const char* path) {
+  struct stat st;
+  return isSetAndNotEmpty(path) && lstat(path, &st) == 0 && !S_ISLNK(st.st_mode);
+}
+
 bool platformWritableByOthers(const char* path) {
   struct stat st;
   return isSetAndNotEmpty(path) && stat(path, &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
@@ -329,15 +370,33 @@ bool readAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
   return pread(fd, buffer, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
 
+// The first bytes of a file, read at once: a linker puts the program
+// headers right after the ELF header, so one read holds both.
+struct FileStart {
+  unsigned char bytes[4096];
+  std::size_t size;
+};
+
+// size bytes of the file at offset into buffer, from start where it holds them.
+bool readFrom(int fd, const FileStart& start, void* buffer, std::size_t size,
+              std::uint64_t offset) {
+  if (offset <= start.size && size <= start.size - offset) {
+    std::memcpy(buffer, start.bytes + offset, size);
+    return true;
+  }
+  return readAt(fd, buffer, size, offset);
+}
+
 template <typename Header, typename ProgramHeader>
-bool segmentsInFile(int fd, std::uint64_t file_size) {
+bool segmentsInFile(int fd, const FileStart& start, std::uint64_t file_size) {
   Header header;
-  if (!readAt(fd, &header, sizeof header, 0)) return false;
+  if (!readFrom(fd, start, &header, sizeof header, 0)) return false;
   if (header.e_phentsize != sizeof(ProgramHeader)) return header.e_phnum == 0;
   const std::uint64_t table_size = std::uint64_t{header.e_phnum} * sizeof(ProgramHeader);
   if (!within(header.e_phoff, table_size, file_size)) return false;
   std::vector<ProgramHeader> table(header.e_phnum);
-  if (table_size != 0 && !readAt(fd, table.data(), table_size, header.e_phoff)) return false;
+  if (table_size != 0 && !readFrom(fd, start, table.data(), table_size, header.e_phoff))
+    return false;
   for (const ProgramHeader& segment : table) {
     if (segment.p_type == PT_LOAD && !within(segment.p_offset, segment.p_filesz, file_size))
       return false;
@@ -348,11 +407,15 @@ bool segmentsInFile(int fd, std::uint64_t file_size) {
 bool segmentsInOpenFile(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
-  unsigned char ident[EI_NIDENT];
-  if (!readAt(fd, ident, sizeof ident, 0) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) return true;
+  FileStart start;
+  const ssize_t got = pread(fd, start.bytes, sizeof start.bytes, 0);
+  if (got < EI_NIDENT) return true;
+  start.size = static_cast<std::size_t>(got);
+  const unsigned char* ident = start.bytes;
+  if (std::memcmp(ident, ELFMAG, SELFMAG) != 0) return true;
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (ident[EI_CLASS] == ELFCLASS64) return segmentsInFile<Elf64_Ehdr, Elf64_Phdr>(fd, size);
-  if (ident[EI_CLASS] == ELFCLASS32) return segmentsInFile<Elf32_Ehdr, Elf32_Phdr>(fd, size);
+  if (ident[EI_CLASS] == ELFCLASS64) return segmentsInFile<Elf64_Ehdr, Elf64_Phdr>(fd, start, size);
+  if (ident[EI_CLASS] == ELFCLASS32) return segmentsInFile<Elf32_Ehdr, Elf32_Phdr>(fd, start, size);
   return true;
 }
 
@@ -409,6 +472,36 @@ void platformCloseLibrary(void* library) {
 }
 
 PlatformLibraryError platformLastLibraryError() { return last_library_error; }
+
+// The C library found the processor's features while the program loaded;
+// asking it costs a few loads. Asking the processor again (CPUID, which
+// libgcc's own feature test runs in a constructor at every start) traps on
+// a virtual machine and costs more than much of a short run.
+#if defined(CPU_FEATURE_ACTIVE)
+bool platformProcessorHas(ProcessorFeature feature) {
+  switch (feature) {
+    case ProcessorFeature::kAvx2: return CPU_FEATURE_ACTIVE(AVX2);
+    case ProcessorFeature::kAvx512F: return CPU_FEATURE_ACTIVE(AVX512F);
+    case ProcessorFeature::kAvx512BW: return CPU_FEATURE_ACTIVE(AVX512BW);
+    case ProcessorFeature::kAvx512DQ: return CPU_FEATURE_ACTIVE(AVX512DQ);
+    case ProcessorFeature::kAvx512VL: return CPU_FEATURE_ACTIVE(AVX512VL);
+  }
+  return false;
+}
+#elif defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+bool platformProcessorHas(ProcessorFeature feature) {
+  switch (feature) {
+    case ProcessorFeature::kAvx2: return __builtin_cpu_supports("avx2") != 0;
+    case ProcessorFeature::kAvx512F: return __builtin_cpu_supports("avx512f") != 0;
+    case ProcessorFeature::kAvx512BW: return __builtin_cpu_supports("avx512bw") != 0;
+    case ProcessorFeature::kAvx512DQ: return __builtin_cpu_supports("avx512dq") != 0;
+    case ProcessorFeature::kAvx512VL: return __builtin_cpu_supports("avx512vl") != 0;
+  }
+  return false;
+}
+#else
+bool platformProcessorHas(ProcessorFeature) { return false; }
+#endif
 
 struct PlatformMutex {
   std::mutex mutex;

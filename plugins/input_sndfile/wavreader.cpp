@@ -44,7 +44,10 @@ constexpr std::uint32_t kMaxRate = 1000000;
 }  // namespace
 
 struct WavFile {
-  WavFile() = default;
+  // Provided, so that making one leaves the buffer as it is: value
+  // initialisation would zero all 64 KiB of it for every file probed,
+  // though only bytes read into it are ever looked at.
+  WavFile() {}
   WavFile(const WavFile&) = delete;
   WavFile& operator=(const WavFile&) = delete;
   ~WavFile() {

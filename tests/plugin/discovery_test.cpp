@@ -116,6 +116,38 @@ TEST_F(DiscoveryTest, KeepsTheListUntilANegativeIndexDropsIt) {
                                                 (s2_ / "late.so").string()}));
 }
 
+// The scan guards each file as a load alone does, wherever links lead:
+// a plugin that is a link, a plugin directory that is one, and both.
+TEST_F(DiscoveryTest, LinksAreFollowedToTheDirectoriesTheyReach) {
+  const fs::path guarded = temp_ / "guarded";
+  const fs::path open = temp_ / "open";
+  fs::create_directories(guarded);
+  fs::create_directories(open);
+  fs::permissions(guarded, static_cast<fs::perms>(0755));
+  fs::permissions(open, fs::perms::all);
+  copy(fixturePath("good_single"), s1_ / "plain.so");
+  copy(fixturePath("good_single"), guarded / "target_in.so");
+  copy(fixturePath("good_single"), open / "target_out.so");
+  copy(fixturePath("good_single"), open / "behind_open.so");
+  copy(fixturePath("good_single"), guarded / "behind_guarded.so");
+  fs::create_symlink(guarded / "target_in.so", s1_ / "linked_in.so");
+  fs::create_symlink(open / "target_out.so", s1_ / "linked_out.so");
+  fs::create_symlink(guarded / "target_out_again.so", s1_ / "dangling.so");
+  fs::remove(s2_);
+  fs::create_directory_symlink(open, s2_);
+  const fs::path s3 = temp_ / "s3";
+  fs::create_directory_symlink(guarded, s3);
+  fs::create_symlink(open / "target_out.so", guarded / "out_from_guarded.so");
+  usePluginPath(s1_.string() + ";" + s2_.string() + ";" + s3.string());
+
+  const std::vector<std::string> paths = listed();
+  EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()),
+            (std::set<std::string>{(s1_ / "plain.so").string(), (s1_ / "linked_in.so").string(),
+                                   (s3 / "target_in.so").string(),
+                                   (s3 / "behind_guarded.so").string()}));
+  EXPECT_EQ(paths.size(), 4u);
+}
+
 TEST_F(DiscoveryTest, GrowsPastEightPaths) {
   std::set<std::string> expected;
   for (int i = 0; i < 11; ++i) {

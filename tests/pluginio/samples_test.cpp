@@ -38,6 +38,20 @@ void withEachKernelSet(Check check) {
   useConversionKernels(ConversionKernels::kBest);
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// A set is taken exactly when the processor reports that it runs it, and
+// the best of them is what kBest picks from.
+TEST(KernelSetTest, SetsAreThoseTheProcessorRuns) {
+  __builtin_cpu_init();
+  EXPECT_TRUE(useConversionKernels(ConversionKernels::kBaseline));
+  EXPECT_EQ(useConversionKernels(ConversionKernels::kAvx2), __builtin_cpu_supports("avx2") != 0);
+  EXPECT_EQ(useConversionKernels(ConversionKernels::kAvx512),
+            __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+                __builtin_cpu_supports("avx512dq") != 0 && __builtin_cpu_supports("avx512vl") != 0);
+  EXPECT_TRUE(useConversionKernels(ConversionKernels::kBest));
+}
+#endif
+
 // --- Reading ---
 
 // One value as the plugin delivers it for a file of samp_bit, and the
