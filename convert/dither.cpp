@@ -26,10 +26,6 @@ constexpr std::uint32_t kHalfMask = 0xFFFF;
 constexpr int kHalfBits = 16;
 constexpr int kOffset = 65535;
 
-// Noise is made a chunk at a time into integers, then added in a second
-// plain loop; each loop vectorises on its own, the two fused do not.
-constexpr int kChunk = 256;
-
 }  // namespace
 
 bool losesWidth(int in_bits, int out_bits) {
@@ -40,47 +36,68 @@ bool losesWidth(int in_bits, int out_bits) {
 
 namespace {
 
-// Makes the noise for count samples from lanes, which it advances, and adds
-// it to them at scale per unit.
-[[gnu::always_inline]] inline void addNoise(std::uint32_t* lane_state, double scale,
-                                            double* samples, long count) {
+// Makes the next chunk of noise, advancing the lanes. A plain loop of its
+// own, which vectorises; fused with the adding below it would not.
+[[gnu::always_inline]] inline void makeNoise(Dither::Noise& noise) {
   constexpr int kLanes = Dither::kLanes;
-  static_assert(kChunk % kLanes == 0);
-  // In a local copy the lanes stay in registers: the samples might
-  // otherwise overlap the state, for all the compiler knows.
+  static_assert(Dither::kChunk % kLanes == 0);
+  // In a local copy the lanes stay in registers: the noise might otherwise
+  // overlap them, for all the compiler knows.
   std::uint32_t lanes[kLanes];
-  std::copy_n(lane_state, kLanes, lanes);
-  std::int32_t noise[kChunk];
-  for (long at = 0; at < count; at += kChunk) {
-    for (int j = 0; j < kChunk; j += kLanes) {
-      for (int k = 0; k < kLanes; ++k) {
-        const std::uint32_t x = advance(lanes[k]);
-        lanes[k] = x;
-        noise[j + k] = static_cast<std::int32_t>(x & kHalfMask) +
-                       static_cast<std::int32_t>(x >> kHalfBits) - kOffset;
-      }
+  std::copy_n(noise.lanes, kLanes, lanes);
+  for (int j = 0; j < Dither::kChunk; j += kLanes) {
+    for (int k = 0; k < kLanes; ++k) {
+      const std::uint32_t x = advance(lanes[k]);
+      lanes[k] = x;
+      noise.made[j + k] = static_cast<std::int32_t>(x & kHalfMask) +
+                          static_cast<std::int32_t>(x >> kHalfBits) - kOffset;
     }
-    const long n = std::min<long>(kChunk, count - at);
-    double* chunk = samples + at;
-    for (long i = 0; i < n; ++i) chunk[i] += noise[i] * scale;
   }
-  std::copy_n(lanes, kLanes, lane_state);
+  std::copy_n(lanes, kLanes, noise.lanes);
+  noise.used = 0;
 }
 
-void addNoiseBaseline(std::uint32_t* lanes, double scale, double* samples, long count) {
-  addNoise(lanes, scale, samples, count);
+// Adds the noise to count samples at scale per unit, the noise made but
+// not used by the last call first.
+[[gnu::always_inline]] inline void addNoise(Dither::Noise& noise, double scale, double* samples,
+                                            long count) {
+  for (long at = 0; at < count;) {
+    if (noise.used == Dither::kChunk) makeNoise(noise);
+    const long n = std::min<long>(Dither::kChunk - noise.used, count - at);
+    const std::int32_t* made = noise.made + noise.used;
+    double* chunk = samples + at;
+    for (long i = 0; i < n; ++i) chunk[i] += made[i] * scale;
+    noise.used += static_cast<int>(n);
+    at += n;
+  }
 }
 
-// On x86-64 the noise loop is also built for AVX2, taken where the
-// processor has it: twice the lanes per instruction, and a 32-bit
-// multiply-free generator gains the most from that.
+void addNoiseBaseline(Dither::Noise& noise, double scale, double* samples, long count) {
+  addNoise(noise, scale, samples, count);
+}
+
+// On x86-64 the noise loop is also built for AVX2 and AVX-512, taken where
+// the processor has them: two and four times the lanes per instruction,
+// which a 32-bit multiply-free generator gains the most from.
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void addNoiseAvx2(std::uint32_t* lanes, double scale,
+__attribute__((target("avx2"))) void addNoiseAvx2(Dither::Noise& noise, double scale,
                                                   double* samples, long count) {
-  addNoise(lanes, scale, samples, count);
+  addNoise(noise, scale, samples, count);
+}
+
+#if defined(__clang__)
+#define ZV_DITHER_AVX512 __attribute__((target("avx512f"), min_vector_width(512)))
+#else
+#define ZV_DITHER_AVX512 __attribute__((target("avx512f,prefer-vector-width=512")))
+#endif
+
+ZV_DITHER_AVX512 void addNoiseAvx512(Dither::Noise& noise, double scale, double* samples,
+                                     long count) {
+  addNoise(noise, scale, samples, count);
 }
 
 Dither::AddNoise* widestAddNoise() {
+  if (platformProcessorHas(ProcessorFeature::kAvx512F)) return addNoiseAvx512;
   return platformProcessorHas(ProcessorFeature::kAvx2) ? addNoiseAvx2 : addNoiseBaseline;
 }
 #else
@@ -92,12 +109,12 @@ Dither::AddNoise* widestAddNoise() { return addNoiseBaseline; }
 // A fixed seed: the same input gives the same output, run after run.
 Dither::Dither(double step) : scale_(step / kHalfRange), add_noise_(widestAddNoise()) {
   std::uint32_t seed = 0x9E3779B9u;
-  for (std::uint32_t& lane : lanes_) {
+  for (std::uint32_t& lane : noise_.lanes) {
     seed = advance(seed + 0x6D2B79F5u);
     lane = seed != 0 ? seed : 1;
   }
 }
 
-void Dither::apply(double* samples, long count) { add_noise_(lanes_, scale_, samples, count); }
+void Dither::apply(double* samples, long count) { add_noise_(noise_, scale_, samples, count); }
 
 }  // namespace zvconvert

@@ -13,16 +13,26 @@ class Dither {
   explicit Dither(double step);
 
   // Adds dither of less than one step either way to each of count samples.
+  // The noise runs on from one call to the next, so that how the samples
+  // are split into calls does not change it.
   void apply(double* samples, long count);
 
   // Independent generators side by side, so that making the noise
   // vectorises: a single one would chain every value to the one before.
   static constexpr int kLanes = 32;
+  // Noise is made this many values at a time.
+  static constexpr int kChunk = 256;
+  // The generators and the noise made but not yet added.
+  struct Noise {
+    std::uint32_t lanes[kLanes];
+    std::int32_t made[kChunk];
+    int used = kChunk;
+  };
   // The noise loop, built for the widest instruction set the processor runs.
-  using AddNoise = void(std::uint32_t* lanes, double scale, double* samples, long count);
+  using AddNoise = void(Noise& noise, double scale, double* samples, long count);
 
  private:
-  std::uint32_t lanes_[kLanes];
+  Noise noise_;
   double scale_;
   AddNoise* add_noise_;
 };

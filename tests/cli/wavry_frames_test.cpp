@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, WholeFrames, ::testing::ValuesIn(frameCases()),
 // Without -buf a file written as it is read moves in long blocks, of whole
 // frames and at most a second: the bytes written are those of the
 // device's short blocks, with offsets, lengths and silences that end
-// inside a long block, at a channel count that does not divide it.
+// inside a long block, at a channel count that does not divide it, and
+// dither, whose noise runs on across blocks.
 TEST_F(WavryTest, LongBlocksIntoAFileWriteWhatShortBlocksWrite) {
   const std::string three = make("three.wav", ramp16(3, 44100, 3 * 44100 + 17));
   const std::string mono = make("mono.wav", ramp16(1, 8000, 20000));
@@ -125,6 +126,7 @@ TEST_F(WavryTest, LongBlocksIntoAFileWriteWhatShortBlocksWrite) {
       {"-o", "0.3", "-l", "1.7", three},
       {"-i", "0.25", three, three},
       {"-g", "-1", "-l", "1.1", mono},
+      {"-ob", "8", three},  // dithered
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c));

@@ -59,4 +59,17 @@ TEST(DitherTest, TheSameSeedGivesTheSameNoise) {
             std::vector<double>(c.begin(), c.begin() + 500));
 }
 
+TEST(DitherTest, HowTheSamplesAreSplitDoesNotChangeTheNoise) {
+  std::vector<double> whole(3000, 0.0), split(3000, 0.0);
+  zvconvert::Dither(1.0).apply(whole.data(), 3000);
+  zvconvert::Dither dither(1.0);
+  long at = 0;
+  for (long part : {1L, 7L, 255L, 256L, 1023L, 1458L}) {
+    dither.apply(split.data() + at, part);
+    at += part;
+  }
+  ASSERT_EQ(at, 3000);
+  EXPECT_EQ(split, whole);
+}
+
 }  // namespace
