@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "plugins/common/entry.h"
+#include "plugins/common/packed24.h"
 
 namespace zvsndin {
 
@@ -330,13 +331,6 @@ std::int16_t fromUnsigned8(const unsigned char* b) { return static_cast<std::int
 
 std::int16_t from16(const unsigned char* b) { return static_cast<std::int16_t>(le16(b)); }
 
-std::int32_t from24(const unsigned char* b) {
-  const std::uint32_t high = static_cast<std::uint32_t>(b[0]) << 8 |
-                             static_cast<std::uint32_t>(b[1]) << 16 |
-                             static_cast<std::uint32_t>(b[2]) << 24;
-  return static_cast<std::int32_t>(high) >> 8;
-}
-
 std::int32_t from32(const unsigned char* b) { return static_cast<std::int32_t>(le32(b)); }
 
 double fromFloat(const unsigned char* b) {
@@ -364,7 +358,7 @@ void convert(const WavFile& file, unsigned char* raw, void* data, std::size_t co
   switch (file.sample_bytes) {
     case 1: widen(raw, 1, static_cast<std::int16_t*>(data), count, fromUnsigned8); break;
     case 2: if (!kLittle) widen(raw, 2, static_cast<std::int16_t*>(data), count, from16); break;
-    case 3: widen(raw, 3, static_cast<std::int32_t*>(data), count, from24); break;
+    case 3: zvplug::unpack24(raw, static_cast<std::int32_t*>(data), count); break;
     default: if (!kLittle) widen(raw, 4, static_cast<std::int32_t*>(data), count, from32); break;
   }
 }

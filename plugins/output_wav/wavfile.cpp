@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "plugins/common/entry.h"
+#include "plugins/common/packed24.h"
 #include "plugins/output_wav/wavheader.h"
 #include "zv/sampledata.h"
 
@@ -97,27 +98,36 @@ void putLittleEndian(std::uint8_t* out, std::uint64_t value) {
   for (int i = 0; i < Bytes; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// Stores count samples of Bytes each through store, which puts one into
-// its bytes; how many were stored before the file refused more. Each run
-// between two writes is a loop without a test, which the compiler unrolls
-// and vectorises.
+// Stores count samples of Bytes each through store(out, samples, n), which
+// puts n of them into their bytes; how many were stored before the file
+// refused more.
 template <int Bytes, typename Source, typename Store>
-std::int64_t storeAll(WavFile& file, const Source* data, std::int64_t count, Store store) {
+std::int64_t storeRuns(WavFile& file, const Source* data, std::int64_t count, Store store) {
   std::int64_t done = 0;
   while (done < count) {
     if (file.buffered + Bytes > file.fill_limit && !flushBuffer(file)) return done;
     const auto room = static_cast<std::int64_t>((file.fill_limit - file.buffered) / Bytes);
     const std::int64_t n = std::min(room, count - done);
-    std::uint8_t* out = file.buffer + file.buffered;
-    for (std::int64_t i = 0; i < n; ++i) store(out + i * Bytes, data[done + i]);
+    store(file.buffer + file.buffered, data + done, n);
     file.buffered += static_cast<std::size_t>(n) * Bytes;
     done += n;
   }
   return done;
 }
 
-// The host hands 8 and 24 bits in larger containers, at their own scale;
-// a value past the width is clipped to it.
+// The same with store(out, sample), which puts one sample into its bytes.
+// Each run between two writes is a loop without a test, which the compiler
+// unrolls and vectorises.
+template <int Bytes, typename Source, typename Store>
+std::int64_t storeAll(WavFile& file, const Source* data, std::int64_t count, Store store) {
+  return storeRuns<Bytes>(file, data, count,
+                          [store](std::uint8_t* out, const Source* samples, std::int64_t n) {
+                            for (std::int64_t i = 0; i < n; ++i) store(out + i * Bytes, samples[i]);
+                          });
+}
+
+// The host hands 8 bits in a larger container, at their own scale; a value
+// past the width is clipped to it, as pack24 clips 24 bits.
 template <int Bits, typename Source>
 std::uint64_t clippedTo(Source value) {
   constexpr std::int64_t kHigh = (std::int64_t{1} << (Bits - 1)) - 1;
@@ -168,10 +178,10 @@ std::int64_t storeSamples(WavFile& file, const void* data, std::int64_t count) {
                            putLittleEndian<2>(out, static_cast<std::uint16_t>(v));
                          });
     case 24:
-      return storeAll<3>(file, static_cast<const int*>(data), count,
-                         [](std::uint8_t* out, int v) {
-                           putLittleEndian<3>(out, clippedTo<24>(v));
-                         });
+      return storeRuns<3>(file, static_cast<const std::int32_t*>(data), count,
+                          [](std::uint8_t* out, const std::int32_t* samples, std::int64_t n) {
+                            zvplug::pack24(samples, out, static_cast<std::size_t>(n));
+                          });
     case 32:
       if constexpr (kLittleEndian) return storeStored<4>(file, data, count);
       return storeAll<4>(file, static_cast<const int*>(data), count,
