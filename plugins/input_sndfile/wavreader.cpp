@@ -55,6 +55,11 @@ struct WavFile {
   }
 
   int fd = -1;
+  // The file as it was when opened, to tell later whether it still is.
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
   WavFormat format{};
   int sample_bytes = 0;
   bool is_float = false;
@@ -394,10 +399,21 @@ WavFile* openWav(const char* path) noexcept {
     zvplug::destroy(file);
     return nullptr;
   }
+  file->device = opened.st_dev;
+  file->inode = opened.st_ino;
+  file->size = opened.st_size;
+  file->modified = opened.st_mtim;
   return file;
 }
 
 void closeWav(WavFile* file) noexcept { zvplug::destroy(file); }
+
+bool isWavFileOf(const WavFile& file, const char* path) noexcept {
+  struct stat named {};
+  return stat(path, &named) == 0 && named.st_dev == file.device && named.st_ino == file.inode &&
+         named.st_size == file.size && named.st_mtim.tv_sec == file.modified.tv_sec &&
+         named.st_mtim.tv_nsec == file.modified.tv_nsec;
+}
 
 const WavFormat& wavFormat(const WavFile& file) noexcept { return file.format; }
 
