@@ -54,7 +54,9 @@ void visitEntry(const char* dir, const char* name, Visit& visit) {
     zvDebug(80, "isPluginCandidate", "not plugin candidate: %s\n", path.get());  // fixed text
     return;
   }
-  if (zvEqSuffix(path.get(), ZV_PLUGIN_SUFFIX)) visit(path.get());
+  if (!zvEqSuffix(path.get(), ZV_PLUGIN_SUFFIX)) return;
+  const KnownPluginCandidate known(path.get());
+  visit(path.get());
 }
 
 // Every plugin file of the plugin directories, directory by directory in

@@ -86,7 +86,8 @@ bool pluginFileIsGuarded(const char* path) {
   const char* previous = nullptr;
   for (const char* checked :
        std::initializer_list<const char*>{real, real_dir.get(), found_dir.get()}) {
-    const bool asked = previous != nullptr && checked != nullptr && std::strcmp(previous, checked) == 0;
+    const bool asked =
+        previous != nullptr && checked != nullptr && std::strcmp(previous, checked) == 0;
     if (!asked && refusedAsWritable(checked)) return false;
     previous = checked;
   }

@@ -140,12 +140,24 @@ char* xgetPluginDir(int i) {
   return xzvGetPathListItem(zvGetPluginSearchPath(), i - 2);
 }
 
+namespace {
+
+// The path of the live KnownPluginCandidate; empty when there is none.
+std::string known_candidate;
+
+}  // namespace
+
 bool isPluginCandidate(const char* path) {
   zvDebug(100, "isPluginCandidate", "filename: %s\n", path != nullptr ? path : "");  // fixed text
+  if (path != nullptr && !known_candidate.empty() && known_candidate == path) return true;
   // Only a regular file can be a library: opening a pipe or socket would
   // wait for a writer that never comes.
   return platformIsRegularFile(path);
 }
+
+KnownPluginCandidate::KnownPluginCandidate(const char* path) { known_candidate = path; }
+
+KnownPluginCandidate::~KnownPluginCandidate() { known_candidate.clear(); }
 
 // --- From a plugin name to a file --------------------------------------------
 

@@ -14,6 +14,16 @@ void freePluginSearchPath();
 char* xgetPluginDir(int i);
 // Whether path names a regular file, after following links.
 bool isPluginCandidate(const char* path);
+// While one lives, isPluginCandidate takes path as a candidate without
+// asking the system again: a scan that has just found it one loads it at
+// once, and the load asks first thing.
+class KnownPluginCandidate {
+ public:
+  explicit KnownPluginCandidate(const char* path);
+  KnownPluginCandidate(const KnownPluginCandidate&) = delete;
+  KnownPluginCandidate& operator=(const KnownPluginCandidate&) = delete;
+  ~KnownPluginCandidate();
+};
 // The file to load for a plugin name, as a new text; NULL only for a NULL
 // or empty name. A name found nowhere comes back with the suffix added,
 // for the loader's own search.

@@ -51,10 +51,6 @@ bool copyWhole(char* buf, int size, const char* text) {
 
 bool isSetAndNotEmpty(const char* value) { return value != nullptr && value[0] != '\0'; }
 
-}  // namespace
-
-namespace {
-
 // The program's own file stays the same while it runs, and the system
 // answers for it through its process table at the cost of several
 // lookups: it is asked once.
@@ -476,7 +472,7 @@ PlatformLibraryError platformLastLibraryError() { return last_library_error; }
 // The C library found the processor's features while the program loaded;
 // asking it costs a few loads. Asking the processor again (CPUID, which
 // libgcc's own feature test runs in a constructor at every start) traps on
-// a virtual machine and costs more than much of a short run.
+// a virtual machine, at a cost of a few percent of a short run.
 #if defined(CPU_FEATURE_ACTIVE)
 bool platformProcessorHas(ProcessorFeature feature) {
   switch (feature) {

@@ -72,10 +72,7 @@ void sayLibraryMissing() {
 
 int isSupported(const char* file_name) noexcept {
   if (file_name == nullptr) return ZV_FALSE;
-  if (zvsndin::WavFile* own = zvsndin::openWav(file_name)) {
-    zvsndin::closeWav(own);
-    return ZV_TRUE;
-  }
+  if (zvsndin::probeWav(file_name)) return ZV_TRUE;
   if (zvsnd::sndfileFailure() != nullptr) {
     pthread_once(&missing_said, sayLibraryMissing);
     return ZV_FALSE;
@@ -89,7 +86,7 @@ int getFileTypeIndex(void* instance) noexcept { return self<Reader>(instance).ty
 
 // Opens a plain WAV file with the plugin's own reader.
 bool openOwn(Reader& reader, const char* file_name) {
-  reader.wav = zvsndin::openWav(file_name);
+  reader.wav = zvsndin::openProbedWav(file_name);
   if (reader.wav == nullptr) return false;
   const zvsndin::WavFormat& format = zvsndin::wavFormat(*reader.wav);
   reader.info.frames = format.frames;

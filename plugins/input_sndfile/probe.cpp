@@ -77,7 +77,65 @@ class KeptProbe {
 
 KeptProbe kept;
 
+// The plain WAV file one probe opened with the plugin's own reader.
+struct KeptWav {
+  KeptWav() = default;
+  KeptWav(const KeptWav&) = delete;
+  KeptWav& operator=(const KeptWav&) = delete;
+  ~KeptWav() { clear(); }
+
+  void clear() {
+    closeWav(file);
+    std::free(path);
+    file = nullptr;
+    path = nullptr;
+  }
+
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  char* path = nullptr;
+  WavFile* file = nullptr;
+};
+
+KeptWav kept_wav;
+
+class WavLock {
+ public:
+  WavLock() { pthread_mutex_lock(&kept_wav.mutex); }
+  WavLock(const WavLock&) = delete;
+  WavLock& operator=(const WavLock&) = delete;
+  ~WavLock() { pthread_mutex_unlock(&kept_wav.mutex); }
+};
+
 }  // namespace
+
+bool probeWav(const char* path) noexcept {
+  WavFile* file = openWav(path);
+  const WavLock lock;
+  kept_wav.clear();
+  if (file == nullptr) return false;
+  kept_wav.path = strdup(path);
+  if (kept_wav.path == nullptr) {
+    closeWav(file);
+    return true;
+  }
+  kept_wav.file = file;
+  return true;
+}
+
+WavFile* openProbedWav(const char* path) noexcept {
+  {
+    const WavLock lock;
+    WavFile* file = nullptr;
+    if (kept_wav.path != nullptr && std::strcmp(kept_wav.path, path) == 0 &&
+        isWavFileOf(*kept_wav.file, path)) {
+      file = kept_wav.file;
+      kept_wav.file = nullptr;
+    }
+    kept_wav.clear();
+    if (file != nullptr) return file;
+  }
+  return openWav(path);
+}
 
 bool probe(const char* path) noexcept {
   SF_INFO info{};

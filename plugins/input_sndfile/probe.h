@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 
+#include "plugins/input_sndfile/wavreader.h"
 #include "plugins/sndfile/bufferedfile.h"
 
 namespace zvsndin {
@@ -17,5 +18,11 @@ bool probe(const char* path) noexcept;
 // kept is taken instead when it is of path and the file has not changed
 // since; any other kept file is closed.
 SNDFILE* openProbed(const char* path, SF_INFO* info, zvsnd::BufferedStream** stream) noexcept;
+
+// The same for the plugin's own reader of plain WAV files: whether openWav
+// takes path, the opened file kept; and openWav of path, the kept file
+// taken instead when it is of path and unchanged since.
+bool probeWav(const char* path) noexcept;
+WavFile* openProbedWav(const char* path) noexcept;
 
 }  // namespace zvsndin

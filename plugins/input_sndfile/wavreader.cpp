@@ -56,10 +56,16 @@ struct WavFile {
   }
 
   int fd = -1;
+  // The file as it was when opened, to tell later whether it still is.
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
   WavFormat format{};
   int sample_bytes = 0;
   bool is_float = false;
   off_t data_start = 0;
+  off_t data_end = 0;  // where the samples end, in a file cut short the file's end
   std::int64_t position = 0;
   // The host asks for a few thousand samples at a time: a call to the
   // system for each would cost more than the samples.
@@ -87,8 +93,38 @@ std::uint64_t le64(const unsigned char* bytes) {
   return le32(bytes) | static_cast<std::uint64_t>(le32(bytes + 4)) << 32;
 }
 
-bool readAt(int fd, off_t at, void* bytes, std::size_t size) {
-  return pread(fd, bytes, size, at) == static_cast<ssize_t>(size);
+// Reads size bytes at at, as far as the file goes; -1 on an error.
+ssize_t readFully(int fd, unsigned char* bytes, std::size_t size, off_t at) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(fd, bytes + done, size - done, at + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// The first bytes of the file, read in one call: they hold the header of
+// a usual WAV file, and its first samples.
+constexpr std::uint64_t kHeadBytes = 4096;
+
+void readHead(WavFile& file, std::uint64_t file_size) {
+  const ssize_t got = readFully(file.fd, file.buffer.data(), std::min(kHeadBytes, file_size), 0);
+  file.buffer_at = 0;
+  file.buffered = got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+// size bytes of the header at at, from the buffer where it holds them.
+bool readAt(const WavFile& file, off_t at, void* bytes, std::size_t size) {
+  const off_t from = at - file.buffer_at;
+  if (from >= 0 && static_cast<std::size_t>(from) <= file.buffered &&
+      size <= file.buffered - static_cast<std::size_t>(from)) {
+    std::memcpy(bytes, file.buffer.data() + from, size);
+    return true;
+  }
+  return pread(file.fd, bytes, size, at) == static_cast<ssize_t>(size);
 }
 
 // The GUID tail every extensible subformat shares.
@@ -217,7 +253,7 @@ bool takeChunk(WavFile& file, Header& header, off_t at, const unsigned char* hea
   if (isIgnored(head)) return true;
   if (size > kMaxChunk) return false;
   unsigned char body[kMaxChunk];
-  if (!readAt(file.fd, static_cast<off_t>(body_at), body, size)) return false;
+  if (!readAt(file, static_cast<off_t>(body_at), body, size)) return false;
   if (std::memcmp(head, "fmt ", 4) == 0) return takeFmt(file, header, body, size);
   if (std::memcmp(head, "ds64", 4) == 0 && at == 12) return takeDs64(header, body, size);
   if (std::memcmp(head, "LIST", 4) == 0) return takeList(file, header, body, size);
@@ -230,7 +266,7 @@ bool walkChunks(WavFile& file, Header& header, std::uint64_t file_size) {
   std::uint64_t at = 12;
   while (at < file_size) {
     unsigned char head[8];
-    if (file_size - at < 8 || !readAt(file.fd, static_cast<off_t>(at), head, sizeof head) ||
+    if (file_size - at < 8 || !readAt(file, static_cast<off_t>(at), head, sizeof head) ||
         !takeChunk(file, header, static_cast<off_t>(at), head, file_size))
       return false;
     const std::uint64_t size = std::memcmp(head, "data", 4) == 0 ? header.data_size : le32(head + 4);
@@ -247,7 +283,7 @@ bool walkChunks(WavFile& file, Header& header, std::uint64_t file_size) {
 
 bool readHeader(WavFile& file, std::uint64_t file_size) {
   unsigned char riff[12];
-  if (!readAt(file.fd, 0, riff, sizeof riff) || std::memcmp(riff + 8, "WAVE", 4) != 0)
+  if (!readAt(file, 0, riff, sizeof riff) || std::memcmp(riff + 8, "WAVE", 4) != 0)
     return false;
   Header header;
   header.rf64 = std::memcmp(riff, "RF64", 4) == 0;
@@ -260,6 +296,7 @@ bool readHeader(WavFile& file, std::uint64_t file_size) {
   const std::uint64_t data_end = static_cast<std::uint64_t>(file.data_start) + header.data_size;
   const bool cut = data_end == file_size && header.riff_size + 8 > file_size;
   if (header.riff_size + 8 != file_size && !cut) return false;
+  file.data_end = static_cast<off_t>(data_end);
   const int subtype = file.is_float ? (file.sample_bytes == 4 ? SF_FORMAT_FLOAT : SF_FORMAT_DOUBLE)
                                     : file.sample_bytes == 1   ? SF_FORMAT_PCM_U8
                                     : file.sample_bytes == 2   ? SF_FORMAT_PCM_16
@@ -273,19 +310,6 @@ bool readHeader(WavFile& file, std::uint64_t file_size) {
 }
 
 // --- Samples --------------------------------------------------------------------------
-
-// Reads size bytes at at, as far as the file goes; -1 on an error.
-ssize_t readFully(int fd, unsigned char* bytes, std::size_t size, off_t at) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = pread(fd, bytes + done, size - done, at + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<ssize_t>(done);
-}
 
 // Reads size bytes at at through the buffer, as far as the file goes; -1
 // on an error. Reads at least as large as the buffer go straight to bytes.
@@ -305,7 +329,12 @@ ssize_t readBuffered(WavFile& file, unsigned char* bytes, std::size_t size, off_
       const ssize_t got = readFully(file.fd, bytes + done, left, want);
       return got < 0 ? -1 : static_cast<ssize_t>(done) + got;
     }
-    const ssize_t got = readFully(file.fd, file.buffer.data(), file.buffer.size(), want);
+    // Nothing after the samples is ever read.
+    const std::size_t fill =
+        want < file.data_end
+            ? std::min(file.buffer.size(), static_cast<std::size_t>(file.data_end - want))
+            : 0;
+    const ssize_t got = readFully(file.fd, file.buffer.data(), fill, want);
     if (got < 0) return -1;
     file.buffer_at = want;
     file.buffered = static_cast<std::size_t>(got);
@@ -383,15 +412,30 @@ WavFile* openWav(const char* path) noexcept {
   if (file == nullptr) return nullptr;
   file->fd = ::open(path, O_RDONLY | O_CLOEXEC);
   struct stat opened {};
-  if (file->fd < 0 || fstat(file->fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      !readHeader(*file, static_cast<std::uint64_t>(opened.st_size))) {
+  if (file->fd < 0 || fstat(file->fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     zvplug::destroy(file);
     return nullptr;
   }
+  readHead(*file, static_cast<std::uint64_t>(opened.st_size));
+  if (!readHeader(*file, static_cast<std::uint64_t>(opened.st_size))) {
+    zvplug::destroy(file);
+    return nullptr;
+  }
+  file->device = opened.st_dev;
+  file->inode = opened.st_ino;
+  file->size = opened.st_size;
+  file->modified = opened.st_mtim;
   return file;
 }
 
 void closeWav(WavFile* file) noexcept { zvplug::destroy(file); }
+
+bool isWavFileOf(const WavFile& file, const char* path) noexcept {
+  struct stat named {};
+  return stat(path, &named) == 0 && named.st_dev == file.device && named.st_ino == file.inode &&
+         named.st_size == file.size && named.st_mtim.tv_sec == file.modified.tv_sec &&
+         named.st_mtim.tv_nsec == file.modified.tv_nsec;
+}
 
 const WavFormat& wavFormat(const WavFile& file) noexcept { return file.format; }
 

@@ -28,6 +28,10 @@ WavFile* openWav(const char* path) noexcept;
 // Closes and frees file; NULL is left alone.
 void closeWav(WavFile* file) noexcept;
 
+// Whether file is still the file at path as path stands now: the same
+// file, of the size and modification time it had when it was opened.
+bool isWavFileOf(const WavFile& file, const char* path) noexcept;
+
 const WavFormat& wavFormat(const WavFile& file) noexcept;
 
 // Reads up to count samples of whole frames into data, in the container

@@ -255,6 +255,20 @@ TEST_F(SearchPathTest, CandidatesAreExistingFilesOnly) {
   EXPECT_FALSE(isPluginCandidate(nullptr));
 }
 
+// What a scan has just found a candidate is taken as one by the load that
+// follows, and only while the scan holds it.
+TEST_F(SearchPathTest, KnownCandidateHoldsOnlyWhileItIsKnown) {
+  const fs::path gone = temp_ / "gone.so";
+  const fs::path other = temp_ / "other.so";
+  {
+    const KnownPluginCandidate known(gone.c_str());
+    EXPECT_TRUE(isPluginCandidate(gone.c_str()));
+    EXPECT_FALSE(isPluginCandidate(other.c_str()));
+    EXPECT_FALSE(isPluginCandidate(nullptr));
+  }
+  EXPECT_FALSE(isPluginCandidate(gone.c_str()));
+}
+
 TEST_F(SearchPathTest, PipesAndSocketsAreNoCandidatesEvenBehindALink) {
   ScopedFile file(temp_ / "real.so");
   ASSERT_TRUE(fsfixtures::makeFifo(temp_ / "fifo.so"));

@@ -86,6 +86,11 @@ TEST_F(ProbeTest, FileChangedAfterTheProbeIsOpenedAsItIsNow) {
   fs::rename(replacement, file);
   EXPECT_EQ(readSound(file, "input_sndfile").sound.frames(), 250);
 
+  // Written over in place: the same file, with other contents.
+  ASSERT_TRUE(probe(file));
+  fsfixtures::writeFile(file, fsfixtures::readFile(wav("longer.wav", 400)));
+  EXPECT_EQ(readSound(file, "input_sndfile").sound.frames(), 400);
+
   ASSERT_TRUE(probe(file));
   fs::remove(file);
   EXPECT_EQ(readSound(file, "input_sndfile").error, 0);
