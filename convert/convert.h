@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -63,6 +64,14 @@ class Stage {
                  std::string* why);
   // Whether the samples need any work: a rate change, mixing or dither.
   bool active() const { return active_; }
+  // Whether dither is all they need: no rate change and no mixing. The
+  // caller may then add the noise itself, where it converts the samples
+  // for the writer, in place of feeding them.
+  bool onlyDithers() const;
+  // The next count values of the dither's noise, to be added each times
+  // noiseScale(): what feeding the samples would have added to them.
+  void drawNoise(std::int32_t* values, long count);
+  double noiseScale() const;
 
   // Hands over the next block of whole input frames. The stage may work in
   // it, so its contents are undefined afterwards.

@@ -36,9 +36,10 @@ bool losesWidth(int in_bits, int out_bits) {
 
 namespace {
 
-// Makes the next chunk of noise, advancing the lanes. A plain loop of its
-// own, which vectorises; fused with the adding below it would not.
-[[gnu::always_inline]] inline void makeNoise(Dither::Noise& noise) {
+// Makes the next chunk of noise at made, advancing the lanes. A plain
+// loop of its own, which vectorises; fused with the adding below it would
+// not.
+[[gnu::always_inline]] inline void makeNoiseAt(Dither::Noise& noise, std::int32_t* made) {
   constexpr int kLanes = Dither::kLanes;
   static_assert(Dither::kChunk % kLanes == 0);
   // In a local copy the lanes stay in registers: the noise might otherwise
@@ -49,11 +50,15 @@ namespace {
     for (int k = 0; k < kLanes; ++k) {
       const std::uint32_t x = advance(lanes[k]);
       lanes[k] = x;
-      noise.made[j + k] = static_cast<std::int32_t>(x & kHalfMask) +
-                          static_cast<std::int32_t>(x >> kHalfBits) - kOffset;
+      made[j + k] = static_cast<std::int32_t>(x & kHalfMask) +
+                    static_cast<std::int32_t>(x >> kHalfBits) - kOffset;
     }
   }
   std::copy_n(lanes, kLanes, noise.lanes);
+}
+
+[[gnu::always_inline]] inline void makeNoise(Dither::Noise& noise) {
+  makeNoiseAt(noise, noise.made);
   noise.used = 0;
 }
 
@@ -72,14 +77,25 @@ namespace {
   }
 }
 
+void makeNoiseBaseline(Dither::Noise& noise, std::int32_t* made) { makeNoiseAt(noise, made); }
+
 void addNoiseBaseline(Dither::Noise& noise, double scale, double* samples, long count) {
   addNoise(noise, scale, samples, count);
 }
+
+struct NoiseLoops {
+  Dither::MakeNoise* make;
+  Dither::AddNoise* add;
+};
 
 // On x86-64 the noise loop is also built for AVX2 and AVX-512, taken where
 // the processor has them: two and four times the lanes per instruction,
 // which a 32-bit multiply-free generator gains the most from.
 #if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void makeNoiseAvx2(Dither::Noise& noise, std::int32_t* made) {
+  makeNoiseAt(noise, made);
+}
+
 __attribute__((target("avx2"))) void addNoiseAvx2(Dither::Noise& noise, double scale,
                                                   double* samples, long count) {
   addNoise(noise, scale, samples, count);
@@ -91,23 +107,32 @@ __attribute__((target("avx2"))) void addNoiseAvx2(Dither::Noise& noise, double s
 #define ZV_DITHER_AVX512 __attribute__((target("avx512f,prefer-vector-width=512")))
 #endif
 
+ZV_DITHER_AVX512 void makeNoiseAvx512(Dither::Noise& noise, std::int32_t* made) {
+  makeNoiseAt(noise, made);
+}
+
 ZV_DITHER_AVX512 void addNoiseAvx512(Dither::Noise& noise, double scale, double* samples,
                                      long count) {
   addNoise(noise, scale, samples, count);
 }
 
-Dither::AddNoise* widestAddNoise() {
-  if (platformProcessorHas(ProcessorFeature::kAvx512F)) return addNoiseAvx512;
-  return platformProcessorHas(ProcessorFeature::kAvx2) ? addNoiseAvx2 : addNoiseBaseline;
+// The loops of the widest set the processor runs.
+NoiseLoops widestLoops() {
+  if (platformProcessorHas(ProcessorFeature::kAvx512F)) return {makeNoiseAvx512, addNoiseAvx512};
+  if (platformProcessorHas(ProcessorFeature::kAvx2)) return {makeNoiseAvx2, addNoiseAvx2};
+  return {makeNoiseBaseline, addNoiseBaseline};
 }
 #else
-Dither::AddNoise* widestAddNoise() { return addNoiseBaseline; }
+NoiseLoops widestLoops() { return {makeNoiseBaseline, addNoiseBaseline}; }
 #endif
 
 }  // namespace
 
 // A fixed seed: the same input gives the same output, run after run.
-Dither::Dither(double step) : scale_(step / kHalfRange), add_noise_(widestAddNoise()) {
+Dither::Dither(double step) : scale_(step / kHalfRange) {
+  const NoiseLoops loops = widestLoops();
+  make_noise_ = loops.make;
+  add_noise_ = loops.add;
   std::uint32_t seed = 0x9E3779B9u;
   for (std::uint32_t& lane : noise_.lanes) {
     seed = advance(seed + 0x6D2B79F5u);
@@ -116,5 +141,24 @@ Dither::Dither(double step) : scale_(step / kHalfRange), add_noise_(widestAddNoi
 }
 
 void Dither::apply(double* samples, long count) { add_noise_(noise_, scale_, samples, count); }
+
+void Dither::draw(std::int32_t* values, long count) {
+  for (long at = 0; at < count;) {
+    // Whole chunks are made where they are wanted.
+    if (noise_.used == kChunk && count - at >= kChunk) {
+      make_noise_(noise_, values + at);
+      at += kChunk;
+      continue;
+    }
+    if (noise_.used == kChunk) {
+      make_noise_(noise_, noise_.made);
+      noise_.used = 0;
+    }
+    const long n = std::min<long>(kChunk - noise_.used, count - at);
+    std::copy_n(noise_.made + noise_.used, n, values + at);
+    noise_.used += static_cast<int>(n);
+    at += n;
+  }
+}
 
 }  // namespace zvconvert

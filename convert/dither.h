@@ -16,6 +16,10 @@ class Dither {
   // The noise runs on from one call to the next, so that how the samples
   // are split into calls does not change it.
   void apply(double* samples, long count);
+  // The next count values of that noise, for a caller that adds them
+  // itself, each times scale(): the same values apply would have added.
+  void draw(std::int32_t* values, long count);
+  double scale() const { return scale_; }
 
   // Independent generators side by side, so that making the noise
   // vectorises: a single one would chain every value to the one before.
@@ -28,12 +32,15 @@ class Dither {
     std::int32_t made[kChunk];
     int used = kChunk;
   };
-  // The noise loop, built for the widest instruction set the processor runs.
+  // The noise loops, built for the widest instruction set the processor
+  // runs: the next chunk of noise at made, and adding noise to samples.
+  using MakeNoise = void(Noise& noise, std::int32_t* made);
   using AddNoise = void(Noise& noise, double scale, double* samples, long count);
 
  private:
   Noise noise_;
   double scale_;
+  MakeNoise* make_noise_;
   AddNoise* add_noise_;
 };
 

@@ -70,6 +70,14 @@ bool Stage::configure(const Format& in, const Format& out, int block_frames, boo
   return true;
 }
 
+bool Stage::onlyDithers() const {
+  return active_ && dither_ != nullptr && !resampling_ && before_ == nullptr && after_ == nullptr;
+}
+
+void Stage::drawNoise(std::int32_t* values, long count) { dither_->draw(values, count); }
+
+double Stage::noiseScale() const { return dither_->scale(); }
+
 void Stage::reserve(std::size_t frames) {
   if (frames <= block_frames_) return;
   block_frames_ = frames;

@@ -159,6 +159,15 @@ int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length
 int zvReadPluginSamples(zvPlugin* plugin, void* data, int length, int* samp_bit);
 int zvWritePluginSamplesWeighted(zvPlugin* plugin, const void* data, int length,
                                  int source_samp_bit, double weight);
+/* zvWritePluginSamplesWeighted with dither on the way: to each sample,
+   widened as zvReadPluginDouble widens it, noise[i] * noise_scale is
+   added before the weight, as a conversion stage that only dithers adds
+   its noise to those doubles. The writer gets what writing the dithered
+   doubles with zvWritePluginDoubleWeighted gives, without a block of
+   doubles; noise holds length values. */
+int zvWritePluginSamplesDithered(zvPlugin* plugin, const void* data, int length,
+                                 int source_samp_bit, double weight, const int32_t* noise,
+                                 double noise_scale);
 /* Samples that writes through an output or read-write plugin changed by
    limiting them to an integer format's range (rounding beyond it), since
    it was opened or last asked; then counting starts anew. Stores at peak

@@ -116,6 +116,25 @@ ZV_KERNEL bool toIntegers(const Source* source, int count, Sample* output, doubl
   return reachesLimits(output, count, low_sample, high_sample);
 }
 
+// toIntegers of each sample widened as a read widens it, times widen,
+// with its noise added as the conversion stage adds dither: one pass, with
+// no block of doubles in between.
+template <bool kFloorInstruction, typename Source, typename Sample>
+ZV_KERNEL bool toIntegersWithNoise(const Source* source, int count, double widen,
+                                   const int32_t* noise, double noise_scale, Sample* output,
+                                   double weight, double low, double high) {
+  const auto low_sample = static_cast<Sample>(low);
+  const auto high_sample = static_cast<Sample>(high);
+  low = opaque(low);
+  high = opaque(high);
+  for (int i = 0; i < count; ++i) {
+    const double v = (source[i] * widen + noise[i] * noise_scale) * weight;
+    output[i] = static_cast<Sample>(
+        static_cast<int32_t>(roundHalfUp<kFloorInstruction>(clip(v, low, high))));
+  }
+  return reachesLimits(output, count, low_sample, high_sample);
+}
+
 template <typename Source>
 ZV_KERNEL void toFloats(const Source* source, int count, float* output, double weight) {
   for (int i = 0; i < count; ++i) output[i] = static_cast<float>(source[i] * weight);
@@ -124,6 +143,15 @@ ZV_KERNEL void toFloats(const Source* source, int count, float* output, double w
 template <typename Source>
 ZV_KERNEL void toDoubles(const Source* source, int count, double* output, double weight) {
   for (int i = 0; i < count; ++i) output[i] = source[i] * weight;
+}
+
+// Each sample widened as a read widens it, times widen (1.0 for doubles,
+// which a read keeps as they are), with its noise added as the conversion
+// stage adds dither: a product, then a sum, each rounded.
+template <typename Source>
+ZV_KERNEL void widenWithNoise(const Source* source, int count, double widen,
+                              const int32_t* noise, double noise_scale, double* output) {
+  for (int i = 0; i < count; ++i) output[i] = source[i] * widen + noise[i] * noise_scale;
 }
 
 // --- Samples to doubles ---
@@ -346,9 +374,7 @@ bool floatsConvert(double weight, int count, Int16Kernel by_doubles, Int16Kernel
 #if ZV_CONVERT_X86
 ZV_DEFINE_SIXTEEN_BITS(Avx2, ZV_TARGET_AVX2, avx2SixteenByDoubles, avx2SixteenByFloats)
 ZV_DEFINE_SIXTEEN_BITS(Avx512, ZV_TARGET_AVX512, avx512SixteenByDoubles, avx512SixteenByFloats)
-#endif
-
-// --- The sets ---
+#endif// --- The sets ---
 
 // One instruction set's conversions from one reader format.
 template <typename Source>
@@ -357,6 +383,11 @@ struct FromSource {
   bool (*to_int32)(const Source*, int, int32_t*, double, double, double);
   void (*to_floats)(const Source*, int, float*, double);
   void (*to_doubles)(const Source*, int, double*, double);
+  void (*with_noise)(const Source*, int, double, const int32_t*, double, double*);
+  bool (*to_int16_with_noise)(const Source*, int, double, const int32_t*, double, int16_t*,
+                              double, double, double);
+  bool (*to_int32_with_noise)(const Source*, int, double, const int32_t*, double, int32_t*,
+                              double, double, double);
 };
 
 // One instruction set's conversions.
@@ -384,16 +415,32 @@ struct Converters {
                              double weight) {                                            \
     toDoubles(source, count, output, weight);                                            \
   }                                                                                      \
+  template <typename Source>                                                             \
+  target void set##WithNoise(const Source* source, int count, double widen,              \
+                             const int32_t* noise, double noise_scale, double* output) { \
+    widenWithNoise(source, count, widen, noise, noise_scale, output);                    \
+  }                                                                                      \
+  template <typename Source, typename Sample>                                            \
+  target bool set##ToIntegersWithNoise(const Source* source, int count, double widen,    \
+                                       const int32_t* noise, double noise_scale,         \
+                                       Sample* output, double weight, double low,        \
+                                       double high) {                                    \
+    return toIntegersWithNoise<floor_instruction>(source, count, widen, noise,            \
+                                                  noise_scale, output, weight, low, high); \
+  }                                                                                      \
   template <typename Sample>                                                             \
   target void set##Widen(double* data, int count, double weight) {                       \
     widenChunks<Sample>(data, count, weight);                                            \
   }                                                                                      \
   template <typename Source>                                                             \
-  constexpr FromSource<Source> set##From{set##ToIntegers<Source, int16_t>,               \
-                                         set##ToIntegers<Source, int32_t>,               \
-                                         set##ToFloats<Source>, set##ToDoubles<Source>}; \
-  constexpr FromSource<int16_t> set##From16{sixteen_bits, set##ToIntegers<int16_t, int32_t>,  \
-                                           set##ToFloats<int16_t>, set##ToDoubles<int16_t>}; \
+  constexpr FromSource<Source> set##From{                                                \
+      set##ToIntegers<Source, int16_t>, set##ToIntegers<Source, int32_t>,                \
+      set##ToFloats<Source>, set##ToDoubles<Source>, set##WithNoise<Source>,             \
+      set##ToIntegersWithNoise<Source, int16_t>, set##ToIntegersWithNoise<Source, int32_t>}; \
+  constexpr FromSource<int16_t> set##From16{                                             \
+      sixteen_bits, set##ToIntegers<int16_t, int32_t>, set##ToFloats<int16_t>,           \
+      set##ToDoubles<int16_t>, set##WithNoise<int16_t>,                                  \
+      set##ToIntegersWithNoise<int16_t, int16_t>, set##ToIntegersWithNoise<int16_t, int32_t>}; \
   constexpr Converters k##set{set##From<double>, set##From16, set##From<int32_t>,          \
                               set##Widen<int16_t>, set##Widen<int32_t>};
 
@@ -607,6 +654,90 @@ int convertSamples(const void* source, int source_samp_bit, int count, void* out
     case ZV_SAMPLE_DOUBLE:
       convertFrom(convert.from_doubles, static_cast<const double*>(source), count, output,
                   samp_bit, weight, clips);
+      break;
+  }
+  return count;
+}
+
+namespace {
+
+// Integers of samp_bit from samples with their noise, in one pass a chunk
+// at a time; a chunk that may hold clipped samples is made again as the
+// doubles the clipped samples are counted from.
+template <typename Source, typename Sample>
+void toIntegersWithNoise(const FromSource<Source>& convert,
+                         bool (*kernel)(const Source*, int, double, const int32_t*, double,
+                                        Sample*, double, double, double),
+                         const Source* source, int count, double widen, const int32_t* noise,
+                         double noise_scale, Sample* output, double weight, int samp_bit,
+                         ClipCount& clips) {
+  constexpr int kChunk = 256;
+  const double factor = integerScale(samp_bit);
+  const double low = -factor;
+  const double high = factor - 1.0;
+  double doubles[kChunk];
+  for (int begin = 0; begin < count; begin += kChunk) {
+    const int n = count - begin < kChunk ? count - begin : kChunk;
+    if (ZV_LIKELY(!kernel(source + begin, n, widen, noise + begin, noise_scale, output + begin,
+                          weight, low, high))) {
+      continue;
+    }
+    convert.with_noise(source + begin, n, widen, noise + begin, noise_scale, doubles);
+    countClips(doubles, n, weight, low, high, factor, clips);
+  }
+}
+
+// The writer's format of samp_bit from samples with their noise: integers
+// in one pass, floating point through chunks of doubles small enough to
+// stay in the first-level cache.
+template <typename Source>
+void convertWithNoise(const FromSource<Source>& convert, const Source* source, int count,
+                      double widen, const int32_t* noise, double noise_scale, void* output,
+                      int samp_bit, double weight, ClipCount& clips) {
+  switch (zvWriterSampleData(samp_bit, ZV_PLUGIN_FLOAT_DATA)) {
+    case ZV_SAMPLE_INT16:
+      toIntegersWithNoise(convert, convert.to_int16_with_noise, source, count, widen, noise,
+                          noise_scale, static_cast<int16_t*>(output), weight, samp_bit, clips);
+      return;
+    case ZV_SAMPLE_INT32:
+      toIntegersWithNoise(convert, convert.to_int32_with_noise, source, count, widen, noise,
+                          noise_scale, static_cast<int32_t*>(output), weight, samp_bit, clips);
+      return;
+    case ZV_SAMPLE_FLOAT:
+    case ZV_SAMPLE_DOUBLE: break;
+  }
+  constexpr int kChunk = 256;
+  double chunk[kChunk];
+  const int output_bytes = zvSampleDataBytes(zvWriterSampleData(samp_bit, ZV_PLUGIN_FLOAT_DATA));
+  for (int begin = 0; begin < count; begin += kChunk) {
+    const int n = count - begin < kChunk ? count - begin : kChunk;
+    convert.with_noise(source + begin, n, widen, noise + begin, noise_scale, chunk);
+    convertDoubles(chunk, n, static_cast<unsigned char*>(output) + begin * output_bytes,
+                   samp_bit, weight, clips);
+  }
+}
+
+}  // namespace
+
+int convertSamplesDithered(const void* source, int source_samp_bit, int count,
+                           const int32_t* noise, double noise_scale, void* output, int samp_bit,
+                           double weight, ClipCount& clips) {
+  if (source == nullptr || noise == nullptr || output == nullptr || count <= 0) return 0;
+  const Converters& convert = converters();
+  const double widen = 1.0 / normalizeFactor(source_samp_bit);
+  switch (zvReaderSampleData(source_samp_bit)) {
+    case ZV_SAMPLE_INT16:
+      convertWithNoise(convert.from_int16, static_cast<const int16_t*>(source), count, widen,
+                       noise, noise_scale, output, samp_bit, weight, clips);
+      break;
+    case ZV_SAMPLE_INT32:
+      convertWithNoise(convert.from_int32, static_cast<const int32_t*>(source), count, widen,
+                       noise, noise_scale, output, samp_bit, weight, clips);
+      break;
+    case ZV_SAMPLE_FLOAT:
+    case ZV_SAMPLE_DOUBLE:
+      convertWithNoise(convert.from_doubles, static_cast<const double*>(source), count, 1.0,
+                       noise, noise_scale, output, samp_bit, weight, clips);
       break;
   }
   return count;

@@ -35,3 +35,10 @@ int convertDoubles(const double* source, int count, void* output, int samp_bit, 
 // the results are those of reading as doubles and writing them.
 int convertSamples(const void* source, int source_samp_bit, int count, void* output,
                    int samp_bit, double weight, ClipCount& clips);
+// convertSamples with noise[i] * noise_scale added to each widened sample
+// before the weight: the results of widening, adding the noise to the
+// doubles and converting those with convertDoubles. A chunk at a time
+// through doubles that stay in the cache.
+int convertSamplesDithered(const void* source, int source_samp_bit, int count,
+                           const int32_t* noise, double noise_scale, void* output, int samp_bit,
+                           double weight, ClipCount& clips);

@@ -283,6 +283,23 @@ int zvWritePluginSamplesWeighted(zvPlugin* plugin, const void* data, int length,
       });
 }
 
+int zvWritePluginSamplesDithered(zvPlugin* plugin, const void* data, int length,
+                                 int source_samp_bit, double weight, const int32_t* noise,
+                                 double noise_scale) {
+  if (plugin != nullptr && length > 0 && (data == nullptr || noise == nullptr)) return -1;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  const int source_bytes = zvSampleDataBytes(zvReaderSampleData(source_samp_bit));
+  return writeWeighted(
+      plugin, length, weight,
+      [=](int offset, int n, void* buffer, const WriteFormat& format,
+          ClipCount& clips) -> const void* {
+        convertSamplesDithered(bytes + static_cast<std::size_t>(offset) * source_bytes,
+                               source_samp_bit, n, noise + offset, noise_scale, buffer,
+                               format.samp_bit, format.scaled_weight, clips);
+        return buffer;
+      });
+}
+
 void keepOpenFile(zvPlugin* plugin) {
   plugin->io_kinds = 0;
   int samp_bit = 0;

@@ -352,6 +352,7 @@ class Player {
   int checkWritten(int written, int count);
   int writeBlock(const double* data, int count, double weight);
   int writeSamples(const FrameReader& reader, int count);
+  int writeDithered(const FrameReader& reader, int count);
 
   int argc_;
   char** argv_;
@@ -370,6 +371,10 @@ class Player {
   // Between the input's format and the output's, when they differ.
   zvconvert::Stage stage_;
   bool converting_ = false;
+  // The stage only dithers: the writer adds the noise as it converts the
+  // samples as read, and no block of doubles is made.
+  bool dithering_ = false;
+  std::vector<int32_t> noise_;
 };
 
 // A name that says raw samples, or a raw reader's option on the command
@@ -534,10 +539,22 @@ int Player::writeSamples(const FrameReader& reader, int count) {
       count);
 }
 
+// The same with the stage's dither noise added to each sample where the
+// writer converts it: what dithering its doubles and writing those gives.
+int Player::writeDithered(const FrameReader& reader, int count) {
+  noise_.resize(static_cast<std::size_t>(count));
+  stage_.drawNoise(noise_.data(), count);
+  return checkWritten(zvWritePluginSamplesDithered(output_, block_, count, reader.sampBit(),
+                                                   settings.gain, noise_.data(),
+                                                   stage_.noiseScale()),
+                      count);
+}
+
 // Sets the stage up for this input when its format is not the output's;
 // false, said so, when there is no conversion between them.
 bool Player::prepareConversion(const char* name, int block_count) {
   converting_ = false;
+  dithering_ = false;
   if (carried_ == output_format_) return true;
   std::string why;
   if (!stage_.configure(carried_, output_format_, block_count / carried_.num_channel, dithers(),
@@ -546,6 +563,7 @@ bool Player::prepareConversion(const char* name, int block_count) {
     return false;
   }
   converting_ = stage_.active();
+  dithering_ = converting_ && stage_.onlyDithers();
   return true;
 }
 
@@ -561,6 +579,7 @@ int64_t Player::inputFrames(int64_t output_frames) const {
 // they were read. The sum of what was written.
 int Player::emit(const FrameReader& reader, int count) {
   if (!converting_) return writeSamples(reader, count);
+  if (dithering_) return writeDithered(reader, count);
   stage_.feed({block_, static_cast<std::size_t>(count)});
   return drainConversion();
 }
@@ -599,7 +618,7 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
                              int num_channel, double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");  // fixed text
   forgetShownTime();
-  FrameReader reader(input, block_, block_count, num_channel, converting_);
+  FrameReader reader(input, block_, block_count, num_channel, converting_ && !dithering_);
   int64_t total = 0;
   for (;;) {
     if (!settings.quiet) {

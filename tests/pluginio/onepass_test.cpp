@@ -179,6 +179,46 @@ TEST_P(OnePassTest, GivesWhatReadingAndWritingDoublesGives) {
   }
 }
 
+// With dither: noise added to each widened sample before the weight gives
+// what adding it to the doubles and writing those gives, for every reader
+// width, writer width and gain, clipped samples included.
+TEST_P(OnePassTest, DitheredGivesWhatDitheringTheDoublesGives) {
+  constexpr int kChannels = 3;
+  constexpr int kSamples = 3 * 1500;
+  std::mt19937 random(7);
+  for (int reader_bits : kReaderBits) {
+    const std::vector<unsigned char> delivered = readerSamples(reader_bits, kSamples);
+    int read_bits = 0;
+    const std::vector<double> doubles = readBlock(reader_bits, delivered, true, read_bits);
+    const std::vector<double> raw = readBlock(reader_bits, delivered, false, read_bits);
+    const int count = static_cast<int>(doubles.size()) / kChannels * kChannels;
+    std::vector<int32_t> noise(static_cast<std::size_t>(count));
+    for (int32_t& n : noise) n = static_cast<int32_t>(random() % 131071) - 65535;
+    for (const WriterFormat& writer : kWriters) {
+      for (double gain : {1.0, 0.5, -2.0, 0.7071067811865476}) {
+        SCOPED_TRACE(std::to_string(reader_bits) + " bits into " +
+                     std::to_string(writer.samp_bit) + (writer.flags != 0 ? " float" : "") +
+                     " bits at gain " + ::testing::PrintToString(gain));
+        const double scale = std::ldexp(1.0, -15) / 65536.0 / std::fabs(gain);
+        std::vector<double> dithered = doubles;
+        for (int i = 0; i < count; ++i) dithered[i] += noise[i] * scale;
+        const Written expected = writeWith(writer, kChannels, [&](zvPlugin* output) {
+          return zvWritePluginDoubleWeighted(output, dithered.data(), count, gain);
+        });
+        const Written actual = writeWith(writer, kChannels, [&](zvPlugin* output) {
+          return zvWritePluginSamplesDithered(output, raw.data(), count, read_bits, gain,
+                                              noise.data(), scale);
+        });
+        ASSERT_EQ(actual.result, expected.result);
+        ASSERT_EQ(actual.blocks, expected.blocks);
+        ASSERT_TRUE(actual.bytes == expected.bytes);
+        EXPECT_EQ(actual.clipped, expected.clipped);
+        EXPECT_EQ(actual.peak, expected.peak);
+      }
+    }
+  }
+}
+
 // 16-bit samples into 16 bits: every sample there is, at weights whose
 // float products match the doubles' (halving, a quarter, 0.8, -1), whose
 // do not (1/sqrt(2), a third) and that clip, in blocks before and after
