@@ -1,8 +1,17 @@
 #include "plugins/common/packed24.h"
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(__GNUC__) && defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
 #include <immintrin.h>
+// The C library's record of the processor's features, read without CPUID.
+// Its header names its results _Bool, which GCC takes in C++ and clang
+// does not.
+#if defined(__clang__)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace zvplug {
