@@ -325,7 +325,9 @@ ssize_t readBuffered(WavFile& file, unsigned char* bytes, std::size_t size, off_
       done += n;
       continue;
     }
-    if (left >= file.buffer.size()) {
+    // Half a buffer or more goes straight to the caller: copying it would
+    // cost more than the system call a buffer saves.
+    if (left >= file.buffer.size() / 2) {
       const ssize_t got = readFully(file.fd, bytes + done, left, want);
       return got < 0 ? -1 : static_cast<ssize_t>(done) + got;
     }
