@@ -266,16 +266,34 @@ int zvWritePluginDoubleWeighted(zvPlugin* plugin, const double* data, int length
                        });
 }
 
+namespace {
+
+// The weighted write of samples in a reader's data format: convert(block,
+// offset, n, buffer, format, clips) makes each block, from the samples at
+// block, which are the caller's from offset on.
+template <typename Convert>
+int writeSamplesWeighted(zvPlugin* plugin, const void* data, int length, int source_samp_bit,
+                         double weight, Convert convert) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  const int source_bytes = zvSampleDataBytes(zvReaderSampleData(source_samp_bit));
+  return writeWeighted(plugin, length, weight,
+                       [=](int offset, int n, void* buffer, const WriteFormat& format,
+                           ClipCount& clips) -> const void* {
+                         const unsigned char* block =
+                             bytes + static_cast<std::size_t>(offset) * source_bytes;
+                         return convert(block, offset, n, buffer, format, clips);
+                       });
+}
+
+}  // namespace
+
 int zvWritePluginSamplesWeighted(zvPlugin* plugin, const void* data, int length,
                                  int source_samp_bit, double weight) {
   if (plugin != nullptr && length > 0 && data == nullptr) return -1;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  const int source_bytes = zvSampleDataBytes(zvReaderSampleData(source_samp_bit));
-  return writeWeighted(
-      plugin, length, weight,
-      [=](int offset, int n, void* buffer, const WriteFormat& format,
+  return writeSamplesWeighted(
+      plugin, data, length, source_samp_bit, weight,
+      [=](const unsigned char* block, int, int n, void* buffer, const WriteFormat& format,
           ClipCount& clips) -> const void* {
-        const unsigned char* block = bytes + static_cast<std::size_t>(offset) * source_bytes;
         if (passesThrough(source_samp_bit, format.samp_bit, format.weight)) return block;
         convertSamples(block, source_samp_bit, n, buffer, format.samp_bit, format.scaled_weight,
                        clips);
@@ -287,14 +305,11 @@ int zvWritePluginSamplesDithered(zvPlugin* plugin, const void* data, int length,
                                  int source_samp_bit, double weight, const int32_t* noise,
                                  double noise_scale) {
   if (plugin != nullptr && length > 0 && (data == nullptr || noise == nullptr)) return -1;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  const int source_bytes = zvSampleDataBytes(zvReaderSampleData(source_samp_bit));
-  return writeWeighted(
-      plugin, length, weight,
-      [=](int offset, int n, void* buffer, const WriteFormat& format,
+  return writeSamplesWeighted(
+      plugin, data, length, source_samp_bit, weight,
+      [=](const unsigned char* block, int offset, int n, void* buffer, const WriteFormat& format,
           ClipCount& clips) -> const void* {
-        convertSamplesDithered(bytes + static_cast<std::size_t>(offset) * source_bytes,
-                               source_samp_bit, n, noise + offset, noise_scale, buffer,
+        convertSamplesDithered(block, source_samp_bit, n, noise + offset, noise_scale, buffer,
                                format.samp_bit, format.scaled_weight, clips);
         return buffer;
       });
