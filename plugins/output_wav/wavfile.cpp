@@ -126,7 +126,7 @@ std::int64_t storeAll(WavFile& file, const Source* data, std::int64_t count, Sto
                           });
 }
 
-// The host hands 8 bits in a larger container, at their own scale; a value
+// The host hands 8 bits in a larger container, at its own scale; a value
 // past the width is clipped to it, as pack24 clips 24 bits.
 template <int Bits, typename Source>
 std::uint64_t clippedTo(Source value) {

@@ -47,21 +47,42 @@ std::vector<double> tone(int frames, int channels, double rate, double frequency
 TEST(StageTest, WorksOnlyWhenSamplesMustChange) {
   const struct {
     Format in, out;
-    bool dither, active;
+    bool dither, active, only_dithers;
   } cases[] = {
-      {{16, 2, 44100}, {24, 2, 44100}, true, false},   // wider: the writer alone
-      {{24, 2, 44100}, {33, 2, 44100}, true, false},   // float: never dithered
-      {{24, 2, 44100}, {16, 2, 44100}, false, false},  // narrower, undithered
-      {{24, 2, 44100}, {16, 2, 44100}, true, true},
-      {{16, 2, 44100}, {16, 1, 44100}, true, true},
-      {{16, 1, 44100}, {16, 2, 44100}, true, true},
-      {{16, 2, 44100}, {16, 2, 48000}, true, true},
+      {{16, 2, 44100}, {24, 2, 44100}, true, false, false},   // wider: the writer alone
+      {{24, 2, 44100}, {33, 2, 44100}, true, false, false},   // float: never dithered
+      {{24, 2, 44100}, {16, 2, 44100}, false, false, false},  // narrower, undithered
+      {{24, 2, 44100}, {16, 2, 44100}, true, true, true},
+      {{16, 2, 44100}, {16, 1, 44100}, true, true, false},
+      {{24, 1, 44100}, {16, 2, 44100}, true, true, false},
+      {{24, 2, 44100}, {16, 2, 48000}, true, true, false},
   };
   for (const auto& c : cases) {
     Stage stage;
     std::string why;
     ASSERT_TRUE(stage.configure(c.in, c.out, 512, c.dither, 1.0, &why)) << why;
     EXPECT_EQ(stage.active(), c.active) << c.in.samp_bit << " -> " << c.out.samp_bit;
+    EXPECT_EQ(stage.onlyDithers(), c.only_dithers) << c.in.samp_bit << " -> " << c.out.samp_bit;
+  }
+}
+
+// A caller that adds the noise itself gets the values, and with the scale
+// the amounts, that feeding the samples adds, block after block.
+TEST(StageTest, DrawnNoiseIsWhatFeedingAdds) {
+  const Format in{24, 2, 44100}, out{16, 2, 44100};
+  std::string why;
+  Stage fed, drawn;
+  ASSERT_TRUE(fed.configure(in, out, 700, true, 0.5, &why)) << why;
+  ASSERT_TRUE(drawn.configure(in, out, 700, true, 0.5, &why)) << why;
+  for (int block = 0; block < 3; ++block) {
+    std::vector<double> zeros(1400, 0.0);
+    fed.feed({zeros.data(), zeros.size()});
+    const std::span<const double> added = fed.next();
+    std::vector<std::int32_t> noise(1400);
+    drawn.drawNoise(noise.data(), static_cast<long>(noise.size()));
+    ASSERT_EQ(added.size(), noise.size());
+    for (std::size_t i = 0; i < noise.size(); ++i)
+      ASSERT_EQ(added[i], noise[i] * drawn.noiseScale()) << "block " << block << ", sample " << i;
   }
 }
 
