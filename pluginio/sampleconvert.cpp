@@ -216,14 +216,9 @@ ZV_KERNEL void sixteenBitTail(const int16_t* source, int begin, int count, int16
 }
 
 #if ZV_CONVERT_X86
-// Keeps the compiler from fusing a product and the sum after it into one
-// rounding.
-#define ZV_UNFUSED(product) asm("" : "+x"(product))
-
 // Four 32-bit samples times w, rounded half up.
 ZV_TARGET_AVX2 ZV_KERNEL __m128i avx2RoundFour(__m128i four, __m256d w) {
-  __m256d v = _mm256_mul_pd(_mm256_cvtepi32_pd(four), w);
-  ZV_UNFUSED(v);
+  const __m256d v = _mm256_mul_pd(_mm256_cvtepi32_pd(four), w);
   return _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(v, _mm256_set1_pd(0.5))));
 }
 
@@ -249,8 +244,7 @@ ZV_TARGET_AVX2 void avx2SixteenByFloats(const int16_t* source, int count, int16_
   for (; i + 8 <= count; i += 8) {
     const __m256i wide =
         _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
-    __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(wide), w);
-    ZV_UNFUSED(v);
+    const __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(wide), w);
     const __m256i rounded = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_add_ps(v, half)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(output + i),
                      _mm_packs_epi32(_mm256_castsi256_si128(rounded),
@@ -270,8 +264,7 @@ constexpr int kRoundDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
 
 // Eight 32-bit samples times w, rounded half up.
 ZV_TARGET_AVX512 ZV_KERNEL __m256i avx512RoundEight(__m256i eight, __m512d w) {
-  __m512d v = _mm512_mul_pd(_mm512_cvtepi32_pd(eight), w);
-  ZV_UNFUSED(v);
+  const __m512d v = _mm512_mul_pd(_mm512_cvtepi32_pd(eight), w);
   return _mm512_cvt_roundpd_epi32(_mm512_add_pd(v, _mm512_set1_pd(0.5)), kRoundDown);
 }
 
@@ -298,8 +291,7 @@ ZV_TARGET_AVX512 void avx512SixteenByFloats(const int16_t* source, int count, in
   for (; i + 16 <= count; i += 16) {
     const __m512i wide = _mm512_cvtepi16_epi32(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
-    __m512 v = _mm512_mul_ps(_mm512_cvtepi32_ps(wide), w);
-    ZV_UNFUSED(v);
+    const __m512 v = _mm512_mul_ps(_mm512_cvtepi32_ps(wide), w);
     const __m512i rounded = _mm512_cvt_roundps_epi32(_mm512_add_ps(v, half), kRoundDown);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + i), _mm512_cvtsepi32_epi16(rounded));
   }
