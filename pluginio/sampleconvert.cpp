@@ -8,6 +8,7 @@
 #include "pluginio/sampleconvert.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
@@ -133,6 +134,43 @@ ZV_KERNEL bool toIntegersWithNoise(const Source* source, int count, double widen
         static_cast<int32_t>(roundHalfUp<kFloorInstruction>(clip(v, low, high))));
   }
   return reachesLimits(output, count, low_sample, high_sample);
+}
+
+// The shifts of a dithered conversion whose every factor is a power of
+// two: each result is floor(s * 2^-source + n * 2^-noise + 1/2), as the
+// doubles compute it exactly.
+struct Shifts {
+  int source;
+  int noise;
+};
+
+// toIntegersWithNoise in 32-bit integers, which take twice the lanes of
+// doubles and no conversion. Sample and noise are each split into whole
+// steps and a remainder, so that nothing overflows whatever the values:
+// with shifts of 2 to 16, the whole steps add up below 2^30, and the
+// remainders, brought to the finer of the two scales, below 2^18 with the
+// half step. Limits are applied after rounding, which gives what clipping
+// before it gives, since they are integers.
+template <typename Source, typename Sample>
+ZV_KERNEL bool toIntegersByShifts(const Source* source, int count, const int32_t* noise,
+                                  Shifts shifts, Sample* output, int32_t low, int32_t high) {
+  const int finer = shifts.source > shifts.noise ? shifts.source : shifts.noise;
+  const int32_t source_part = (int32_t{1} << shifts.source) - 1;
+  const int32_t noise_part = (int32_t{1} << shifts.noise) - 1;
+  const int source_up = finer - shifts.source;
+  const int noise_up = finer - shifts.noise;
+  const int32_t half = int32_t{1} << (finer - 1);
+  for (int i = 0; i < count; ++i) {
+    const int32_t s = source[i];
+    const int32_t n = noise[i];
+    const int32_t whole = (s >> shifts.source) + (n >> shifts.noise);
+    const int32_t parts = ((s & source_part) << source_up) + ((n & noise_part) << noise_up) + half;
+    int32_t v = whole + (parts >> finer);
+    v = v < high ? v : high;
+    v = v > low ? v : low;
+    output[i] = static_cast<Sample>(v);
+  }
+  return reachesLimits(output, count, static_cast<Sample>(low), static_cast<Sample>(high));
 }
 
 template <typename Source>
@@ -382,11 +420,21 @@ struct FromSource {
                               double, double, double);
 };
 
+// One instruction set's dithered conversions in integers, from one
+// integer reader format.
+template <typename Source>
+struct ByShifts {
+  bool (*to_int16)(const Source*, int, const int32_t*, Shifts, int16_t*, int32_t, int32_t);
+  bool (*to_int32)(const Source*, int, const int32_t*, Shifts, int32_t*, int32_t, int32_t);
+};
+
 // One instruction set's conversions.
 struct Converters {
   FromSource<double> from_doubles;
   FromSource<int16_t> from_int16;
   FromSource<int32_t> from_int32;
+  ByShifts<int16_t> shifts_from_int16;
+  ByShifts<int32_t> shifts_from_int32;
   void (*widen16)(double*, int, double);
   void (*widen32)(double*, int, double);
 };
@@ -420,6 +468,11 @@ struct Converters {
     return toIntegersWithNoise<floor_instruction>(source, count, widen, noise,            \
                                                   noise_scale, output, weight, low, high); \
   }                                                                                      \
+  template <typename Source, typename Sample>                                            \
+  target bool set##ByShifts(const Source* source, int count, const int32_t* noise,       \
+                            Shifts shifts, Sample* output, int32_t low, int32_t high) {  \
+    return toIntegersByShifts(source, count, noise, shifts, output, low, high);          \
+  }                                                                                      \
   template <typename Sample>                                                             \
   target void set##Widen(double* data, int count, double weight) {                       \
     widenChunks<Sample>(data, count, weight);                                            \
@@ -433,8 +486,14 @@ struct Converters {
       sixteen_bits, set##ToIntegers<int16_t, int32_t>, set##ToFloats<int16_t>,           \
       set##ToDoubles<int16_t>, set##WithNoise<int16_t>,                                  \
       set##ToIntegersWithNoise<int16_t, int16_t>, set##ToIntegersWithNoise<int16_t, int32_t>}; \
-  constexpr Converters k##set{set##From<double>, set##From16, set##From<int32_t>,          \
-                              set##Widen<int16_t>, set##Widen<int32_t>};
+  constexpr Converters k##set{                                                           \
+      set##From<double>,                                                                 \
+      set##From16,                                                                       \
+      set##From<int32_t>,                                                                \
+      {set##ByShifts<int16_t, int16_t>, set##ByShifts<int16_t, int32_t>},                \
+      {set##ByShifts<int32_t, int16_t>, set##ByShifts<int32_t, int32_t>},                \
+      set##Widen<int16_t>,                                                               \
+      set##Widen<int32_t>};
 
 ZV_DEFINE_CONVERTERS(Baseline, , false, (BaselineToIntegers<int16_t, int16_t>))
 #if ZV_CONVERT_X86
@@ -653,27 +712,69 @@ int convertSamples(const void* source, int source_samp_bit, int count, void* out
 
 namespace {
 
-// Integers of samp_bit from samples with their noise, in one pass a chunk
-// at a time; a chunk that may hold clipped samples is made again as the
-// doubles the clipped samples are counted from.
+constexpr int kMantissaBits = 52;
+constexpr int kExponentBias = 1023;
+
+// Whether value is a positive power of two in the normal range: no
+// mantissa bits, a biased exponent that is neither 0 nor all ones, and no
+// sign bit (which would make the exponent field too large).
+bool isPowerOfTwo(double value) {
+  const auto bits = std::bit_cast<uint64_t>(value);
+  const uint64_t exponent = bits >> kMantissaBits;
+  return (bits & ((uint64_t{1} << kMantissaBits) - 1)) == 0 && exponent != 0 &&
+         exponent < 2 * kExponentBias + 1;
+}
+
+// k for a power of two 2^-k.
+int shiftOf(double power) {
+  return kExponentBias - static_cast<int>(std::bit_cast<uint64_t>(power) >> kMantissaBits);
+}
+
+// The shifts that give a dithered conversion in integers: for a weight, a
+// widening and a noise scale that are powers of two, which makes every
+// step of the doubles exact, and whose products come to shifts of 2 to 16.
+bool shiftsFor(double widen, double noise_scale, double weight, Shifts& shifts) {
+  const double source_step = widen * weight;
+  const double noise_step = noise_scale * weight;
+  if (!isPowerOfTwo(weight) || !isPowerOfTwo(source_step) || !isPowerOfTwo(noise_step))
+    return false;
+  shifts = {shiftOf(source_step), shiftOf(noise_step)};
+  const auto fits = [](int shift) { return shift >= 2 && shift <= 16; };
+  return fits(shifts.source) && fits(shifts.noise);
+}
+
 template <typename Source, typename Sample>
-void toIntegersWithNoise(const FromSource<Source>& convert,
-                         bool (*kernel)(const Source*, int, double, const int32_t*, double,
-                                        Sample*, double, double, double),
-                         const Source* source, int count, double widen, const int32_t* noise,
-                         double noise_scale, Sample* output, double weight, int samp_bit,
-                         ClipCount& clips) {
+using NoisyKernel = bool (*)(const Source*, int, double, const int32_t*, double, Sample*,
+                             double, double, double);
+template <typename Source, typename Sample>
+using ShiftKernel = bool (*)(const Source*, int, const int32_t*, Shifts, Sample*, int32_t,
+                             int32_t);
+
+// Integers of samp_bit from samples with their noise, in one pass a chunk
+// at a time, in integers where shifts give the same; a chunk that may hold
+// clipped samples is made again as the doubles the clipped samples are
+// counted from.
+template <typename Source, typename Sample>
+void toIntegersWithNoise(const FromSource<Source>& convert, NoisyKernel<Source, Sample> kernel,
+                         ShiftKernel<Source, Sample> shift_kernel, const Source* source,
+                         int count, double widen, const int32_t* noise, double noise_scale,
+                         Sample* output, double weight, int samp_bit, ClipCount& clips) {
   constexpr int kChunk = 256;
   const double factor = integerScale(samp_bit);
   const double low = -factor;
   const double high = factor - 1.0;
+  Shifts shifts{};
+  const bool by_shifts =
+      shift_kernel != nullptr && shiftsFor(widen, noise_scale, weight, shifts);
   double doubles[kChunk];
   for (int begin = 0; begin < count; begin += kChunk) {
     const int n = count - begin < kChunk ? count - begin : kChunk;
-    if (ZV_LIKELY(!kernel(source + begin, n, widen, noise + begin, noise_scale, output + begin,
-                          weight, low, high))) {
-      continue;
-    }
+    const bool reached =
+        by_shifts ? shift_kernel(source + begin, n, noise + begin, shifts, output + begin,
+                                 static_cast<int32_t>(low), static_cast<int32_t>(high))
+                  : kernel(source + begin, n, widen, noise + begin, noise_scale,
+                           output + begin, weight, low, high);
+    if (ZV_LIKELY(!reached)) continue;
     convert.with_noise(source + begin, n, widen, noise + begin, noise_scale, doubles);
     countClips(doubles, n, weight, low, high, factor, clips);
   }
@@ -683,17 +784,22 @@ void toIntegersWithNoise(const FromSource<Source>& convert,
 // in one pass, floating point through chunks of doubles small enough to
 // stay in the first-level cache.
 template <typename Source>
-void convertWithNoise(const FromSource<Source>& convert, const Source* source, int count,
-                      double widen, const int32_t* noise, double noise_scale, void* output,
-                      int samp_bit, double weight, ClipCount& clips) {
+void convertWithNoise(const FromSource<Source>& convert, const ByShifts<Source>* by_shifts,
+                      const Source* source, int count, double widen, const int32_t* noise,
+                      double noise_scale, void* output, int samp_bit, double weight,
+                      ClipCount& clips) {
   switch (zvWriterSampleData(samp_bit, ZV_PLUGIN_FLOAT_DATA)) {
     case ZV_SAMPLE_INT16:
-      toIntegersWithNoise(convert, convert.to_int16_with_noise, source, count, widen, noise,
-                          noise_scale, static_cast<int16_t*>(output), weight, samp_bit, clips);
+      toIntegersWithNoise(convert, convert.to_int16_with_noise,
+                          by_shifts != nullptr ? by_shifts->to_int16 : nullptr, source, count,
+                          widen, noise, noise_scale, static_cast<int16_t*>(output), weight,
+                          samp_bit, clips);
       return;
     case ZV_SAMPLE_INT32:
-      toIntegersWithNoise(convert, convert.to_int32_with_noise, source, count, widen, noise,
-                          noise_scale, static_cast<int32_t*>(output), weight, samp_bit, clips);
+      toIntegersWithNoise(convert, convert.to_int32_with_noise,
+                          by_shifts != nullptr ? by_shifts->to_int32 : nullptr, source, count,
+                          widen, noise, noise_scale, static_cast<int32_t*>(output), weight,
+                          samp_bit, clips);
       return;
     case ZV_SAMPLE_FLOAT:
     case ZV_SAMPLE_DOUBLE: break;
@@ -719,17 +825,19 @@ int convertSamplesDithered(const void* source, int source_samp_bit, int count,
   const double widen = 1.0 / normalizeFactor(source_samp_bit);
   switch (zvReaderSampleData(source_samp_bit)) {
     case ZV_SAMPLE_INT16:
-      convertWithNoise(convert.from_int16, static_cast<const int16_t*>(source), count, widen,
-                       noise, noise_scale, output, samp_bit, weight, clips);
+      convertWithNoise(convert.from_int16, &convert.shifts_from_int16,
+                       static_cast<const int16_t*>(source), count, widen, noise, noise_scale,
+                       output, samp_bit, weight, clips);
       break;
     case ZV_SAMPLE_INT32:
-      convertWithNoise(convert.from_int32, static_cast<const int32_t*>(source), count, widen,
-                       noise, noise_scale, output, samp_bit, weight, clips);
+      convertWithNoise(convert.from_int32, &convert.shifts_from_int32,
+                       static_cast<const int32_t*>(source), count, widen, noise, noise_scale,
+                       output, samp_bit, weight, clips);
       break;
     case ZV_SAMPLE_FLOAT:
     case ZV_SAMPLE_DOUBLE:
-      convertWithNoise(convert.from_doubles, static_cast<const double*>(source), count, 1.0,
-                       noise, noise_scale, output, samp_bit, weight, clips);
+      convertWithNoise<double>(convert.from_doubles, nullptr, static_cast<const double*>(source),
+                               count, 1.0, noise, noise_scale, output, samp_bit, weight, clips);
       break;
   }
   return count;

@@ -181,7 +181,10 @@ TEST_P(OnePassTest, GivesWhatReadingAndWritingDoublesGives) {
 
 // With dither: noise added to each widened sample before the weight gives
 // what adding it to the doubles and writing those gives, for every reader
-// width, writer width and gain, clipped samples included.
+// width, writer width and gain, clipped samples included. The noise is on
+// the scale of a 16-bit step and on the writer's own, and holds the
+// extremes of its type; gains that are powers of two, from one shift of 1
+// to one of 17, are done in integers, which must give the same.
 TEST_P(OnePassTest, DitheredGivesWhatDitheringTheDoublesGives) {
   constexpr int kChannels = 3;
   constexpr int kSamples = 3 * 1500;
@@ -194,26 +197,34 @@ TEST_P(OnePassTest, DitheredGivesWhatDitheringTheDoublesGives) {
     const int count = static_cast<int>(doubles.size()) / kChannels * kChannels;
     std::vector<int32_t> noise(static_cast<std::size_t>(count));
     for (int32_t& n : noise) n = static_cast<int32_t>(random() % 131071) - 65535;
+    const int32_t extremes[] = {INT32_MIN, INT32_MAX, -65535, 65535, 0};
+    for (int i = 0; i < 5; ++i) noise[static_cast<std::size_t>(count - 1 - 2 * i)] = extremes[i];
     for (const WriterFormat& writer : kWriters) {
-      for (double gain : {1.0, 0.5, -2.0, 0.7071067811865476}) {
-        SCOPED_TRACE(std::to_string(reader_bits) + " bits into " +
-                     std::to_string(writer.samp_bit) + (writer.flags != 0 ? " float" : "") +
-                     " bits at gain " + ::testing::PrintToString(gain));
-        const double scale = std::ldexp(1.0, -15) / 65536.0 / std::fabs(gain);
-        std::vector<double> dithered = doubles;
-        for (int i = 0; i < count; ++i) dithered[i] += noise[i] * scale;
-        const Written expected = writeWith(writer, kChannels, [&](zvPlugin* output) {
-          return zvWritePluginDoubleWeighted(output, dithered.data(), count, gain);
-        });
-        const Written actual = writeWith(writer, kChannels, [&](zvPlugin* output) {
-          return zvWritePluginSamplesDithered(output, raw.data(), count, read_bits, gain,
-                                              noise.data(), scale);
-        });
-        ASSERT_EQ(actual.result, expected.result);
-        ASSERT_EQ(actual.blocks, expected.blocks);
-        ASSERT_TRUE(actual.bytes == expected.bytes);
-        EXPECT_EQ(actual.clipped, expected.clipped);
-        EXPECT_EQ(actual.peak, expected.peak);
+      const double writer_scale = writer.samp_bit <= 32 && writer.flags == 0
+                                      ? zvGetDoubleNormalizeFactor(writer.samp_bit)
+                                      : 32768.0;
+      for (double full_scale : {32768.0, writer_scale}) {
+        for (double gain : {1.0, 0.5, -2.0, 0.7071067811865476, 4.0, 64.0, 128.0}) {
+          SCOPED_TRACE(std::to_string(reader_bits) + " bits into " +
+                       std::to_string(writer.samp_bit) + (writer.flags != 0 ? " float" : "") +
+                       " bits at gain " + ::testing::PrintToString(gain) + ", noise of " +
+                       ::testing::PrintToString(full_scale));
+          const double scale = 1.0 / full_scale / 65536.0 / std::fabs(gain);
+          std::vector<double> dithered = doubles;
+          for (int i = 0; i < count; ++i) dithered[i] += noise[i] * scale;
+          const Written expected = writeWith(writer, kChannels, [&](zvPlugin* output) {
+            return zvWritePluginDoubleWeighted(output, dithered.data(), count, gain);
+          });
+          const Written actual = writeWith(writer, kChannels, [&](zvPlugin* output) {
+            return zvWritePluginSamplesDithered(output, raw.data(), count, read_bits, gain,
+                                                noise.data(), scale);
+          });
+          ASSERT_EQ(actual.result, expected.result);
+          ASSERT_EQ(actual.blocks, expected.blocks);
+          ASSERT_TRUE(actual.bytes == expected.bytes);
+          EXPECT_EQ(actual.clipped, expected.clipped);
+          EXPECT_EQ(actual.peak, expected.peak);
+        }
       }
     }
   }
