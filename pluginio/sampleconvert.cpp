@@ -221,6 +221,24 @@ ZV_KERNEL void widenChunks(double* data, int count, double weight) {
   }
 }
 
+constexpr int kMantissaBits = 52;
+constexpr int kExponentBias = 1023;
+
+// Whether value is a positive power of two in the normal range: no
+// mantissa bits, a biased exponent that is neither 0 nor all ones, and no
+// sign bit (which would make the exponent field too large).
+bool isPowerOfTwo(double value) {
+  const auto bits = std::bit_cast<uint64_t>(value);
+  const uint64_t exponent = bits >> kMantissaBits;
+  return (bits & ((uint64_t{1} << kMantissaBits) - 1)) == 0 && exponent != 0 &&
+         exponent < 2 * kExponentBias + 1;
+}
+
+// k for a power of two 2^-k.
+int shiftOf(double power) {
+  return kExponentBias - static_cast<int>(std::bit_cast<uint64_t>(power) >> kMantissaBits);
+}
+
 // --- 16-bit samples to 16 bits ---
 
 // The commonest conversion, and the one a gain puts on every sample of a
@@ -234,9 +252,28 @@ ZV_KERNEL void widenChunks(double* data, int count, double weight) {
 //   so converting each of them both ways and comparing proves it for a
 //   weight; the float kernel, twice as wide, is then used.
 // Both need the products far from the 32-bit range: a finite weight below
-// 2^15 in magnitude, and the 16-bit limits.
+// 2^15 in magnitude, and the 16-bit limits. A weight that halves, once or
+// more, is a shift, in 16-bit lanes, and needs neither.
 bool sixteenBitRange(double weight, double low, double high) {
   return __builtin_fabs(weight) < 32768.0 && low == -32768.0 && high == 32767.0;
+}
+
+// k for a weight of 2^-k from 1 to 15, else 0.
+int halvings(double weight) {
+  if (!isPowerOfTwo(weight)) return 0;
+  const int shift = shiftOf(weight);
+  return shift >= 1 && shift <= 15 ? shift : 0;
+}
+
+// Each sample times 2^-shift, rounded half up: its whole steps, plus one
+// where the remainder is half a step or more, which is where the bit below
+// them is set. No result reaches a limit.
+ZV_KERNEL void sixteenByShift(const int16_t* source, int count, int16_t* output, int shift) {
+  const auto half = static_cast<int16_t>(1 << (shift - 1));
+  for (int i = 0; i < count; ++i) {
+    const int16_t s = source[i];
+    output[i] = static_cast<int16_t>((s >> shift) + ((s & half) != 0 ? 1 : 0));
+  }
 }
 
 // A kernel of one set: count samples times weight into output, rounded
@@ -393,6 +430,10 @@ bool floatsConvert(double weight, int count, Int16Kernel by_doubles, Int16Kernel
                                double weight, double low, double high) {                  \
     if (!sixteenBitRange(weight, low, high))                                               \
       return toIntegers<true>(source, count, output, weight, low, high);                   \
+    if (const int shift = halvings(weight)) {                                              \
+      sixteenByShift(source, count, output, shift);                                        \
+      return false;                                                                        \
+    }                                                                                      \
     if (floatsConvert(weight, count, by_doubles, by_floats)) {                             \
       by_floats(source, count, output, weight);                                            \
     } else {                                                                               \
@@ -404,7 +445,9 @@ bool floatsConvert(double weight, int count, Int16Kernel by_doubles, Int16Kernel
 #if ZV_CONVERT_X86
 ZV_DEFINE_SIXTEEN_BITS(Avx2, ZV_TARGET_AVX2, avx2SixteenByDoubles, avx2SixteenByFloats)
 ZV_DEFINE_SIXTEEN_BITS(Avx512, ZV_TARGET_AVX512, avx512SixteenByDoubles, avx512SixteenByFloats)
-#endif// --- The sets ---
+#endif
+
+// --- The sets ---
 
 // One instruction set's conversions from one reader format.
 template <typename Source>
@@ -711,24 +754,6 @@ int convertSamples(const void* source, int source_samp_bit, int count, void* out
 }
 
 namespace {
-
-constexpr int kMantissaBits = 52;
-constexpr int kExponentBias = 1023;
-
-// Whether value is a positive power of two in the normal range: no
-// mantissa bits, a biased exponent that is neither 0 nor all ones, and no
-// sign bit (which would make the exponent field too large).
-bool isPowerOfTwo(double value) {
-  const auto bits = std::bit_cast<uint64_t>(value);
-  const uint64_t exponent = bits >> kMantissaBits;
-  return (bits & ((uint64_t{1} << kMantissaBits) - 1)) == 0 && exponent != 0 &&
-         exponent < 2 * kExponentBias + 1;
-}
-
-// k for a power of two 2^-k.
-int shiftOf(double power) {
-  return kExponentBias - static_cast<int>(std::bit_cast<uint64_t>(power) >> kMantissaBits);
-}
 
 // The shifts that give a dithered conversion in integers: for a weight, a
 // widening and a noise scale that are powers of two, which makes every

@@ -230,18 +230,19 @@ TEST_P(OnePassTest, DitheredGivesWhatDitheringTheDoublesGives) {
   }
 }
 
-// 16-bit samples into 16 bits: every sample there is, at weights whose
-// float products match the doubles' (halving, a quarter, 0.8, -1), whose
-// do not (1/sqrt(2), a third) and that clip, in blocks before and after
-// the float kernel is proven for the weight and taken.
+// 16-bit samples into 16 bits: every sample there is, at weights that are
+// shifts (halving down to 2^-15, and 2^-16, which is not), whose float
+// products match the doubles' (0.8, -1), whose do not (1/sqrt(2), a
+// third) and that clip, in blocks before and after the float kernel is
+// proven for the weight and taken.
 TEST_P(OnePassTest, SixteenBitsGiveWhatDoublesGiveForEverySample) {
   std::vector<int16_t> source;
   for (int v = INT16_MIN; v <= INT16_MAX; ++v) source.push_back(static_cast<int16_t>(v));
   std::vector<double> widened(source.begin(), source.end());
   for (double& v : widened) v /= 32768.0;
   const int count = static_cast<int>(source.size());
-  for (double gain : {0.5, 0.25, 0.8, -1.0, 0.7071067811865476, 1.0 / 3.0, 1.5, -3.0, 1e-3,
-                      20000.0, 40000.0}) {
+  for (double gain : {0.5, 0.25, 0x1p-15, 0x1p-16, 0.8, -1.0, 0.7071067811865476, 1.0 / 3.0,
+                      1.5, -3.0, 1e-3, 20000.0, 40000.0}) {
     SCOPED_TRACE("gain " + ::testing::PrintToString(gain));
     std::vector<int16_t> expected(source.size());
     ClipCount expected_clips;
