@@ -39,8 +39,9 @@ std::string rateRefusal(double from, double to);
 // cannot be loaded. Loads it on the first call that needs it.
 bool resamplerAvailable(std::string* why);
 
-// Whether an output of out_bits loses width from an input of in_bits, so
-// that dither belongs in front of its rounding.
+// Whether an output of out_bits, an integer width of 1 to 32 bits, loses
+// width from an input of in_bits, so that dither belongs in front of its
+// rounding.
 bool losesWidth(int in_bits, int out_bits);
 
 class Resampler;

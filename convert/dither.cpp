@@ -30,7 +30,8 @@ constexpr int kOffset = 65535;
 
 bool losesWidth(int in_bits, int out_bits) {
   constexpr int kWidestInteger = 32;
-  if (out_bits > kWidestInteger) return false;
+  // A width below one bit has no step to dither to.
+  if (out_bits < 1 || out_bits > kWidestInteger) return false;
   return in_bits > out_bits;
 }
 

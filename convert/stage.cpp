@@ -4,6 +4,7 @@
 // rounds them.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "convert/convert.h"
 #include "convert/dither.h"
@@ -15,7 +16,10 @@ namespace zvconvert {
 namespace {
 
 // One step of an integer output on the host's full scale of -1 to 1.
-double outputStep(int samp_bit) { return std::ldexp(1.0, -(samp_bit - 1)); }
+// For the widths that lose width (losesWidth), 1 to 32 bits.
+double outputStep(int samp_bit) {
+  return 1.0 / static_cast<double>(std::int64_t{1} << (samp_bit - 1));
+}
 
 }  // namespace
 

@@ -3,12 +3,15 @@
 // trail byte for an ASCII character, and the small numbers of the sound path.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <string_view>
 
 #include "runtime/platform.h"
@@ -210,6 +213,48 @@ char* zvStrRChr(const char* text, int c) {
 // --- Sound-path numbers ------------------------------------------------------
 
 double zvRound(double x) { return std::floor(x + 0.5); }
+
+// Without the maths library, which the programs and plugins otherwise do
+// not need and every run would load for the one line that reports a peak:
+// the binary exponent times 20 log10(2), plus the natural logarithm of the
+// mantissa, brought within a factor of the square root of two of 1, by the
+// series of 2 atanh((m - 1) / (m + 1)). Its ratio of terms is below 0.03,
+// so the terms below leave the series exact to a rounding, and the result
+// is within a few roundings of log10's. The constant per exponent step is
+// split so that its larger part times any exponent is exact.
+double zvDecibels(double magnitude) {
+  constexpr double kPerOctaveHigh = 0x1.8151824cp+2;  // 20 log10(2), upper 32 bits
+  constexpr double kPerOctaveLow = 0x1.d61fabf59b5d8p-32;
+  constexpr double kPerNeper = 8.68588963806503655302;  // 20 / ln(10)
+  constexpr double kSqrt2 = 1.41421356237309504880;
+  constexpr int kMantissaBits = 52;
+  constexpr std::uint64_t kMantissa = (std::uint64_t{1} << kMantissaBits) - 1;
+  constexpr std::uint64_t kBias = 1023;
+  if (magnitude == 0.0) return -HUGE_VAL;
+  if (magnitude < 0.0) return std::numeric_limits<double>::quiet_NaN();
+  if (!(magnitude > 0.0)) return magnitude;  // NaN
+  if (magnitude > std::numeric_limits<double>::max()) return magnitude;
+  // Subnormal numbers have no implicit leading bit; scaled, they do.
+  int exponent = 0;
+  if (magnitude < std::numeric_limits<double>::min()) {
+    magnitude *= 0x1p64;
+    exponent = -64;
+  }
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  exponent += static_cast<int>(bits >> kMantissaBits) - static_cast<int>(kBias);
+  double mantissa = std::bit_cast<double>((bits & kMantissa) | (kBias << kMantissaBits));
+  if (mantissa > kSqrt2) {
+    mantissa *= 0.5;
+    ++exponent;
+  }
+  const double z = (mantissa - 1.0) / (mantissa + 1.0);
+  const double z2 = z * z;
+  // z (1 + z^2 / 3 + z^4 / 5 + ...), smallest terms first.
+  double series = 1.0 / 25;
+  for (int k = 23; k >= 1; k -= 2) series = series * z2 + 1.0 / k;
+  const double by_mantissa = 2.0 * kPerNeper * z * series;
+  return exponent * kPerOctaveHigh + (exponent * kPerOctaveLow + by_mantissa);
+}
 
 int zvSampBitToByte(int samp_bit, int* is_float) {
   if (is_float != nullptr) *is_float = samp_bit >= 33 ? 1 : 0;

@@ -24,6 +24,10 @@ char* zvStrRChr(const char* text, int c);
 
 /* floor(x + 0.5) */
 double zvRound(double x);
+/* 20 log10(magnitude), within a rounding or two of the maths library's:
+   -inf for 0, and NaN, infinity and negative magnitudes as the library
+   gives them. */
+double zvDecibels(double magnitude);
 /* Bytes one sample of samp_bit occupies in a conversion buffer. */
 int zvSampBitToByte(int samp_bit, int* is_float);
 

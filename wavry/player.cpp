@@ -188,7 +188,7 @@ void showClipping(zvPlugin* output) {
   const int64_t clipped = zvTakePluginClipCount(output, &peak);
   if (clipped == 0) return;
   std::fprintf(zvGetStdout(), "Clipped samples: %lld (peak before clipping: %.2f dBFS)\n",
-               static_cast<long long>(clipped), 20.0 * std::log10(peak));
+               static_cast<long long>(clipped), zvDecibels(peak));
 }
 
 void warnFormatDifferences(const Format& input, const Format& output) {
@@ -660,7 +660,9 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
 int Player::movingBlock(int block_count, int channels, double rate) const {
   const bool resampling = converting_ && carried_.samp_freq != output_format_.samp_freq;
   if (resampling || output_device_ != ZV_PLUGIN_DEVICE_FILE) return block_count;
-  const double second = std::floor(rate) * channels;
+  // Whole frames of at most a second: the samples of one, cut to whole
+  // frames below, hold floor(rate) of them.
+  const double second = rate * channels;
   const int frames = static_cast<int>(std::min<double>(file_block_length_, second)) / channels;
   return std::max(block_count, frames * channels);
 }

@@ -27,6 +27,16 @@ constexpr std::int64_t kAnalyzeMicroseconds = 5 * 1000 * 1000;
 // Packets of the stream read in a row without a decoded sample before the
 // stream is taken as damaged: a decoder's delay is a few packets.
 constexpr int kMaxPacketsWithoutSound = 500;
+
+// The nearest whole number to x, halves away from zero, as llround gives
+// it; without the maths library, which the plugin scan would otherwise
+// load with this plugin. Beyond 2^62, where llround's result would be no
+// frame count either, and for NaN, the limit on that side.
+std::int64_t nearest(long double x) {
+  constexpr long double kLimit = 0x1p62L;
+  if (!(x > -kLimit && x < kLimit)) return x > 0 ? std::int64_t{1} << 62 : -(std::int64_t{1} << 62);
+  return static_cast<std::int64_t>(x < 0 ? x - 0.5L : x + 0.5L);
+}
 // A seek this far ahead decodes its way there, which is exact whatever the
 // codec keeps from one packet to the next; farther seeks start at a key
 // point before the frame.
@@ -261,7 +271,7 @@ std::int64_t Decoder::containerLength() const {
     seconds = static_cast<long double>(format_->duration) / AV_TIME_BASE;
   }
   if (seconds <= 0 || seconds > 1e9L) return -1;
-  return static_cast<std::int64_t>(std::llround(seconds * rate_));
+  return nearest(seconds * rate_);
 }
 
 void Decoder::close() noexcept {
@@ -427,7 +437,7 @@ bool Decoder::skip(std::int64_t frames) {
 
 std::int64_t Decoder::frameIndexOf(std::int64_t pts) const {
   const AVRational base = format_->streams[stream_]->time_base;
-  return std::llround(static_cast<long double>(pts - first_pts_) * base.num * rate_ / base.den);
+  return nearest(static_cast<long double>(pts - first_pts_) * base.num * rate_ / base.den);
 }
 
 // Seeks the demuxer to a key point before frame and decodes up to it; false

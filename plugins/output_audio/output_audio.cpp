@@ -90,7 +90,9 @@ int getNumChannel(void* instance, int* num_channel) noexcept {
 
 int setSampFreq(void* instance, double samp_freq) noexcept {
   if (!std::isfinite(samp_freq) || samp_freq < 1.0 || samp_freq > 4294967295.0) return ZV_FALSE;
-  self<AudioOut>(instance).samp_freq = static_cast<unsigned>(std::lround(samp_freq));
+  // From 1 on, adding a half rounds exactly, as lround would, without the
+  // maths library that the scan would load with this plugin.
+  self<AudioOut>(instance).samp_freq = static_cast<unsigned>(samp_freq + 0.5);
   return ZV_TRUE;
 }
 

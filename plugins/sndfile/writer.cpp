@@ -310,7 +310,9 @@ int writerSetSampFreq(void* instance, double samp_freq) noexcept {
     setReason(writer, "sound files take whole rates of 1 to 2147483647 Hz, not %g", samp_freq);
     return ZV_FALSE;
   }
-  const int rate = static_cast<int>(std::lround(samp_freq));
+  // From 1 on, adding a half rounds exactly, as lround would, without the
+  // maths library that the scan would load with this plugin.
+  const int rate = static_cast<int>(samp_freq + 0.5);
   if (!typesTake(writer, writer.asked_type,
                  [&](const WriterType& t) { return takesRate(t, rate); })) {
     refuseRate(writer, writer.asked_type, rate);

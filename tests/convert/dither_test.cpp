@@ -16,7 +16,7 @@ TEST(DitherTest, WidthIsLostOnlyIntoNarrowerIntegers) {
   } cases[] = {
       {24, 16, true}, {32, 24, true}, {33, 24, true}, {64, 32, true}, {16, 8, true},
       {16, 16, false}, {24, 24, false}, {16, 24, false}, {24, 33, false}, {64, 64, false},
-      {33, 64, false}, {64, 33, false},
+      {33, 64, false}, {64, 33, false}, {16, 0, false}, {16, -8, false}, {16, 1, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(zvconvert::losesWidth(c.in, c.out), c.loses) << c.in << " -> " << c.out;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +220,31 @@ TEST(SampleMath, RoundIsFloorOfXPlusHalf) {
     double x, rounded;
   } cases[] = {{2.5, 3.0}, {-2.5, -2.0}, {2.4999, 2.0}, {-0.5, 0.0}, {44100.0 * 1.5, 66150.0}};
   for (const auto& c : cases) EXPECT_EQ(zvRound(c.x), c.rounded) << c.x;
+}
+
+// Decibels without the maths library: within a few roundings of log10
+// over the whole range, subnormal numbers and the edges of the mantissa's
+// fold included, and the special values as log10 gives them.
+TEST(SampleMath, DecibelsAreTwentyTimesTheLogarithm) {
+  std::mt19937_64 random(3);
+  std::vector<double> magnitudes = {1.0, 2.0, 0.5, 1.4142135623730951, 1.4142135623730950,
+                                    1.0000000000000002, 0.9999999999999999, 32768.0 / 32767.0,
+                                    4.9e-324, 2.2250738585072014e-308, 1.7976931348623157e308};
+  for (int i = 0; i < 100000; ++i) {
+    const double magnitude = std::bit_cast<double>(random() & 0x7FFFFFFFFFFFFFFF);
+    if (std::isfinite(magnitude) && magnitude > 0.0) magnitudes.push_back(magnitude);
+  }
+  for (int i = 0; i < 10000; ++i)
+    magnitudes.push_back(std::uniform_real_distribution<double>(1.0, 8.0)(random));
+  for (double magnitude : magnitudes) {
+    const double expected = 20.0 * std::log10(magnitude);
+    EXPECT_NEAR(zvDecibels(magnitude), expected, 2e-15 * std::max(1.0, std::fabs(expected)))
+        << magnitude;
+  }
+  EXPECT_EQ(zvDecibels(0.0), -HUGE_VAL);
+  EXPECT_EQ(zvDecibels(HUGE_VAL), HUGE_VAL);
+  EXPECT_TRUE(std::isnan(zvDecibels(std::nan(""))));
+  EXPECT_TRUE(std::isnan(zvDecibels(-1.0)));
 }
 
 TEST(SampleMath, SampleBitsToBufferBytes) {
