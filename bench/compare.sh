@@ -111,12 +111,11 @@ for i in $(seq -w 1 "$files"); do "$wavtool" make "parts/p$i.wav" 1 16; done
 # --- Measuring ---
 
 # Median wall times in seconds of shell command lines, one a line, in their
-# order. With hyperfine they run in one call, in rounds: each round runs
-# every command a few times in turn, and a command's time is the median of
-# its rounds' medians. hyperfine runs a command's runs back to back, so a
-# single round would give the first tool of a job the machine of its first
-# seconds and the last tool that of its last; in rounds they share its
-# drift as well as its load.
+# order. With hyperfine they run in one call, taking turns run by run: it
+# runs a command's runs back to back, so listed once each, the first tool
+# of a job would meet the machine of the call's first seconds and the last
+# tool that of its last. Listed once a turn, they share its load and its
+# drift alike. The first turn warms up and is left out.
 median_times() {
   local json="$work/hyperfine.json" command
   if have hyperfine; then
@@ -124,20 +123,20 @@ median_times() {
     # not lost in the shell's start-up.
     local shell=(-N)
     for command in "$@"; do [[ "$command" == *">"* ]] && shell=(); done
-    local rounds=$((runs >= 10 ? 5 : runs >= 2 ? 2 : 1)) listed=() round
-    for ((round = 0; round < rounds; round++)); do listed+=("$@"); done
-    hyperfine "${shell[@]}" --style none --warmup 1 --runs $(((runs + rounds - 1) / rounds)) \
-      --export-json "$json" "${listed[@]}" > /dev/null
+    local turns=() turn
+    for ((turn = 0; turn <= runs; turn++)); do turns+=("$@"); done
+    hyperfine "${shell[@]}" --style none --warmup 0 --runs 1 --export-json "$json" \
+      "${turns[@]}" > /dev/null
     sed -n 's/.*"median": *\([0-9.e+-]*\).*/\1/p' "$json" | awk -v n=$# '
-      { i = (NR - 1) % n; k = ++count[i]; m[i, k] = $1 }
+      NR > n { i = (NR - 1) % n; k = ++count[i]; t[i, k] = $1 }
       END {
         for (i = 0; i < n; i++) {
           c = count[i]
           for (a = 2; a <= c; a++)
-            for (b = a; b > 1 && m[i, b - 1] > m[i, b]; b--) {
-              t = m[i, b]; m[i, b] = m[i, b - 1]; m[i, b - 1] = t
+            for (b = a; b > 1 && t[i, b - 1] > t[i, b]; b--) {
+              x = t[i, b]; t[i, b] = t[i, b - 1]; t[i, b - 1] = x
             }
-          printf "%.6f\n", c % 2 ? m[i, (c + 1) / 2] : (m[i, c / 2] + m[i, c / 2 + 1]) / 2
+          printf "%.6f\n", c % 2 ? t[i, (c + 1) / 2] : (t[i, c / 2] + t[i, c / 2 + 1]) / 2
         }
       }'
     return
