@@ -28,15 +28,6 @@ constexpr std::int64_t kAnalyzeMicroseconds = 5 * 1000 * 1000;
 // stream is taken as damaged: a decoder's delay is a few packets.
 constexpr int kMaxPacketsWithoutSound = 500;
 
-// The nearest whole number to x, halves away from zero, as llround gives
-// it; without the maths library, which the plugin scan would otherwise
-// load with this plugin. Beyond 2^62, where llround's result would be no
-// frame count either, and for NaN, the limit on that side.
-std::int64_t nearest(long double x) {
-  constexpr long double kLimit = 0x1p62L;
-  if (!(x > -kLimit && x < kLimit)) return x > 0 ? std::int64_t{1} << 62 : -(std::int64_t{1} << 62);
-  return static_cast<std::int64_t>(x < 0 ? x - 0.5L : x + 0.5L);
-}
 // A seek this far ahead decodes its way there, which is exact whatever the
 // codec keeps from one packet to the next; farther seeks start at a key
 // point before the frame.
@@ -47,6 +38,17 @@ constexpr std::int64_t kDecodeAheadSeconds = 30;
 constexpr std::int64_t kSettleFrames = 8192;
 // The widest layout the host is handed.
 constexpr int kMaxChannels = 64;
+
+// The nearest whole number to x, halves away from zero, as llround gives
+// it; without the maths library, which the plugin scan would otherwise
+// load with this plugin. Beyond 2^62, where llround's result would be no
+// frame count either, the limit on that side; for NaN, the lower one.
+std::int64_t nearest(long double x) {
+  constexpr long double kLimit = 0x1p62L;
+  constexpr std::int64_t kLimitFrames = std::int64_t{1} << 62;
+  if (!(x > -kLimit && x < kLimit)) return x > 0 ? kLimitFrames : -kLimitFrames;
+  return static_cast<std::int64_t>(x < 0 ? x - 0.5L : x + 0.5L);
+}
 
 std::int64_t monotonicMs() {
   timespec now{};
