@@ -106,6 +106,11 @@ bool findInChunks(int fd, off_t file_size, HiddenLists* hidden) {
     }
     // RF64 keeps its real sizes elsewhere; its placeholders end the walk.
     if (chunk.size == 0xFFFFFFFF) return true;
+    // Inside a chunk that claims more than the file holds, libsndfile
+    // takes a LIST as it does after a header that is none. Sound data cut
+    // short by the file's end is the one chunk that may claim more.
+    if (end > file_size && std::memcmp(chunk.id, "data", 4) != 0)
+      return hideListsFrom(fd, body, file_size, hidden);
     at = end + (chunk.size & 1);
   }
   return true;

@@ -8,8 +8,9 @@ namespace zvsnd {
 // The LIST chunks of a RIFF or RF64 WAVE file that libsndfile 1.2.0 must
 // not parse, since it can loop forever in sf_open on them: damaged ones,
 // with a sub-chunk claiming more bytes than its LIST or the file has, or
-// found anywhere after a chunk header that is none, and those of any type
-// but INFO, which holds the only song information read.
+// found anywhere after a chunk header that is none or inside a chunk
+// (other than the sound data) that claims more than the file has, and
+// those of any type but INFO, which holds the only song information read.
 struct HiddenLists {
   // A file with more is refused whole; a real file has one or two.
   static constexpr int kCapacity = 64;

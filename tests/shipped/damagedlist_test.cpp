@@ -62,6 +62,8 @@ TEST_F(DamagedListTest, DamagedListIsIgnoredAndTheAudioRead) {
   // A LIST claiming more than the file: the data chunk is part of it.
   const std::string huge = chunk("LIST", 0xFFFF000Eu, "INFO" + chunk("INAM", 0xFFFFFFFFu, ""));
   const std::string named = chunk("LIST", "INFO" + chunk("INAM", "kept"));
+  // A chunk claiming more than the file, with a LIST in what it claims.
+  const std::string engulfing = chunk("IDPI", 0x01001113u, named);
   // Cut by the file's end in its second sub-chunk, or just before it.
   const std::string comment = chunk("ICMT", std::string(20, 'c'));
   const std::string cut =
@@ -79,6 +81,7 @@ TEST_F(DamagedListTest, DamagedListIsIgnoredAndTheAudioRead) {
       {"two_damaged.wav", riffWave(fmt + runaway + overlong + data + padding), 10, true, ""},
       {"intact_beside.wav", riffWave(fmt + named + runaway + data), 10, true, "kept"},
       {"huge_list.wav", riffWave(fmt + huge + data), kRefused, false, ""},
+      {"list_in_overlong_chunk.wav", riffWave(fmt + data + engulfing), 10, true, ""},
       {"too_many_damaged.wav", riffWave(fmt + repeated(runaway, 65) + data), kRefused, false, ""},
       {"cut_in_list.wav", cut.substr(0, cut.size() - 10), 10, true, ""},
       {"cut_between_sub_chunks.wav", cut.substr(0, cut.size() - comment.size()), 10, false, "kept"},
@@ -116,6 +119,7 @@ TEST_F(DamagedListTest, KnownHangsOfLibsndfileEndAtOnce) {
       {"libsndfile-wav-list-hang-3.wav", kRefused}, {"libsndfile-wav-list-hang-4.wav", kRefused},
       {"libsndfile-wav-list-hang-5.wav", kRefused}, {"libsndfile-wav-list-hang-6.wav", 10},
       {"libsndfile-wav-list-hang-7.wav", kRefused}, {"libsndfile-rf64-list-hang.wav", kRefused},
+      {"libsndfile-rf64-list-hang-2.wav", kRefused},
   };
   constexpr std::size_t kAfterFormat = 12 + 8 + 16;
   for (const auto& c : kCases) {
