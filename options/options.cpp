@@ -200,6 +200,18 @@ bool takesText(const zvOption* entry) {
   return code == ZV_TYPE_STRING || code == ZV_TYPE_CHAR_ARRAY || code == ZV_TYPE_PATH;
 }
 
+bool takesNumber(const zvOption* entry) {
+  switch (optionTypeCode(entry)) {
+    case ZV_TYPE_INT:
+    case ZV_TYPE_SHORT:
+    case ZV_TYPE_LONG:
+    case ZV_TYPE_FLOAT:
+    case ZV_TYPE_DOUBLE:
+    case ZV_TYPE_LONG_ALT: return true;
+    default: return false;
+  }
+}
+
 // Applies next to entry; the result counts the arguments consumed after
 // the flag (0 or 1), or is -1 for a missing value or an unknown type code,
 // or kValueRefused for a value the variable cannot take.
@@ -207,11 +219,15 @@ ValueConversion setOptionValue(const zvOption* entry, const char* argument, cons
   ValueConversion conversion{0};
   if (optionTypeCode(entry) == ZV_TYPE_BOOLEAN) {
     applySwitch(entry, argument);
-  } else if (next != nullptr && next[0] == '\0' && takesText(entry)) {
+  } else if (next != nullptr && next[0] == '\0' && (takesText(entry) || entry->value == nullptr)) {
     // An empty argument is the empty text (a shell's ''), not a missing
-    // value; for a number it still is one.
+    // value. An entry without a variable only names a plugin's option,
+    // and the plugin judges the value.
     convertOptionValue(entry, next, 0);
     conversion.result = 1;
+  } else if (next != nullptr && next[0] == '\0' && takesNumber(entry)) {
+    // No text is no number: refused as one, named as the shell's ''.
+    conversion = {kValueRefused, ValueRefusal::NotANumber, "''"};
   } else {
     conversion = convertOptionText(entry, next, 0, ValueOrigin::Given);
   }
@@ -246,7 +262,10 @@ int zvGetOptionsValue(int argc, char* const* argv, zvOptions* options) {
     zvDebug(40, "zvGetOptionValue", "in: argc = %d, i = %d\n", argc, i);
     if (i < 0 || i >= argc || argv[i] == nullptr) break;
     options->arg_index = i + applyArgument(options, argc, argv, i) + 1;
-    if (helpRequested()) zvPrintHelpAndUsage("%s", zv_help_message);
+    // The GNU long form (--help) answers, with status 0; -h ends as a
+    // usage does.
+    if (helpRequested())
+      printHelpAndUsageAndExit(std::strncmp(argv[i], "--", 2) == 0 ? 0 : 1, zv_help_message);
   }
   zvDebug(40, "zvGetOptionsValue", "zvGetOptionValue done\n");  // fixed text, sic: as designed
   return 1;

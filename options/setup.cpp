@@ -4,6 +4,7 @@
 // two runs that end together, or a run killed while writing, never leave a
 // mixed or cut file behind.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +87,31 @@ int entryForKey(const zvOptions* options, const char* name) {
   return -1;
 }
 
+// Whether a path or path list holds an entry that is relative: one that
+// names another place in every directory a later run starts in. "~/" is
+// the home, the same everywhere.
+bool holdsRelativePath(const char* list) {
+  for (const char* entry = list; entry != nullptr;) {
+    const char* end = zvStrChr(entry, ';');
+    const bool empty = entry[0] == '\0' || entry == end;
+    const bool home = entry[0] == '~' && (entry[1] == '/' || entry[1] == '\\' ||
+                                          entry[1] == '\0' || entry + 1 == end);
+    if (!empty && !home && !zvIsFullPath(entry)) return true;
+    entry = end != nullptr ? end + 1 : nullptr;
+  }
+  return false;
+}
+
+// A relative path is passed over with a warning, as a refused value is.
+bool refusesRelativePath(const zvOption* entry, const char* name, const char* value,
+                         const char* file) {
+  if (optionTypeCode(entry) != ZV_TYPE_PATH) return false;
+  OwnedText chosen(xzvCutOptionValue(value));
+  if (!holdsRelativePath(chosen.get())) return false;
+  zvWarning("Relative path for %s in %s: %s\n", name, file, chosen.get());
+  return true;
+}
+
 // A value the entry cannot take is passed over, with a warning that names
 // the key and the file: the entry keeps its value, and the next save
 // writes that instead.
@@ -100,6 +126,7 @@ void applySetupLine(zvOptions* options, const char* name, const char* value, con
   // fixed text, sic: as designed (the function is convertOptionValue)
   zvDebug(100, kReadLabel, "call zvConvertOptionValue\n");
   const zvOption* entry = &options->table[j];
+  if (refusesRelativePath(entry, name, value, file)) return;
   const ValueConversion conversion = convertOptionText(entry, value, 0, ValueOrigin::SetupFile);
   if (conversion.result == kValueRefused) {
     const std::string subject = std::string(name) + " in " + file;
@@ -117,6 +144,32 @@ void readSetupLines(std::FILE* stream, zvOptions* options, const char* file) {
     zvDebug(100, kReadLabel, "name = %s, value = %s\n", name, value);  // fixed text
     if (value[0] != '\0') applySetupLine(options, name, value, file);
   }
+}
+
+void warnCantOpen(const char* path, int error) {
+  zvWarning("Can't open file: %s (error code = %d)\n", path, error);  // fixed text
+}
+
+void warnNotRegular(const char* path) {
+  zvWarning("The setup file %s is not a regular file; it is passed over\n", path);
+}
+
+// Reads the setup file, or its copy beside the program, at exact. Only a
+// regular file is read: a device or pipe put in its place would be read
+// for ever. A missing one is a first run, no fault.
+int readRegularSetup(const char* exact, zvOptions* options) {
+  std::FILE* stream = nullptr;
+  switch (platformOpenRegularFile(exact, false, &stream)) {
+    case RegularOpen::kOpened: break;
+    case RegularOpen::kNotRegular: warnNotRegular(exact); return 0;
+    case RegularOpen::kFailed: warnCantOpen(exact, errno); [[fallthrough]];
+    case RegularOpen::kMissing:
+      zvDebug(80, kReadLabel, "can't open %s\n", exact);  // fixed text
+      return 0;
+  }
+  readSetupLines(stream, options, exact);
+  std::fclose(stream);
+  return 1;
 }
 
 }  // namespace
@@ -138,10 +191,13 @@ int readSetupFile(const char* filename, zvOptions* options) {
 int zvReadSetup(const char* filename, zvOptions* options) {
   if (filename == nullptr || filename[0] == '\0' || options == nullptr) return 0;
   zvDebug(80, kReadLabel, "filename = %s\n", filename);  // fixed text
-  const char* name = isSetupFileName(filename) ? zv_setup_file : filename;
+  const bool setup_file = isSetupFileName(filename) == 1;
+  const char* name = setup_file ? zv_setup_file : filename;
   // fixed text
   zvDebug(80, kReadLabel, "filename = %s, zv_setup_file = %s\n", name, traceText(zv_setup_file));
-  return readSetupFile(name, options);
+  if (!setup_file) return readSetupFile(name, options);
+  OwnedText exact(xzvGetExactName(name));
+  return readRegularSetup(exact.get(), options);
 }
 
 int readFallbackSetup(zvOptions* options) {
@@ -149,7 +205,7 @@ int readFallbackSetup(zvOptions* options) {
   if (base == nullptr) return 0;
   OwnedText path(xjoinText({zvGetDefaultDir(), ZV_DIR_SEP_TEXT, base}));
   if (!zvExists(path.get())) return 0;
-  return readSetupFile(path.get(), options);
+  return readRegularSetup(path.get(), options);
 }
 
 // --- Writing -----------------------------------------------------------------
@@ -178,22 +234,37 @@ bool namesStandardStream(const char* path) {
                              std::strcmp(base, "stdin") == 0);
 }
 
-void warnCantOpen(const char* path, int error) {
-  zvWarning("Can't open file: %s (error code = %d)\n", path, error);  // fixed text
+// Writes the lines to stream, which is not closed. A stream that refuses
+// them (a full device, a closed pipe) must not pass for a saved setup; an
+// error left from earlier output is not ours.
+bool writeLinesTo(std::FILE* stream, const zvOptions* options) {
+  std::clearerr(stream);
+  writeSetupLines(stream, options);
+  return std::fflush(stream) == 0 && std::ferror(stream) == 0;
 }
 
 // Writes in place: for the standard streams, devices and pipes, which a
-// rename would replace instead of writing to, and for files a rename
-// cannot replace as they are.
+// rename would replace instead of writing to.
 bool writeInPlace(const char* path, const zvOptions* options) {
   std::FILE* stream = zvOpenFile(path, "w");
   if (stream == nullptr) return false;
-  // A stream that refuses the lines (a full device, a closed pipe) must not
-  // pass for a saved setup; an error left from earlier output is not ours.
-  std::clearerr(stream);
-  writeSetupLines(stream, options);
-  bool written = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+  bool written = writeLinesTo(stream, options);
   zvCloseFile(stream);
+  return written;
+}
+
+// Writes a regular file in place, for a file a rename cannot replace as
+// it is; whatever has taken its place meanwhile is left alone.
+bool writeRegularInPlace(const char* path, const zvOptions* options) {
+  std::FILE* stream = nullptr;
+  switch (platformOpenRegularFile(path, true, &stream)) {
+    case RegularOpen::kOpened: break;
+    case RegularOpen::kNotRegular: warnNotRegular(path); return false;
+    case RegularOpen::kMissing:
+    case RegularOpen::kFailed: warnCantOpen(path, errno); return false;
+  }
+  bool written = writeLinesTo(stream, options);
+  written = std::fclose(stream) == 0 && written;
   return written;
 }
 
@@ -225,69 +296,94 @@ Replacement replaceFileAt(const char* path, const zvOptions* options) {
 // Whether the file at path holds exactly the lines a save would write. A
 // run that changed no setting then leaves it alone, and costs no sync.
 bool holdsTheLines(const char* path, const zvOptions* options) {
+  std::FILE* saved = nullptr;
+  if (platformOpenRegularFile(path, false, &saved) != RegularOpen::kOpened) return false;
   char* lines = nullptr;
   std::size_t size = 0;
   std::FILE* memory = open_memstream(&lines, &size);
-  if (memory == nullptr) return false;
-  writeSetupLines(memory, options);
-  bool same = std::fclose(memory) == 0;
-  std::FILE* saved = same ? std::fopen(path, "rb") : nullptr;
-  if (saved != nullptr) {
-    std::string held;
-    char chunk[4096];
-    for (std::size_t n; held.size() <= size && (n = std::fread(chunk, 1, sizeof chunk, saved)) > 0;)
-      held.append(chunk, n);
-    same = std::ferror(saved) == 0 && held.size() == size &&
-           std::memcmp(held.data(), lines, size) == 0;
-    std::fclose(saved);
+  bool same = memory != nullptr;
+  if (same) {
+    writeSetupLines(memory, options);
+    same = std::fclose(memory) == 0;
   }
+  std::string held;
+  char chunk[4096];
+  for (std::size_t n; same && held.size() <= size &&
+                      (n = std::fread(chunk, 1, sizeof chunk, saved)) > 0;)
+    held.append(chunk, n);
+  same = same && std::ferror(saved) == 0 && held.size() == size &&
+         std::memcmp(held.data(), lines, size) == 0;
+  std::fclose(saved);
   std::free(lines);
-  return saved != nullptr && same;
+  return same;
 }
 
-// Saves into path, which is no link. The file is replaced in one step
-// where that leaves it as a plain write would: a file the user protected
-// stays untouched, and one with several names, or one whose owner or
-// directory forbids a temporary beside it, is written in place.
+// A replaced file is a new one: the names it had besides path still
+// name the old one.
+void warnOtherLinks(const char* path, std::uint64_t links) {
+  if (links == 2) {
+    zvWarning("%s was saved as a new file; its other hard link keeps the old settings\n", path);
+  } else {
+    zvWarning("%s was saved as a new file; its %llu other hard links keep the old settings\n",
+              path, static_cast<unsigned long long>(links - 1));
+  }
+}
+
+// Saves into path, which is no link. The file is replaced in one step,
+// so that a run killed while saving never leaves it cut or empty: a file
+// the user protected stays untouched, and one whose owner or directory
+// forbids a temporary beside it is written in place.
 bool saveSetupFile(const char* path, const zvOptions* options) {
   if (!platformWritableOrMissing(path)) {
     warnCantOpen(path, errno);
     return false;
   }
   if (holdsTheLines(path, options)) return true;
-  if (platformLinkCount(path) > 1) return writeInPlace(path, options);
+  const std::uint64_t links = platformLinkCount(path);
   switch (replaceFileAt(path, options)) {
-    case Replacement::Done: return true;
+    case Replacement::Done:
+      if (links > 1) warnOtherLinks(path, links);
+      return true;
     case Replacement::Failed: return false;
     case Replacement::NoTemporary: break;
   }
-  return writeInPlace(path, options);
+  return writeRegularInPlace(path, options);
 }
 
 // Saves into the file path reaches through its links, creating it where
-// a dangling link points.
-bool saveBehindLinks(const char* path, const zvOptions* options) {
+// a dangling link points. With regular_only, a target that exists and is
+// no regular file is passed over.
+bool saveBehindLinks(const char* path, const zvOptions* options, bool regular_only) {
   char target[4096];
   if (!platformFollowLinks(path, target, sizeof target)) {
     warnCantOpen(path, errno);
     return false;
   }
+  if (regular_only && zvExists(target) && !platformIsRegularFile(target)) {
+    warnNotRegular(path);
+    return false;
+  }
   return saveSetupFile(target, options);
 }
 
-bool writeSetupFile(const char* exact, const zvOptions* options) {
-  if (namesStandardStream(exact) || platformIsSpecialFile(exact)) return writeInPlace(exact, options);
-  return saveBehindLinks(exact, options);
+// The setup file is only ever a regular file; a file named otherwise may
+// also be a standard stream, a device or a pipe.
+bool writeSetupFile(const char* exact, const zvOptions* options, bool setup_file) {
+  if (setup_file) return saveBehindLinks(exact, options, true);
+  if (namesStandardStream(exact) || platformIsSpecialFile(exact))
+    return writeInPlace(exact, options);
+  return saveBehindLinks(exact, options, false);
 }
 
 }  // namespace
 
 int zvWriteSetup(const char* filename, zvOptions* options) {
   if (filename == nullptr || filename[0] == '\0' || options == nullptr) return 0;
-  const char* name = isSetupFileName(filename) ? zv_setup_file : filename;
+  const bool setup_file = isSetupFileName(filename) == 1;
+  const char* name = setup_file ? zv_setup_file : filename;
   char* exact = xzvGetExactName(name);
   zvDebug(40, kWriteLabel, "exactname = %s\n", exact);  // fixed text
-  bool written = writeSetupFile(exact, options);
+  bool written = writeSetupFile(exact, options, setup_file);
   if (written) {
     zvDebug(40, kWriteLabel, "done\n");  // fixed text
   } else {

@@ -60,12 +60,14 @@ int zvPrintOptions(zvOptions* options) {
   return 1;
 }
 
-void zvPrintUsageOptions(void) {
+void zvPrintUsageOptions(void) { printUsageOptionsAndExit(1); }
+
+void printUsageOptionsAndExit(int status) {
   if (zv_current_options != nullptr) {
     printOptionLines(zv_current_options);
     std::fputs("\n", zvGetStdout());  // fixed text
   }
-  zvExit(1);
+  zvExit(status);
 }
 
 void zvPrintUsage(void) {
@@ -182,6 +184,12 @@ void zvPrintHelp(const char* format, ...) {
   va_start(arguments, format);
   printFormattedHelp(format, arguments);
   va_end(arguments);
+}
+
+void printHelpAndUsageAndExit(int status, const char* text) {
+  printHelpLine(zv_current_options, text);
+  printUsageLine(zv_current_options);
+  printUsageOptionsAndExit(status);
 }
 
 void zvPrintHelpAndUsage(const char* format, ...) {

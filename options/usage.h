@@ -33,4 +33,13 @@ ZV_NORETURN void zvUsageError(const char* format, ...) ZV_PRINTF(1, 2);
 
 ZV_END_DECLS
 
+#ifdef __cplusplus
+// zvPrintUsageOptions ending with status: 0 for a help asked for in the
+// GNU long form, which is an answer and no error.
+[[noreturn]] void printUsageOptionsAndExit(int status);
+// The help line with text, the usage line and the option lines, then
+// zvExit(status).
+[[noreturn]] void printHelpAndUsageAndExit(int status, const char* text);
+#endif
+
 #endif

@@ -75,8 +75,20 @@ bool platformIsSameFile(const char* a, const char* b);
 // and inode), through whatever names: /dev/stdout, the pipe's /proc entry,
 // the file it was redirected to.
 bool platformIsStandardOutput(const char* path);
+// Whether a and b name the same file: the same existing file, as
+// platformIsSameFile says, or, where one does not exist yet, the same name
+// once symbolic links and the directory's own "." and ".." are resolved.
+bool platformNamesSameFile(const char* a, const char* b);
 // How many names the file at path has; 0 when it does not exist.
 std::uint64_t platformLinkCount(const char* path);
+// What opening a file that must be a regular one came to.
+enum class RegularOpen { kOpened, kMissing, kNotRegular, kFailed };
+// Opens path, following symbolic links, for reading, or with write for
+// writing it in place (emptied, or made 0600 when missing): only a regular
+// file is opened, and neither a pipe nor a device can hold the process
+// while it is looked at. stream receives the file for kOpened; errno tells
+// why for kFailed.
+RegularOpen platformOpenRegularFile(const char* path, bool write, std::FILE** stream);
 // Whether path is missing or could be opened for writing as it is: false,
 // with errno set, for a file its permissions protect or a directory.
 bool platformWritableOrMissing(const char* path);

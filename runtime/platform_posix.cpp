@@ -258,6 +258,69 @@ bool platformIsStandardOutput(const char* path) {
          named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
+namespace {
+
+// The name a write to path would reach: its links followed, and its
+// directory resolved. Empty when the directory does not exist.
+std::string resolvedName(const char* path) {
+  char followed[PATH_MAX];
+  if (!platformFollowLinks(path, followed, sizeof followed)) return {};
+  std::string_view dir, base;
+  splitPath(followed, &dir, &base);
+  char resolved[PATH_MAX];
+  const std::string parent = dir.empty() ? std::string(".") : std::string(dir);
+  if (realpath(parent.c_str(), resolved) == nullptr) return {};
+  std::string name = resolved;
+  if (!name.ends_with('/')) name += '/';
+  return name + std::string(base);
+}
+
+}  // namespace
+
+bool platformNamesSameFile(const char* a, const char* b) {
+  if (!isSetAndNotEmpty(a) || !isSetAndNotEmpty(b)) return false;
+  struct stat sa;
+  struct stat sb;
+  if (stat(a, &sa) == 0 && stat(b, &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  const std::string name = resolvedName(a);
+  return !name.empty() && name == resolvedName(b);
+}
+
+RegularOpen platformOpenRegularFile(const char* path, bool write, std::FILE** stream) {
+  *stream = nullptr;
+  if (!isSetAndNotEmpty(path)) {
+    errno = ENOENT;
+    return RegularOpen::kMissing;
+  }
+  // A socket cannot be opened at all, and says so only here.
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return RegularOpen::kNotRegular;
+  // O_NONBLOCK: a pipe or device put in its place meanwhile is opened
+  // without waiting, and fstat then tells what it is.
+  const int flags = (write ? O_WRONLY | O_CREAT : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int fd = open(path, flags, 0600);
+  if (fd < 0) return errno == ENOENT ? RegularOpen::kMissing : RegularOpen::kFailed;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return RegularOpen::kNotRegular;
+  }
+  if (write && ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return RegularOpen::kFailed;
+  }
+  *stream = fdopen(fd, write ? "w" : "r");
+  if (*stream == nullptr) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return RegularOpen::kFailed;
+  }
+  return RegularOpen::kOpened;
+}
+
 std::uint64_t platformLinkCount(const char* path) {
   struct stat st;
   if (!isSetAndNotEmpty(path) || stat(path, &st) != 0) return 0;

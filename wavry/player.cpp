@@ -23,6 +23,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"
+#include "runtime/paths.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
 #include "wavry/framereader.h"
@@ -45,6 +46,8 @@ const char* const kFileLabels[] = {"<input file...>"};  // fixed text
 
 PlayerOptions settings;
 volatile std::sig_atomic_t stop_requested = 0;
+// -h ends as a usage does; --help, the GNU long form, answers with 0.
+int help_status = 1;
 
 using zvconvert::Format;
 
@@ -232,12 +235,19 @@ std::vector<int> widthsNear(int bits) {
   return widths;
 }
 
-void checkConversionOptions() {
-  if (!(settings.output_rate >= 0.0) || !std::isfinite(settings.output_rate))
+// -or, -oc and -ob come from the command line only, and 0 there is no
+// rate, count or width: refused as a negative one is. Not given, each
+// keeps the input's.
+void checkConversionOptions(const zvOptions* options) {
+  const auto given = [options](const char* flag) {
+    return options->given[flagEq(options, flag)] == 1;
+  };
+  if ((given("-or") && !(settings.output_rate > 0.0)) || !std::isfinite(settings.output_rate) ||
+      settings.output_rate < 0.0)
     zvUsageError("-or must be a sampling rate above 0 Hz: %g", settings.output_rate);
-  if (settings.output_channels < 0)
+  if ((given("-oc") && settings.output_channels == 0) || settings.output_channels < 0)
     zvUsageError("-oc must be a channel count above 0: %d", settings.output_channels);
-  if (settings.output_bits != 0 && !isOutputWidth(settings.output_bits))
+  if ((given("-ob") || settings.output_bits != 0) && !isOutputWidth(settings.output_bits))
     zvUsageError("-ob takes 8, 16, 24 or 32 (integers), 33 (32-bit float) or 64 (64-bit float), "
                  "not %d", settings.output_bits);
   if (std::strcmp(settings.dither, "tpdf") != 0 && std::strcmp(settings.dither, "none") != 0)
@@ -282,7 +292,7 @@ char* xoutputPluginName(const char* writer, int device_type) {
 }
 
 // The help with the plugins' own options, then the player's; ends with
-// status 1. input is the open reader, or none before the first file. The
+// help_status. input is the open reader, or none without one. The
 // output is never opened for it: opening a file writer would empty the
 // file, and the device would start.
 [[noreturn]] void printHelp(zvPlugin* input, const char* writer, int output_device) {
@@ -298,7 +308,7 @@ char* xoutputPluginName(const char* writer, int device_type) {
       xzvFree(output);
     }
   }
-  zvPrintUsageOptions();
+  printUsageOptionsAndExit(help_status);
 }
 
 // The run over the input files: the output that stays open between them
@@ -824,16 +834,53 @@ bool isOneOfTheInputs(const zvOptions* options, const char* name) {
   return false;
 }
 
-// Writing over one of the inputs, samples or settings, would destroy it:
-// the run is refused before anything is opened.
+// Whether the settings written at the end to the file named would land
+// on the sound output: through any name of it, or the standard output it
+// writes to ("-" and "stdout" then reach the error stream instead).
+bool isTheOutput(const char* name) {
+  if (!writesFile()) return false;
+  if (!writesStandardOutput()) return platformNamesSameFile(name, settings.output);
+  const char* base = zvGetBaseName(name);
+  const bool redirected =
+      base != nullptr && (std::strcmp(base, "-") == 0 || std::strcmp(base, "stdout") == 0);
+  return !redirected && platformIsStandardOutput(name);
+}
+
+// Writing over one of the inputs, samples or settings, would destroy it,
+// and settings written over the output would destroy the sound just
+// made: the run is refused before anything is opened.
 void checkOutputsAreNoInputs(const zvOptions* options) {
   if (writesFile() && isOneOfTheInputs(options, settings.output))
     zvError(1, "The output file is one of the input files: %s\n", settings.output);
-  if (isGiven(settings.oparam) && isOneOfTheInputs(options, settings.oparam))
-    zvError(1, "The output parameter file is one of the input files: %s\n", settings.oparam);
+  if (isGiven(settings.oparam)) {
+    if (isOneOfTheInputs(options, settings.oparam))
+      zvError(1, "The output parameter file is one of the input files: %s\n", settings.oparam);
+    if (isTheOutput(isSetupFileName(settings.oparam) ? zv_setup_file : settings.oparam))
+      zvError(1, "The output parameter file is the output file: %s\n", settings.oparam);
+  } else if (zv_setup_file != nullptr && isTheOutput(zv_setup_file)) {
+    zvError(1, "The output file is the setup file: %s\n", settings.output);
+  }
 }
 
-void saveSettings(zvOptions* options) {
+// A -path from the command line is saved as the directories it named,
+// which a later run started elsewhere finds the same.
+void keepPluginPathAbsolute(const zvOptions* options) {
+  const int entry = flagEq(options, "-path");
+  if (options->given[entry] != 1 || !isGiven(settings.plugin_path)) return;
+  const std::string absolute = absolutePathList(settings.plugin_path);
+  convertOptionValue(&settings.table[entry], absolute.empty() ? nullptr : absolute.c_str(), 0);
+}
+
+// Settings are saved after a run that converted or played something: one
+// that failed every input would pass on what made it fail.
+void saveSettings(zvOptions* options, bool done_any) {
+  if (!done_any) {
+    if (isGiven(settings.oparam))
+      zvWarning("Nothing was converted or played: no settings are written to %s\n",
+                settings.oparam);
+    return;
+  }
+  keepPluginPathAbsolute(options);
   if (isGiven(settings.oparam)) {
     zvMessage("Output Parameter File: %s\n", settings.oparam);  // fixed text
     zvWriteSetup(settings.oparam, options);
@@ -867,7 +914,8 @@ void installStopHandlers() {
 int playerMain(int argc, char** argv) {
   // Without a setup file none is read, and none is saved; a file asked
   // for by name (-iparam, -oparam) still is.
-  if (!asksForNoSetup(argc, argv)) zvSetSetup("~/.wavry");
+  if (!asksForNoSetup(settings, argc, argv)) zvSetSetup("~/.wavry");
+  help_status = helpExitStatus(settings, argc, argv);
   constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
   zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, kFileLabels);
   const std::string saved_note = savedSettingsNote(settings, zv_setup_file);
@@ -889,7 +937,7 @@ int playerMain(int argc, char** argv) {
   }
   takeFilesPastPluginValues(argc, argv, options);
   checkBufferLength(options);
-  checkConversionOptions();
+  checkConversionOptions(options);
   checkOutputsAreNoInputs(options);
   // Sound on the standard output leaves no room there for the file
   // information, the output block or anything else printed.
@@ -901,20 +949,23 @@ int playerMain(int argc, char** argv) {
     if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
     zvError(1, "Not enough files.\n");  // fixed text
   }
-  // A failed input leaves the others and the settings alone: the run
-  // completed, so they are saved, and the status tells of the failure.
-  bool failed = false;
+  // A failed input leaves the others alone, and the status tells of it.
+  bool failed = false, done_any = false;
   InputEnd end = InputEnd::kConverted;
   for (; name != nullptr && end != InputEnd::kStopped; name = zvGetFile(options)) {
     end = player.playFile(name);
     failed = failed || end == InputEnd::kFailed;
+    done_any = done_any || end == InputEnd::kConverted;
   }
   if (end == InputEnd::kStopped) {
     player.closeOutputStopped();
     return kStoppedStatus;
   }
+  // No input opened to show its plugins' options: the help still comes,
+  // and a run that asked for it saves nothing.
+  if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
   player.closeOutput();
-  saveSettings(options);
+  saveSettings(options, done_any);
   return failed ? kInputFailedStatus : 0;
 }
 

@@ -160,6 +160,11 @@ TEST_F(CommandLineTest, PlayersPassOverFlagsTakeTheirValueButStoreNothing) {
   Args args{"wavry", "-f", "8000", "x.raw", "-c", "2", "-format", "big"};
   OwnedOptions options = player(args);
   EXPECT_EQ(allFiles(options), std::vector<std::string>{cwdJoin("x.raw")});
+  // An empty value is the plugin's to judge: the parse goes on past it.
+  Args empty{"wavry", "-f", "", "y.raw"};
+  OwnedOptions more = player(empty);
+  EXPECT_EQ(allFiles(more), std::vector<std::string>{cwdJoin("y.raw")});
+  EXPECT_EQ(out_.text() + err_.text(), "");
 }
 
 TEST_F(CommandLineTest, SwitchesFlipFromTheirDefaultAndPlusSelectsTheDefault) {
@@ -210,7 +215,6 @@ TEST_F(CommandLineTest, MissingValueEndsWithUsageAndNoMessage) {
   } cases[] = {
       {{"wavry", "-buf"}},       // value option as the last argument
       {{"wavry", "-O"}},         // text option as the last argument
-      {{"wavry", "-g", ""}},     // empty value of a number
       {{"wavry", "x", "-f"}},    // passed-over flag as the last argument
   };
   for (const auto& c : cases) {
@@ -298,6 +302,30 @@ TEST_F(CommandLineTest, HelpSwitchEndsRightAfterItsArgument) {
   EXPECT_EQ(ending.err.find("second"), std::string::npos);
 }
 
+// The GNU long form asks for an answer, which is no error: status 0. The
+// short forms end as a usage does, with 1.
+TEST_F(CommandLineTest, HelpEndsWithZeroOnlyForTheLongForm) {
+  const struct {
+    const char* flag;
+    int status;
+  } cases[] = {{"--help", 0}, {"-h", 1}, {"-help", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    const std::filesystem::path out = root_ / "help.out";
+    const auto askForHelp = [&] {
+      CheckerTable checker;
+      zvSetHelpMessage(&checker.help, "%s", "Check information of zvPlugin");
+      const Args args{"plugvet", c.flag};
+      zvSetStdStreams(in_.file(), std::fopen(out.c_str(), "w"), err_.file());
+      OwnedOptions options = make(args, checker.table, "<plugin name...>");
+      zvGetOptionsValue(args.argc(), args.argv(), options);
+    };
+    std::fflush(nullptr);
+    EXPECT_EXIT(askForHelp(), ::testing::ExitedWithCode(c.status), ::testing::Eq(std::string()));
+    EXPECT_TRUE(optionstest::readFile(out).starts_with("plugvet (1)             - Check"));
+  }
+}
+
 TEST_F(CommandLineTest, HelpSwitchWithoutMessageIsAnOrdinarySwitch) {
   CheckerTable c;
   zvSetHelpMessage(&c.help, "%s", "");
@@ -355,14 +383,17 @@ TEST_F(CommandLineTest, PluginTableKeepsEachValueItRefusesAndGoesOn) {
       {"-g", nullptr, "gain", nullptr, ZV_TYPE_DOUBLE, &gain, nullptr},
   };
   OwnedOptions plugin = make(Args{"plugin"}, plugin_table);
-  Args args{"wavry", "-f", "8k", "-g", "nan", "-f", "99999999999", "-g", "0.5"};
+  Args args{"wavry", "-f", "8k", "-g", "nan", "-f", "99999999999",
+            "-f", "", "-g", "", "-g", "0.5"};
   EXPECT_EQ(zvUpdateOptionsValue(args.argc(), args.argv(), plugin), 1);
   EXPECT_EQ(rate, 44100);
   EXPECT_EQ(gain, 0.5);
   EXPECT_EQ(err_.text(),
             "Invalid number for option -f: 8k\n"
             "Invalid number for option -g: nan\n"
-            "Number out of range for option -f: 99999999999\n");
+            "Number out of range for option -f: 99999999999\n"
+            "Invalid number for option -f: ''\n"
+            "Invalid number for option -g: ''\n");
 }
 
 // Taken again once it is known which unknown options take a value: their
@@ -442,6 +473,11 @@ TEST_F(CommandLineTest, ValuesTheirVariableCannotTakeEndWithAUsageError) {
       {{"-OF", text200}, "Text too long for option -OF: 200 bytes, at most 191"},
       {{"-oplugin", text200}, "Text too long for option -oplugin: 200 bytes, at most 191"},
       {{"-O", path_too_long}, "Text too long for option -O: " + path_limits},
+      // No text is no number, for every number type.
+      {{"-g", ""}, "Invalid number for option -g: ''"},
+      {{"-buf", ""}, "Invalid number for option -buf: ''"},
+      {{"-debug", ""}, "Invalid number for option -debug: ''"},
+      {{"-offset", ""}, "Invalid number for option -offset: ''"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

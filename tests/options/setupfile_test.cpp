@@ -435,17 +435,99 @@ TEST_F(SetupFileTest, FilesOfTheSetupFilesNameAreRedirectedToIt) {
   EXPECT_EQ(isSetupFileName(".wavry"), 0);
 }
 
-TEST_F(SetupFileTest, MissingSetupFileWarnsAndKeepsDefaults) {
+// A first run has no setup file yet, which is no fault; any other reason
+// not to read it is still told.
+TEST_F(SetupFileTest, MissingSetupFileIsAFirstRunAndKeepsDefaults) {
   zvSetSetup("~/.wavry");
   PlayerTable p;
   OwnedOptions options = make(Args{"wavry"}, p.table);
   EXPECT_EQ(p.gain, 1.0);
-  EXPECT_EQ(err_.text(), "Can't open file: " + appDir() + "/.wavry (error code = 2)\n");
+  EXPECT_EQ(err_.text(), "");
   EXPECT_EQ(zvReadSetup(nullptr, options), 0);
   EXPECT_EQ(zvReadSetup("", options), 0);
   EXPECT_EQ(zvReadSetup("x", nullptr), 0);
   EXPECT_EQ(zvWriteSetup(nullptr, options), 0);
   EXPECT_EQ(zvWriteSetup("x", nullptr), 0);
+
+  // The setup's directory is a file: that is no first run.
+  const fs::path blocker = root_ / "blocker";
+  writeFile(blocker, "");
+  zvSetSetup((blocker / ".wavry").c_str());
+  PlayerTable q;
+  OwnedOptions blocked = make(Args{"wavry"}, q.table);
+  EXPECT_EQ(err_.text(), "Can't open file: " + (blocker / ".wavry").string() +
+                             " (error code = 20)\n");
+}
+
+// Only a regular file is a setup file. A device or a pipe in its place
+// would be read for ever, or wait for a writer, and a save would write
+// into it; each is passed over with a warning, and left as it is.
+TEST_F(SetupFileTest, SetupFileThatIsNoRegularFileIsPassedOver) {
+  const fs::path pipe = root_ / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directories(root_ / "dir");
+  const struct {
+    const char* name;
+    fs::path target;  // what the setup file links to
+  } cases[] = {
+      {"device", "/dev/zero"},
+      {"fifo", pipe},
+      {"directory", root_ / "dir"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path setup = root_ / (std::string(c.name) + ".setup");
+    fs::create_symlink(c.target, setup);
+    zvSetSetup(setup.c_str());
+    const std::size_t seen = err_.text().size();
+    PlayerTable p;
+    OwnedOptions options = make(Args{"wavry"}, p.table);
+    const std::string warning =
+        "The setup file " + setup.string() + " is not a regular file; it is passed over\n";
+    EXPECT_EQ(err_.text().substr(seen), warning);
+    EXPECT_EQ(zvSaveSetup(), 0);
+    EXPECT_EQ(err_.text().substr(seen),
+              warning + warning + "Can't open setup file: " + setup.string() + "\n");
+    EXPECT_TRUE(fs::is_symlink(setup));
+  }
+  EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+  EXPECT_TRUE(fs::is_empty(root_ / "dir"));
+}
+
+// A saved path names the same place in every run, whatever directory the
+// run starts in: a relative one is passed over, as a refused value is.
+TEST_F(SetupFileTest, RelativePathsArePassedOver) {
+  const struct {
+    const char* value;
+    const char* kept;  // nullptr: passed over
+  } cases[] = {
+      {".", nullptr},
+      {"plugins", nullptr},
+      {"../plugins", nullptr},
+      {"/usr/lib/zv;plugins", nullptr},
+      {"~plugins", nullptr},
+      {"/usr/lib/zv", "/usr/lib/zv"},
+      {"/a;/b", "/a;/b"},
+      {"~/plugins", "~/plugins"},
+      {"plugins|@/chosen", "/chosen"},
+  };
+  zvSetSetup((root_ / "player.setup").c_str());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    writeFile(zv_setup_file, std::string("plugin_path ") + c.value + "\n");
+    const std::size_t seen = err_.text().size();
+    PlayerTable p;
+    OwnedOptions options = make(Args{"wavry"}, p.table);
+    if (c.kept != nullptr) {
+      ASSERT_NE(p.plugin_path, nullptr);
+      EXPECT_STREQ(p.plugin_path, c.kept);
+      EXPECT_EQ(err_.text().substr(seen), "");
+    } else {
+      EXPECT_EQ(p.plugin_path, nullptr);
+      EXPECT_EQ(err_.text().substr(seen), std::string("Relative path for plugin_path in ") +
+                                              zv_setup_file + ": " + c.value + "\n");
+    }
+  }
 }
 
 TEST_F(SetupFileTest, CopyBesideTheProgramServesAFirstRun) {
@@ -461,7 +543,7 @@ TEST_F(SetupFileTest, CopyBesideTheProgramServesAFirstRun) {
   fs::remove(beside, ignored);
   EXPECT_EQ(p.gain, 0.5);
   EXPECT_EQ(p.buffer_length, 1024);  // named on the command line
-  EXPECT_EQ(err_.text(), "Can't open file: " + appDir() + "/" + name + " (error code = 2)\n");
+  EXPECT_EQ(err_.text(), "");
   // The setup file itself is still the one in the application directory.
   EXPECT_EQ(std::string(zv_setup_file), appDir() + "/" + name);
 }
@@ -733,16 +815,41 @@ TEST_F(SetupFileTest, ReplacedFileKeepsItsOwnerAndGroup) {
   EXPECT_NE(readFile(path).find("boolean False"), std::string::npos);
 }
 
-TEST_F(SetupFileTest, HardLinkedFileIsWrittenInPlaceForEveryName) {
+// A hard-linked file is replaced like any other, so that a run killed
+// while saving never leaves it empty; the other name keeps the old lines,
+// and the warning says so.
+TEST_F(SetupFileTest, HardLinkedFileIsReplacedAndTheOtherNamesKeepTheOldSettings) {
   EveryType from;
   OwnedOptions options = make(Args{"p"}, from.table);
-  const fs::path path = root_ / "one.setup", other = root_ / "other.setup";
-  writeFile(path, "old\n");
-  fs::create_hard_link(path, other);
-  ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
-  EXPECT_EQ(fs::hard_link_count(path), 2u);
-  EXPECT_NE(readFile(other).find("boolean False"), std::string::npos);
-  EXPECT_EQ(readFile(other), readFile(path));
+  const struct {
+    int other_names;
+    std::string warning_tail;
+  } cases[] = {
+      {1, " was saved as a new file; its other hard link keeps the old settings\n"},
+      {2, " was saved as a new file; its 2 other hard links keep the old settings\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.other_names);
+    const fs::path path = root_ / "one.setup";
+    writeFile(path, "old\n");
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    for (int i = 0; i < c.other_names; ++i)
+      fs::create_hard_link(path, root_ / ("other" + std::to_string(i) + ".setup"));
+    const std::size_t seen = err_.text().size();
+    ASSERT_EQ(zvWriteSetup(path.c_str(), options), 1);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(fs::hard_link_count(path), 1u);
+    EXPECT_NE(readFile(path).find("boolean False"), std::string::npos);
+    for (int i = 0; i < c.other_names; ++i) {
+      const fs::path other = root_ / ("other" + std::to_string(i) + ".setup");
+      EXPECT_EQ(readFile(other), "old\n");
+      fs::remove(other);
+    }
+    EXPECT_EQ(err_.text().substr(seen), path.string() + c.warning_tail);
+  }
 }
 
 TEST_F(SetupFileTest, DanglingLinkIsFollowedAndItsTargetMade) {
