@@ -163,6 +163,23 @@ void refuseRate(Writer& writer, int index, double samp_freq) {
   setReason(writer, "%s %s %s Hz, not %g", subject.name, subject.verb, list, samp_freq);
 }
 
+// Bytes of one frame as a WAV stores it.
+int frameBytes(const Writer& writer) {
+  return (writer.samp_bit == ZV_SAMP_BIT_FLOAT ? 4 : writer.samp_bit / 8) * writer.num_channel;
+}
+
+// The highest rate a type's header holds for the writer's frames. WAV,
+// its extensible form, RF64 and W64 keep the bytes of a second in 32 bits
+// beside the rate, and a rate past that would wrap round to a wrong one.
+std::uint64_t mostRateOf(const WriterType& type, const Writer& writer) {
+  constexpr std::uint64_t kMostRate = 2147483647;
+  if (type.major != SF_FORMAT_WAV && type.major != SF_FORMAT_WAVEX &&
+      type.major != SF_FORMAT_RF64 && type.major != SF_FORMAT_W64)
+    return kMostRate;
+  const auto frame = static_cast<std::uint64_t>(std::max(frameBytes(writer), 1));
+  return std::min(kMostRate, std::uint64_t{0xFFFFFFFF} / frame);
+}
+
 // 1 when the format can be written, else the host's code for what is not,
 // with the reason kept.
 int checkFormat(const WriterType& type, Writer& writer, int index) {
@@ -176,6 +193,12 @@ int checkFormat(const WriterType& type, Writer& writer, int index) {
   }
   if (!takesRate(type, writer.samp_freq)) {
     refuseRate(writer, index, writer.samp_freq);
+    return ZV_PLUGIN_ERROR_SAMP_FREQ;
+  }
+  if (const std::uint64_t most = mostRateOf(type, writer);
+      static_cast<std::uint64_t>(writer.samp_freq) > most) {
+    setReason(writer, "%s holds at most %llu Hz with %d bytes a frame, not %d", type.name,
+              static_cast<unsigned long long>(most), frameBytes(writer), writer.samp_freq);
     return ZV_PLUGIN_ERROR_SAMP_FREQ;
   }
   return 1;

@@ -164,25 +164,82 @@ TEST_F(WavryDefaultsTest, UnknownOptionsAreNamedOnceEach) {
 
 // --- --help and --version ---------------------------------------------------------------
 
+// The GNU long forms answer with status 0 and read nothing saved: no
+// setup file is read, so none can warn or show its values in the help.
+// -h ends with 1, as a usage does.
 TEST_F(WavryDefaultsTest, BothProgramsTakeTheGnuSwitches) {
-  for (const std::string program : {WAVRY_PATH, PLUGVET_PATH}) {
-    const std::string name = fs::path(program).filename().string();
-    SCOPED_TRACE(name);
-    ProgramResult version = runner_->run(program, {"--version"}, dir_);
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, name + " " + ZV_PROGRAM_VERSION + "\nplugin system version " +
-                               std::to_string(ZV_PLUGIN_SYSTEM_VERSION) + "\n");
-    EXPECT_EQ(version.err, "");
-    const ProgramResult help = runner_->run(program, {"--help"}, dir_);
-    const ProgramResult h = runner_->run(program, {"-h"}, dir_);
-    EXPECT_EQ(help.status, 1);
-    EXPECT_EQ(help.out, h.out);
-    EXPECT_EQ(help.err, h.err);
+  for (const std::string& setup : {std::string("output_gain abc\noutput_gain 0.5\n"),
+                                   std::string()}) {
+    SCOPED_TRACE(setup.empty() ? "first run" : setup);
+    fs::remove(setupFile());
+    if (!setup.empty()) writeFile(setupFile(), setup);
+    for (const std::string program : {WAVRY_PATH, PLUGVET_PATH}) {
+      const std::string name = fs::path(program).filename().string();
+      SCOPED_TRACE(name);
+      ProgramResult version = runner_->run(program, {"--version"}, dir_);
+      EXPECT_EQ(version.status, 0);
+      EXPECT_EQ(version.out, name + " " + ZV_PROGRAM_VERSION + "\nplugin system version " +
+                                 std::to_string(ZV_PLUGIN_SYSTEM_VERSION) + "\n");
+      EXPECT_EQ(version.err, "");
+      const ProgramResult help = runner_->run(program, {"--help"}, dir_);
+      EXPECT_EQ(help.status, 0);
+      EXPECT_EQ(help.err, "");
+      EXPECT_TRUE(contains(help.out, "usage: " + name + " [options...]")) << help.out;
+      // wavry's -h reads the setup file, whose values the help shows.
+      const ProgramResult h = runner_->run(
+          program, name == "wavry" ? std::vector<std::string>{"-nosetup", "-h"}
+                                   : std::vector<std::string>{"-h"},
+          dir_);
+      EXPECT_EQ(h.status, 1);
+      EXPECT_EQ(help.out, h.out);
+    }
+    EXPECT_EQ(setup.empty() ? "" : readFile(setupFile()), setup);
   }
   // Asking for the version plays nothing and saves nothing.
+  writeFile(setupFile(), "");
   ProgramResult version = wavry({"--version", "-g", "0.5", make("in.wav", ramp16(1, 8000, 10))});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(readFile(setupFile()), "");
+}
+
+// -h shows the help whatever the inputs: with none that opens, the help
+// has the raw reader's options, as with no input at all. Nothing is saved.
+TEST_F(WavryDefaultsTest, HelpComesWhateverTheInputsAndSavesNothing) {
+  const std::string in = make("in.wav", ramp16(1, 8000, 10));
+  writeFile(path("notes.txt"), "no sound");
+  const struct {
+    std::vector<std::string> inputs;
+    std::string err;
+    bool raw_options;  // no input opened: the raw reader's options
+  } cases[] = {
+      {{"nofile.wav"}, "Can't open input file: " + path("nofile.wav") + "\n", true},
+      {{"notes.txt"}, "This file is not supported: " + path("notes.txt") + "\n", true},
+      {{"nofile.wav", in}, "Can't open input file: " + path("nofile.wav") + "\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inputs[0]);
+    std::vector<std::string> args{"-h", "-g", "0.5", "-O", path("out.wav")};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    ProgramResult result = wavry(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.rfind("wavry (1)               - play sound file\n", 0), 0u) << result.out;
+    EXPECT_EQ(contains(result.out, "-F -format"), c.raw_options) << result.out;
+    EXPECT_TRUE(contains(result.out, "-nosetup ")) << result.out;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(readFile(setupFile()), "");
+    EXPECT_FALSE(fs::exists(path("out.wav")));
+  }
+}
+
+// A first run finds no setup file: no fault, so no word of it, and the
+// run saves one.
+TEST_F(WavryDefaultsTest, FirstRunIsQuiet) {
+  const std::string in = make("in.wav", ramp16(1, 8000, 10));
+  fs::remove(setupFile());
+  ProgramResult result = wavry({"-O", path("out.wav"), in});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_FALSE(contains(result.err, "Can't open")) << result.err;
+  EXPECT_TRUE(contains(readFile(setupFile()), "output_gain 1.000000\n"));
 }
 
 // --- Saved settings -------------------------------------------------------------------------
@@ -203,6 +260,10 @@ TEST_F(WavryDefaultsTest, SavedSettingsThatChangeTheSoundAreNamed) {
       // The command line's value is the one used, not the saved one.
       {"output_gain 0.5\n", {"-g", "0.5"}, ""},
       {"output_gain 0.5\n", {"-nosetup"}, ""},
+      // Settings that make later runs fail or search elsewhere.
+      {"buffer_length 4096\noutput_plugin output_wav\nplugin_path /opt/zv\n", {},
+       "buffer_length 4096, output_plugin output_wav, plugin_path /opt/zv"},
+      {"buffer_length 1024\noutput_plugin output_audio\nplugin_path  \n", {}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setup + (c.options.empty() ? "" : c.options[0]));
@@ -237,6 +298,64 @@ TEST_F(WavryDefaultsTest, NoSetupRunsWithTheDefaultsAndSavesNothing) {
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(first.err, "");
   EXPECT_FALSE(fs::exists(setupFile()));
+}
+
+// A run that converted or played nothing saves nothing: the settings that
+// made every input fail would make every later run fail the same way. A
+// run with one input done saves, whatever became of the others.
+TEST_F(WavryDefaultsTest, OnlyARunThatDidSomethingSavesItsSettings) {
+  const std::string stereo = make("stereo.wav", ramp16(2, 8000, 100));
+  ProgramResult failed = wavry({"-q", "-buf", "1", "-O", path("a.wav"), stereo});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(readFile(setupFile()), "");
+  ProgramResult later = wavry({"-q", "-O", path("b.wav"), stereo});
+  EXPECT_EQ(later.status, 0) << later.err;
+  EXPECT_EQ(readSound(path("b.wav")).frames(), 100);
+
+  writeFile(setupFile(), "");
+  ProgramResult one_done = wavry({"-q", "-g", "0.5", "-O", path("c.wav"), "nofile.wav", stereo});
+  EXPECT_EQ(one_done.status, 2);
+  EXPECT_TRUE(contains(readFile(setupFile()), "output_gain 0.500000\n"));
+
+  // An output parameter file is not written either, and the user who
+  // named it is told.
+  ProgramResult oparam =
+      wavry({"-q", "-oparam", path("params.txt"), "-O", path("d.wav"), "nofile.wav"});
+  EXPECT_EQ(oparam.status, 2);
+  EXPECT_EQ(oparam.err, "Can't open input file: " + path("nofile.wav") + "\n" +
+                            "Nothing was converted or played: no settings are written to " +
+                            path("params.txt") + "\n");
+  EXPECT_FALSE(fs::exists(path("params.txt")));
+}
+
+// A -path from the command line is saved as the directories it named, so
+// that a later run started anywhere else searches the same ones.
+TEST_F(WavryDefaultsTest, PluginPathIsSavedAsTheDirectoriesItNamed) {
+  const std::string in = make("in.wav", ramp16(1, 8000, 10));
+  fs::create_directories(path("sub"));
+  const struct {
+    std::string path;
+    std::string saved;
+  } cases[] = {
+      {".", dir_.string()},
+      {"plugins", path("plugins")},
+      {"plugins;;../" + dir_.filename().string() + "/sub", path("plugins") + ";" + path("sub")},
+      {"/opt/zv", "/opt/zv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    writeFile(setupFile(), "");
+    ProgramResult result = wavry({"-q", "-path", c.path, "-O", path("out.wav"), in});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(contains(readFile(setupFile()), "plugin_path " + c.saved + "\n"))
+        << readFile(setupFile());
+  }
+  // A relative one in the setup file is passed over, and not saved again.
+  writeFile(setupFile(), "plugin_path plugins\n");
+  ProgramResult result = wavry({"-q", "-O", path("out.wav"), in});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "Relative path for plugin_path in " + setupFile() + ": plugins\n");
+  EXPECT_TRUE(contains(readFile(setupFile()), "plugin_path   \n")) << readFile(setupFile());
 }
 
 // --- The time display ---------------------------------------------------------------------

@@ -169,6 +169,13 @@ TEST_F(WavryFaultTest, OptionValuesAtAndBeyondTheirLimitsEndWell) {
       {{"-l", "0.25"}, 0, "", 2000},
       {{"-l", "5"}, 0, "", 8000},
       {{"-l", "1e300"}, 0, "", 8000},
+      // 0 is no rate, count or width, as a negative one is none.
+      {{"-or", "0"}, 1, "wavry: -or must be a sampling rate above 0 Hz: 0\n", -1},
+      {{"-or", "-1"}, 1, "wavry: -or must be a sampling rate above 0 Hz: -1\n", -1},
+      {{"-oc", "0"}, 1, "wavry: -oc must be a channel count above 0: 0\n", -1},
+      {{"-oc", "-1"}, 1, "wavry: -oc must be a channel count above 0: -1\n", -1},
+      {{"-ob", "0"}, 1, "wavry: -ob takes 8, 16, 24 or 32 (integers), 33 (32-bit float) or "
+                        "64 (64-bit float), not 0\n", -1},
   };
   for (const auto& c : cases) {
     fs::remove(path("out.wav"));
@@ -204,6 +211,14 @@ TEST_F(WavryFaultTest, ValuesTheirOptionCannotTakeAreRefusedAtStart) {
       {{"-buf", "99999999999999"}, "Number out of range for option -buf: 99999999999999"},
       {{"-OF", std::string(200, 'w')}, "Text too long for option -OF: 200 bytes, at most 191"},
       {{"-op", std::string(200, 'p')}, "Text too long for option -op: 200 bytes, at most 191"},
+      // No text is no number either, whatever the option.
+      {{"-g", ""}, "Invalid number for option -g: ''"},
+      {{"-o", ""}, "Invalid number for option -o: ''"},
+      {{"-buf", ""}, "Invalid number for option -buf: ''"},
+      {{"-or", ""}, "Invalid number for option -or: ''"},
+      {{"-oc", ""}, "Invalid number for option -oc: ''"},
+      {{"-ob", ""}, "Invalid number for option -ob: ''"},
+      {{"-debug", ""}, "Invalid number for option -debug: ''"},
   };
   for (const auto& c : cases) {
     const std::string label = c.message.substr(0, 60);
@@ -307,6 +322,102 @@ TEST_F(WavryFaultTest, OutputParameterFileThatIsOneOfTheInputsIsRefused) {
     EXPECT_EQ(readFile(in), bytes) << oparam;
     EXPECT_FALSE(fs::exists(path("out.wav"))) << oparam;
   }
+}
+
+// Settings written over the output would replace the sound just made:
+// refused before anything is opened, through whatever name, whether the
+// output exists yet or not; so is an output that is the setup file, which
+// the save would overwrite.
+TEST_F(WavryFaultTest, OutputParameterFileThatIsTheOutputIsRefused) {
+  const std::string in = input();
+  fs::create_directories(path("sub"));
+  const struct {
+    std::string oparam;
+    std::string output;
+    bool output_exists;
+  } cases[] = {
+      {"o.wav", "o.wav", false},
+      {path("o.wav"), "o.wav", false},
+      {path("sub/../o.wav"), path("o.wav"), false},
+      {"o.wav", "o.wav", true},
+      {path("link.wav"), path("o.wav"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.oparam + " " + c.output);
+    fs::remove(path("o.wav"));
+    fs::remove(path("link.wav"));
+    if (c.output_exists) writeFile(path("o.wav"), "earlier sound");
+    fs::create_symlink(path("o.wav"), path("link.wav"));
+    ProgramResult result = wavry({"-q", "-oparam", c.oparam, "-O", c.output, in});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "The output parameter file is the output file: " + c.oparam + "\n");
+    EXPECT_EQ(fs::exists(path("o.wav")), c.output_exists);
+    if (c.output_exists) {
+      EXPECT_EQ(readFile(path("o.wav")), "earlier sound");
+    }
+  }
+  ProgramResult setup = wavry({"-q", "-O", setupFile(), in});
+  EXPECT_EQ(setup.status, 1);
+  EXPECT_EQ(setup.err, "The output file is the setup file: " + setupFile() + "\n");
+  EXPECT_EQ(readFile(setupFile()), "");
+  // Another file beside the output is written as asked.
+  ProgramResult apart = wavry({"-q", "-oparam", path("p.txt"), "-O", path("o.wav"), in});
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_TRUE(contains(readFile(path("p.txt")), "output_gain"));
+}
+
+// A rate whose bytes a second pass the 32 bits a WAV header keeps them in
+// would be written wrapped round: refused, with the most the file holds.
+TEST_F(WavryFaultTest, RateBeyondWhatTheHeaderHoldsIsRefused) {
+  const std::string stereo = make("stereo.wav", ramp16(2, 8000, 10));
+  const struct {
+    std::vector<std::string> options;
+    std::string output;
+    std::string reason;
+  } cases[] = {
+      {{"-or", "2147483647"}, "o.wav", "wav holds at most 1073741823 Hz with 4 bytes a frame, "
+                                       "not 2147483647"},
+      {{"-or", "1073741824"}, "o.wav", "wav holds at most 1073741823 Hz with 4 bytes a frame, "
+                                       "not 1073741824"},
+      {{"-or", "600000000", "-ob", "64"}, "o.wav", "wav holds at most 268435455 Hz with 16 bytes "
+                                                   "a frame, not 600000000"},
+      {{"-or", "2147483647", "-OF", "rf64"}, "o.rf64", "rf64 holds at most 1073741823 Hz with 4 "
+                                                       "bytes a frame, not 2147483647"},
+      {{"-or", "2147483647"}, "o.w64", "w64 holds at most 1073741823 Hz with 4 bytes a frame, "
+                                       "not 2147483647"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-q", "-O", path(c.output), stereo});
+    ProgramResult result = wavry(args);
+    EXPECT_EQ(result.status, 1);
+    const std::string plugin = c.output == "o.w64" ? "output_sndfile" : "output_wav";
+    EXPECT_EQ(result.err, "The sampling rate is not supported.\nOutput " + path(c.output) +
+                              " through " + plugin + ": " + c.reason + "\n");
+    EXPECT_FALSE(fs::exists(path(c.output)));
+  }
+}
+
+// A setup file that is a device or a pipe is passed over with a warning:
+// read, /dev/zero would be read for ever, and the pipe would wait.
+TEST_F(WavryFaultTest, SetupFileThatIsNoRegularFileIsPassedOver) {
+  const std::string in = input();
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  for (const std::string& target : {std::string("/dev/zero"), path("fifo")}) {
+    SCOPED_TRACE(target);
+    fs::remove(setupFile());
+    fs::create_symlink(target, setupFile());
+    const pid_t pid = runner_->start(WAVRY_PATH, {"-q", "-O", path("out.wav"), in}, dir_);
+    ProgramResult result = runner_->finish(pid, std::chrono::seconds(20));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(outputFrames(), 8000);
+    const std::string warning =
+        "The setup file " + setupFile() + " is not a regular file; it is passed over\n";
+    EXPECT_EQ(result.err, warning + warning + "Can't open setup file: " + setupFile() + "\n");
+    EXPECT_TRUE(fs::is_symlink(setupFile()));
+  }
+  EXPECT_EQ(fs::status(path("fifo")).type(), fs::file_type::fifo);
 }
 
 // The help lists the plugins' options without opening the output: a file

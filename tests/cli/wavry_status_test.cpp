@@ -102,10 +102,11 @@ TEST_F(WavryStatusTest, EachWayARunEndsHasItsStatus) {
   }
 }
 
-// The run completed and its settings were valid: they are kept although
-// an input failed.
+// The run completed, converted an input and its settings were valid: they
+// are kept although another input failed.
 TEST_F(WavryStatusTest, SettingsAreSavedWhenAnInputFailed) {
-  ProgramResult result = wavry({"-q", "-g", "0.5", "-O", path("out.wav"), path("missing.wav")});
+  ProgramResult result = wavry({"-q", "-g", "0.5", "-O", path("out.wav"), path("missing.wav"),
+                                make("in.wav", ramp16(1, 8000, 10))});
   EXPECT_EQ(result.status, 2);
   EXPECT_TRUE(contains(readFile(setupFile()), "output_gain 0.500000\n")) << readFile(setupFile());
 }

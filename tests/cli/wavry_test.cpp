@@ -28,13 +28,12 @@ using namespace wavrytest;
 
 // --- Start-up and help ------------------------------------------------------
 
-TEST_F(WavryTest, NoArgumentsIsNotEnoughFilesAfterTheFirstRunWarning) {
+TEST_F(WavryTest, NoArgumentsIsNotEnoughFilesOnAFirstRun) {
   fs::remove(setupFile());
   ProgramResult result = wavry({});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "Can't open file: " + setupFile() + " (error code = 2)\nNot enough files.\n");
+  EXPECT_EQ(result.err, "Not enough files.\n");
   EXPECT_FALSE(fs::exists(setupFile()));
 }
 

@@ -46,8 +46,7 @@ class WavryTest : public ::testing::Test {
     fs::create_directories(dir_ / "plugins");
     runner_ = ProgramRunner::withPrivateHome(dir_);
     runner_->set("ZV_PLUGIN_PATH", (dir_ / "plugins").string());
-    // A saved setup, so that only the first-run test sees the warning of
-    // a missing one.
+    // An empty saved setup, so that a test sees what a run saved in it.
     writeFile(setupFile(), "");
   }
 
