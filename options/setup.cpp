@@ -2,7 +2,8 @@
 // command line does not name, and writing the labelled options. A file is
 // replaced in one step (a complete temporary beside it, renamed over it), so
 // two runs that end together, or a run killed while writing, never leave a
-// mixed or cut file behind.
+// mixed or cut file behind. The setup file itself is only ever a regular
+// file: read, a device or pipe in its place could hold the run for ever.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>

@@ -14,11 +14,14 @@ extern char* zv_setup_file;
    base name, placed in the application directory. NULL or "" forgets it. */
 void zvSetSetup(const char* filename);
 /* Reads filename (zv_setup_file when isSetupFileName) over the options the
-   command line does not name. 1 when the file was read. */
+   command line does not name. 1 when the file was read. The setup file is
+   read only when it is a regular file, and a missing one is no warning;
+   a relative path in any file read is passed over with a warning. */
 int zvReadSetup(const char* filename, zvOptions* options);
 /* Writes the labelled options to filename (zv_setup_file when
    isSetupFileName), replacing the file atomically; "-" and "stdout" write
-   the standard output. 1 when written. */
+   the standard output, and a device or pipe is written in place, except
+   for the setup file, which is only ever a regular file. 1 when written. */
 int zvWriteSetup(const char* filename, zvOptions* options);
 /* zvWriteSetup(zv_setup_file, zv_current_options). */
 int zvSaveSetup(void);
