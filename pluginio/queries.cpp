@@ -255,6 +255,18 @@ int zvGetPluginSampleBit(zvPlugin* plugin, int* samp_bit) {
   return callGetSampBit(plugin, samp_bit);
 }
 
+int zvGetPluginSourceSampleBit(zvPlugin* plugin, int* samp_bit) {
+  if (zvIsIoPlugin(plugin) != ZV_TRUE || samp_bit == nullptr) return ZV_FALSE;
+  auto* entry = ioRec(plugin)->get_source_samp_bit;
+  void* instance = entry != nullptr ? pluginInstance(plugin) : nullptr;
+  int source = 0;
+  if (instance != nullptr && entry(instance, &source) == ZV_TRUE) {
+    *samp_bit = source;
+    return ZV_TRUE;
+  }
+  return callGetSampBit(plugin, samp_bit);
+}
+
 int zvGetPluginDataSampleByte(zvPlugin* plugin, int* bytes) {
   if (zvIsIoPlugin(plugin) != ZV_TRUE || bytes == nullptr) return ZV_FALSE;
   int samp_bit = 0;

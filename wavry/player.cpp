@@ -246,12 +246,18 @@ void checkConversionOptions() {
 
 bool dithers() { return std::strcmp(settings.dither, "none") != 0; }
 
-// The input's format with what -or, -oc and -ob ask for instead.
-Format askedFormat(const Format& input) {
+// The input's format with what -or, -oc and -ob ask for instead. Without
+// -ob the width is the sound's before it was coded: a lossy decoder's
+// floats of 16-bit sound are written at 16 bits.
+Format askedFormat(const Format& input, zvPlugin* reader) {
   Format asked = input;
   if (settings.output_rate > 0.0) asked.samp_freq = settings.output_rate;
   if (settings.output_channels > 0) asked.num_channel = settings.output_channels;
-  if (settings.output_bits > 0) asked.samp_bit = settings.output_bits;
+  if (settings.output_bits > 0) {
+    asked.samp_bit = settings.output_bits;
+  } else if (int source = 0; zvGetPluginSourceSampleBit(reader, &source) == ZV_TRUE) {
+    asked.samp_bit = source;
+  }
   return asked;
 }
 
@@ -737,7 +743,7 @@ InputEnd Player::playFile(const char* name) {
     setFormat(&wave, output_format_);
   } else {
     if (settings.help) printHelp(input, writer_, output_device_);
-    const Format asked = askedFormat(carried_);
+    const Format asked = askedFormat(carried_, input);
     refuseImpossibleConversion(carried_, asked);
     setFormat(&wave, asked);
     openOutput(&wave, &song);

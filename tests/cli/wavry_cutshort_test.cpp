@@ -1,0 +1,99 @@
+// Files that end before the length their header states: cut inside the
+// last frame, the whole frames convert and the begun one is told of; cut
+// any further, or damaged, what is there converts and the run says it is
+// a read error. Nothing shorter than its header says ends with status 0.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/soundfiles.h"
+#include "tests/cli/wavryfixture.h"
+
+namespace {
+
+using namespace wavrytest;
+
+// Enough for several FLAC blocks.
+constexpr int kFrames = 20000;
+constexpr int kChannels = 2;
+
+struct CutCase {
+  const char* name;
+  int format;
+  // Bytes cut from the end; kHalf cuts the file in half.
+  long cut;
+  // The frames the output keeps (-1: not checked), and the begun frame's
+  // samples told of (0: none, the run is a read error).
+  long frames;
+  int begun;
+};
+
+constexpr long kHalf = -1;
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class CutShortTest : public WavryTest, public ::testing::WithParamInterface<CutCase> {};
+
+SoundFile ramp16Formatted(int format) {
+  SoundFile sound = ramp16(kChannels, 8000, kFrames);
+  sound.format = format;
+  return sound;
+}
+
+TEST_P(CutShortTest, IsToldAndNeverPassesForWhole) {
+  const CutCase& c = GetParam();
+  const std::string whole = readFile(make("whole", ramp16Formatted(c.format)));
+  const std::size_t keep = c.cut == kHalf ? whole.size() / 2 : whole.size() - c.cut;
+  const std::string name = path(std::string("cut-") + c.name);
+  writeFile(name, whole.substr(0, keep));
+  const ProgramResult result = wavry({"-nosetup", "-q", "-O", path("out.wav"), name});
+  const SoundFile out = readSound(path("out.wav"));
+  if (c.begun > 0) {
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "The last frame of " + name + " holds " + std::to_string(c.begun) +
+                              " of its 2 samples and is dropped\n");
+    EXPECT_EQ(out.frames(), c.frames);
+    return;
+  }
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_TRUE(contains(result.err, "Read error in " + name + " after ")) << result.err;
+  // A FLAC may also lose sync first, which libsndfile says itself.
+  if ((c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
+    EXPECT_TRUE(contains(result.err, "the file ends before the " + std::to_string(kFrames) +
+                                         " frames its header states"))
+        << result.err;
+  }
+  if (c.frames >= 0) {
+    EXPECT_EQ(out.frames(), c.frames);
+  }
+}
+
+// Frames of 4 bytes (16-bit), 6 (24-bit) and 8 (float); a 44-byte header.
+const CutCase kCutCases[] = {
+    {"wav16-1", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kFrames - 1, 1},
+    {"wav16-2", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kFrames - 1, 1},
+    {"wav16-3", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, kFrames - 1, 0},
+    {"wav16-4", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4, kFrames - 1, 0},
+    {"wav16-1000", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1000, kFrames - 250, 0},
+    {"wav16-half", SF_FORMAT_WAV | SF_FORMAT_PCM_16, kHalf, -1, 0},
+    {"wav24-1", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, kFrames - 1, 1},
+    {"wav24-3", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 3, kFrames - 1, 1},
+    {"wav24-999", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 999, kFrames - 167, 0},
+    {"float-1", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, kFrames - 1, 1},
+    {"float-3", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 3, kFrames - 1, 1},
+    {"float-half", SF_FORMAT_WAV | SF_FORMAT_FLOAT, kHalf, -1, 0},
+    {"flac-2", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, -1, 0},
+    {"flac-half", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kHalf, -1, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Types, CutShortTest, ::testing::ValuesIn(kCutCases),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) c = c == '-' ? '_' : c;
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,103 @@
+// Lossy files decoded to floats: a loud Ogg Vorbis or Opus file, whose
+// decoder gives values beyond full scale, keeps them in a float output,
+// sign and value, and a default output is 16-bit with them clipped and
+// counted. The decoder's own floats, from ffmpeg, are the reference.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/cli/soundfiles.h"
+#include "tests/cli/wavryfixture.h"
+
+namespace {
+
+using namespace wavrytest;
+
+struct LossyCase {
+  const char* name;
+  const char* codec;  // ffmpeg's encoder
+};
+
+void PrintTo(const LossyCase& c, std::ostream* os) { *os << c.name; }
+
+// ffmpeg's Vorbis decoder hands over the last block whole, where
+// libsndfile ends at the stream's last granule position, the length of the
+// source: the two are compared as far as both go.
+std::size_t common(std::size_t got, std::size_t reference) {
+  EXPECT_LE(got, reference + 2048);
+  EXPECT_LE(reference, got + 2048);
+  return std::min(got, reference);
+}
+
+class WavryLossyTest : public WavryTest, public ::testing::WithParamInterface<LossyCase> {
+ protected:
+  static bool ffmpeg(const std::string& args) {
+    const std::string command =
+        std::string(FFMPEG_PROGRAM) + " -nostdin -v error -y " + args + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+  }
+
+  // A half second of a square wave at 1.4 times full scale, coded.
+  std::string makeLoud() {
+    std::vector<double> square(24000);
+    for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 60) % 2 == 0 ? 1.4 : -1.4;
+    EXPECT_TRUE(writeFullScale(path("loud.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, square));
+    const std::string coded = path(std::string("loud.") + GetParam().name);
+    EXPECT_TRUE(ffmpeg("-i '" + path("loud.wav") + "' -c:a " + GetParam().codec + " '" + coded + "'"));
+    return coded;
+  }
+
+  // The floats ffmpeg's own decoder makes of coded.
+  std::vector<float> reference(const std::string& coded) {
+    EXPECT_TRUE(ffmpeg("-i '" + coded + "' -f f32le '" + path("ref.f32") + "'"));
+    const std::string bytes = readFile(path("ref.f32"));
+    std::vector<float> values(bytes.size() / sizeof(float));
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
+    return values;
+  }
+};
+
+TEST_P(WavryLossyTest, FloatOutputKeepsTheDecodersOvers) {
+  const std::string coded = makeLoud();
+  const std::vector<float> expected = reference(coded);
+  const ProgramResult result = wavry({"-nosetup", "-q", "-ob", "33", "-O", path("out.wav"), coded});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::vector<double> got = readFullScale(path("out.wav"));
+  const std::size_t compared = common(got.size(), expected.size());
+  std::size_t overs = 0;
+  for (std::size_t i = 0; i < compared; ++i) {
+    // Two decoders of one stream agree within float rounding, far below
+    // a 16-bit step (3e-5).
+    ASSERT_NEAR(got[i], expected[i], 4e-6) << "sample " << i;
+    if (std::fabs(expected[i]) > 1.0) ++overs;
+  }
+  EXPECT_GT(overs, compared / 2);
+}
+
+TEST_P(WavryLossyTest, DefaultOutputIs16BitWithTheOversClippedAndCounted) {
+  const std::string coded = makeLoud();
+  const std::vector<float> expected = reference(coded);
+  const ProgramResult result = wavry({"-nosetup", "-O", path("out.wav"), coded});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(contains(result.out, "Clipped samples: ")) << result.out;
+  const SoundFile got = readSound(path("out.wav"));
+  EXPECT_TRUE(isWave(got, SF_FORMAT_PCM_16));
+  const std::size_t compared = common(got.samples.size(), expected.size());
+  for (std::size_t i = 0; i < compared; ++i) {
+    if (std::fabs(expected[i]) <= 1.0f) continue;
+    ASSERT_EQ(got.samples[i], expected[i] > 0.0f ? 32767 : -32768) << "sample " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, WavryLossyTest,
+                         ::testing::Values(LossyCase{"ogg", "libvorbis"},
+                                           LossyCase{"opus", "libopus"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
