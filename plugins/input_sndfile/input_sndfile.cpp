@@ -15,6 +15,7 @@
 #include "plugins/common/samplewidth.h"
 #include "plugins/input_sndfile/filetypes.h"
 #include "plugins/input_sndfile/probe.h"
+#include "plugins/input_sndfile/statedlength.h"
 #include "plugins/input_sndfile/wavreader.h"
 #include "plugins/sndfile/bufferedfile.h"
 #include "plugins/sndfile/sndfilelibrary.h"
@@ -114,10 +115,13 @@ bool openOwn(Reader& reader, const char* file_name) {
 }
 
 // FLAC's stream information counts every frame exactly, and libsndfile
-// ends a FLAC cut short without an error.
+// ends a FLAC cut short without an error; for the others it counts the
+// frames the file holds, and the header says what it should.
 std::int64_t statedFramesOf(const Reader& reader) {
-  const bool flac = (reader.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
-  return flac && reader.lengthKnown() ? reader.info.frames : 0;
+  if ((reader.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
+    return reader.lengthKnown() ? reader.info.frames : 0;
+  return zvsndin::statedFrames(zvsnd::descriptorOf(reader.stream), reader.info.format,
+                               reader.info.channels);
 }
 
 int open(void* instance, const char* file_name, const char* mode) noexcept {

@@ -145,6 +145,7 @@ struct Header {
   std::uint64_t ds64_data_size = 0;
   std::uint64_t data_size = 0;
   std::uint64_t stated_data_size = 0;
+  bool cut_short = false;  // the file ends inside its data
   int block_align = 0;
 };
 
@@ -251,7 +252,9 @@ bool takeChunk(WavFile& file, Header& header, off_t at, const unsigned char* hea
     header.have_data = true;
     file.data_start = static_cast<off_t>(body_at);
     header.data_size = header.rf64 && size == 0xFFFFFFFF ? header.ds64_data_size : size;
-    header.stated_data_size = header.data_size;
+    // Writers that cannot seek back put a size near the 32-bit limit where
+    // the data's is unknown: such a file is whole as far as it goes.
+    header.stated_data_size = !header.rf64 && size >= 0x7FFFF000 ? 0 : header.data_size;
     return header.data_size > 0 && (header.rf64 || size != 0xFFFFFFFF);
   }
   if (body_at + size > file_size) return false;
@@ -278,7 +281,10 @@ bool walkChunks(WavFile& file, Header& header, std::uint64_t file_size) {
     const std::uint64_t end = at + 8 + size;
     if (end >= file_size) {
       // Cut short: what is there of the data is the sound.
-      if (end > file_size) header.data_size = file_size - (at + 8);
+      if (end > file_size) {
+        header.data_size = file_size - (at + 8);
+        header.cut_short = true;
+      }
       return std::memcmp(head, "data", 4) == 0 || end == file_size;
     }
     at = end + (size & 1);
@@ -312,7 +318,13 @@ bool readHeader(WavFile& file, std::uint64_t file_size) {
   const auto align = static_cast<std::uint64_t>(header.block_align);
   file.format.frames = static_cast<std::int64_t>(header.data_size / align);
   file.format.stated_frames = static_cast<std::int64_t>(header.stated_data_size / align);
-  file.samples = static_cast<std::int64_t>(header.data_size / static_cast<std::uint64_t>(file.sample_bytes));
+  // As libsndfile reads them: a data chunk of part of a frame more than
+  // whole ones ends at its whole frames, a file cut short at its last whole
+  // sample.
+  file.samples = header.cut_short
+                     ? static_cast<std::int64_t>(header.data_size /
+                                                 static_cast<std::uint64_t>(file.sample_bytes))
+                     : file.format.frames * file.format.channels;
   // Without a whole frame the length is libsndfile's to tell.
   return file.format.frames > 0;
 }

@@ -6,6 +6,9 @@
 
 #include <sndfile.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,17 +38,32 @@ constexpr long kHalf = -1;
 
 void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
-class CutShortTest : public WavryTest, public ::testing::WithParamInterface<CutCase> {};
-
-SoundFile ramp16Formatted(int format) {
+// A tone, which codes in FLAC blocks of several kinds.
+SoundFile toneIn(int format) {
   SoundFile sound = ramp16(kChannels, 8000, kFrames);
   sound.format = format;
+  for (std::size_t i = 0; i < sound.samples.size(); ++i)
+    sound.samples[i] = static_cast<std::int32_t>(std::lround(8000.0 * std::sin(0.05 * static_cast<double>(i))));
   return sound;
 }
 
+class CutShortTest : public WavryTest, public ::testing::WithParamInterface<CutCase> {
+ protected:
+  // The whole file; sox codes the FLAC, as most FLAC files are coded by
+  // another program than the reader's library.
+  std::string makeWhole(int format) {
+    if ((format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC) return make("whole", toneIn(format));
+    const std::string wav = make("whole.wav", toneIn(SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    const std::string command =
+        std::string(SOX_PROGRAM) + " '" + wav + "' '" + path("whole.flac") + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return path("whole.flac");
+  }
+};
+
 TEST_P(CutShortTest, IsToldAndNeverPassesForWhole) {
   const CutCase& c = GetParam();
-  const std::string whole = readFile(make("whole", ramp16Formatted(c.format)));
+  const std::string whole = readFile(makeWhole(c.format));
   const std::size_t keep = c.cut == kHalf ? whole.size() / 2 : whole.size() - c.cut;
   const std::string name = path(std::string("cut-") + c.name);
   writeFile(name, whole.substr(0, keep));
@@ -60,18 +78,18 @@ TEST_P(CutShortTest, IsToldAndNeverPassesForWhole) {
   }
   EXPECT_EQ(result.status, 2) << result.err;
   EXPECT_TRUE(contains(result.err, "Read error in " + name + " after ")) << result.err;
-  // A FLAC may also lose sync first, which libsndfile says itself.
-  if ((c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
-    EXPECT_TRUE(contains(result.err, "the file ends before the " + std::to_string(kFrames) +
-                                         " frames its header states"))
-        << result.err;
-  }
+  // A FLAC decoder may lose sync at the cut first, which libsndfile says.
+  const bool lost_sync = contains(result.err, "lost sync");
+  EXPECT_TRUE(lost_sync || contains(result.err, "the file ends before the " +
+                                                     std::to_string(kFrames) +
+                                                     " frames its header states"))
+      << result.err;
   if (c.frames >= 0) {
     EXPECT_EQ(out.frames(), c.frames);
   }
 }
 
-// Frames of 4 bytes (16-bit), 6 (24-bit) and 8 (float); a 44-byte header.
+// Stereo frames of 4 bytes (16-bit), 6 (24-bit) and 8 (float).
 const CutCase kCutCases[] = {
     {"wav16-1", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kFrames - 1, 1},
     {"wav16-2", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kFrames - 1, 1},
@@ -85,7 +103,21 @@ const CutCase kCutCases[] = {
     {"float-1", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, kFrames - 1, 1},
     {"float-3", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 3, kFrames - 1, 1},
     {"float-half", SF_FORMAT_WAV | SF_FORMAT_FLOAT, kHalf, -1, 0},
+    {"aiff-2", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, kFrames - 1, 1},
+    {"aiff-1000", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1000, kFrames - 250, 0},
+    {"aiff-half", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, kHalf, -1, 0},
+    {"caf-2", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, kFrames - 1, 1},
+    {"caf-1000", SF_FORMAT_CAF | SF_FORMAT_FLOAT, 1000, -1, 0},
+    {"w64-2", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 2, kFrames - 1, 1},
+    {"w64-1000", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 1000, kFrames - 250, 0},
+    {"w64-half", SF_FORMAT_W64 | SF_FORMAT_PCM_16, kHalf, -1, 0},
+    {"au-2", SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, kFrames - 1, 1},
+    {"au-1000", SF_FORMAT_AU | SF_FORMAT_PCM_16, 1000, kFrames - 250, 0},
+    {"au-ulaw-half", SF_FORMAT_AU | SF_FORMAT_ULAW, kHalf, -1, 0},
+    {"wavex-1000", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 1000, kFrames - 250, 0},
+    {"rf64-1000", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 1000, kFrames - 250, 0},
     {"flac-2", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, -1, 0},
+    {"flac-100", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 100, -1, 0},
     {"flac-half", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kHalf, -1, 0},
 };
 
