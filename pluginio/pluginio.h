@@ -95,6 +95,9 @@ char* xzvGetPluginFileFilter(zvPlugin* plugin);
 /* Total length in frames of an input or read-write plugin's open file;
    -1 on failure. */
 int64_t zvGetPluginTotalLength(zvPlugin* plugin);
+/* Whether that length is an estimate (is_length_estimate); ZV_FALSE when
+   the plugin does not say so. */
+int zvIsPluginLengthEstimate(zvPlugin* plugin);
 /* Moves an input or read-write plugin's read position; 0 on failure. */
 int zvSeekPlugin(zvPlugin* plugin, int64_t position);
 /* Current frame of the file or of the device's playback; -1 on failure. */

@@ -309,6 +309,13 @@ int64_t zvGetPluginTotalLength(zvPlugin* plugin) {
   return instance != nullptr ? entry(instance) : -1;
 }
 
+int zvIsPluginLengthEstimate(zvPlugin* plugin) {
+  if (zvIsIoPlugin(plugin) != ZV_TRUE) return ZV_FALSE;
+  auto* entry = ioRec(plugin)->is_length_estimate;
+  void* instance = entry != nullptr ? pluginInstance(plugin) : nullptr;
+  return instance != nullptr && entry(instance) == ZV_TRUE ? ZV_TRUE : ZV_FALSE;
+}
+
 int zvSeekPlugin(zvPlugin* plugin, int64_t position) {
   auto entry = readerEntry(plugin, &zvRwPluginSlots::seek, &zvInputPluginSlots::seek);
   if (entry == nullptr) return ZV_FALSE;

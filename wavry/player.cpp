@@ -620,6 +620,16 @@ void warnPartialFrame(const char* name, int samples, int num_channel) {
               samples, num_channel);
 }
 
+// A reader's estimated length that the input ended well short of: the
+// sound may be incomplete, or the estimate wrong; either is worth a word.
+void warnShortOfEstimate(zvPlugin* input, const char* name, int64_t frames) {
+  if (zvIsPluginLengthEstimate(input) != ZV_TRUE) return;
+  const int64_t estimate = zvGetPluginTotalLength(input);
+  if (estimate > 0 && (estimate - frames) * 100 > estimate)
+    zvWarning("%s ends after %ld frames, more than 1 %% short of its estimated %ld\n", name,
+              static_cast<long>(frames), static_cast<long>(estimate));
+}
+
 InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, int64_t limit,
                              int num_channel, double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");  // fixed text
@@ -643,6 +653,7 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
     }
     if (n == 0) {
       warnPartialFrame(name, reader.partialSamples(), num_channel);
+      warnShortOfEstimate(input, name, offset + total / num_channel);
       return InputEnd::kConverted;
     }
     total += n;

@@ -129,3 +129,57 @@ INSTANTIATE_TEST_SUITE_P(Types, CutShortTest, ::testing::ValuesIn(kCutCases),
                          });
 
 }  // namespace
+
+namespace {
+
+using namespace wavrytest;
+
+// A reader's file of the I/O fixture: its header line, then 16-bit mono.
+std::string fixtureFile(const std::string& header, int frames) {
+  std::string bytes = header + "\n";
+  for (int i = 0; i < frames; ++i) {
+    const auto sample = static_cast<std::int16_t>(i * 13 - 3000);
+    bytes.append(reinterpret_cast<const char*>(&sample), sizeof sample);
+  }
+  return bytes;
+}
+
+// An estimated length is no promise: an input more than 1 % short of it
+// converts what it holds, with a warning that names both lengths.
+TEST_F(WavryTest, InputWellShortOfItsEstimatedLengthIsWarnedOf) {
+  runner_->set("ZV_PLUGIN_PATH", std::string(ZV_FIXTURE_PLUGIN_DIR) + "/io_input");
+  const struct {
+    int frames;
+    bool warned;
+  } cases[] = {{1000, false}, {990, false}, {989, true}, {400, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frames);
+    writeFile(path("in.zvf"), fixtureFile("zvf 16 1 8000 estimate 1000", c.frames));
+    const ProgramResult result = wavry({"-nosetup", "-q", "-O", path("out.wav"), path("in.zvf")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, c.warned ? path("in.zvf") + " ends after " + std::to_string(c.frames) +
+                                         " frames, more than 1 % short of its estimated 1000\n"
+                                   : "");
+    EXPECT_EQ(readSound(path("out.wav")).frames(), c.frames);
+  }
+}
+
+// A reader that says its sound was made at another width than it hands
+// over has that width written, unless -ob asks for another.
+TEST_F(WavryTest, WidthTheSoundWasMadeAtIsWrittenByDefault) {
+  runner_->set("ZV_PLUGIN_PATH", std::string(ZV_FIXTURE_PLUGIN_DIR) + "/io_input");
+  writeFile(path("in.zvf"), fixtureFile("zvf 16 1 8000 source 24", 100));
+  const struct {
+    std::vector<std::string> options;
+    int subtype;
+  } cases[] = {{{}, SF_FORMAT_PCM_24}, {{"-ob", "16"}, SF_FORMAT_PCM_16}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-nosetup", "-q", "-O", path("out.wav"), path("in.zvf")};
+    args.insert(args.begin(), c.options.begin(), c.options.end());
+    const ProgramResult result = wavry(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(isWave(readSound(path("out.wav")), c.subtype));
+  }
+}
+
+}  // namespace
