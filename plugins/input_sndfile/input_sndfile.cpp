@@ -49,6 +49,10 @@ struct Reader {
   // The frames the file's header states, which a file cut short lacks; 0
   // when it states none that is exact.
   std::int64_t stated_frames = 0;
+  // Frames a decoder may end short of them by: its last block.
+  std::int64_t slack = 0;
+  // Whether info.frames is an estimate from the file's size.
+  bool length_estimated = false;
   // Samples handed over since the start, or the frame last sought.
   std::int64_t delivered = 0;
 
@@ -56,7 +60,7 @@ struct Reader {
   // frames. A last frame begun with whole samples is the host's to drop
   // and tell of; anything less is lost sound.
   bool endsShort() const {
-    const std::int64_t whole = delivered / info.channels;
+    const std::int64_t whole = delivered / info.channels + slack;
     const bool begun_last = delivered % info.channels > 0 && whole + 1 == stated_frames;
     return whole < stated_frames && !begun_last;
   }
@@ -111,17 +115,30 @@ bool openOwn(Reader& reader, const char* file_name) {
   reader.samp_bit = zvsndin::sampleBitsOf(format.sf_format);
   reader.type_index = zvsndin::typeIndexOf(format.sf_format);
   reader.stated_frames = format.stated_frames;
+  reader.slack = 0;
+  reader.length_estimated = false;
   return true;
 }
 
 // FLAC's stream information counts every frame exactly, and libsndfile
 // ends a FLAC cut short without an error; for the others it counts the
-// frames the file holds, and the header says what it should.
-std::int64_t statedFramesOf(const Reader& reader) {
-  if ((reader.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
-    return reader.lengthKnown() ? reader.info.frames : 0;
-  return zvsndin::statedFrames(zvsnd::descriptorOf(reader.stream), reader.info.format,
-                               reader.info.channels);
+// frames the file holds, and the header says what it should. An MPEG file
+// counts its frames for gapless playback, or its length is an estimate.
+void takeStatedLength(Reader& reader) {
+  const int major = reader.info.format & SF_FORMAT_TYPEMASK;
+  const int fd = zvsnd::descriptorOf(reader.stream);
+  reader.slack = 0;
+  reader.length_estimated = false;
+  if (major == SF_FORMAT_FLAC) {
+    reader.stated_frames = reader.lengthKnown() ? reader.info.frames : 0;
+  } else if (major == SF_FORMAT_MPEG) {
+    const bool counted = fd >= 0 && zvsndin::mpegCountsItsFrames(fd);
+    reader.stated_frames = counted && reader.lengthKnown() ? reader.info.frames : 0;
+    reader.slack = zvsndin::kMpegFrameSamples;
+    reader.length_estimated = !counted && reader.lengthKnown();
+  } else {
+    reader.stated_frames = zvsndin::statedFrames(fd, reader.info.format, reader.info.channels);
+  }
 }
 
 int open(void* instance, const char* file_name, const char* mode) noexcept {
@@ -147,7 +164,7 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
     std::fprintf(stderr, "input_sndfile: Ignoring a damaged LIST chunk in %s\n", file_name);
   reader.samp_bit = zvsndin::sampleBitsOf(reader.info.format);
   reader.type_index = zvsndin::typeIndexOf(reader.info.format);
-  reader.stated_frames = statedFramesOf(reader);
+  takeStatedLength(reader);
   return 1;
 }
 
@@ -280,6 +297,10 @@ std::int64_t getTotalLength(void* instance) noexcept {
   return reader.isOpen() && reader.lengthKnown() ? reader.info.frames : 0;
 }
 
+int isLengthEstimate(void* instance) noexcept {
+  return self<Reader>(instance).length_estimated ? ZV_TRUE : ZV_FALSE;
+}
+
 std::int64_t getCurrentPosition(void* instance) noexcept {
   Reader& reader = self<Reader>(instance);
   if (reader.wav != nullptr) return zvsndin::wavPosition(*reader.wav);
@@ -312,6 +333,7 @@ constinit zvIoPluginRec record = zvplug::ioRecord({
     .get_error_text = getErrorText,
     .get_song_info = getSongInfo,
     .get_source_samp_bit = getSourceSampBit,
+    .is_length_estimate = isLengthEstimate,
     .get_samp_bit = getSampBit,
     .get_num_channel = getNumChannel,
     .get_samp_freq = getSampFreq,

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace zvsndin {
@@ -137,7 +138,47 @@ int sampleBytesOf(int subtype) {
   }
 }
 
+// Where the audio begins: after an ID3v2 tag, with its footer.
+std::int64_t afterId3(int fd) {
+  unsigned char head[10];
+  if (!readAt(fd, 0, head, sizeof head) || std::memcmp(head, "ID3", 3) != 0) return 0;
+  const std::int64_t size = (head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 |
+                            (head[8] & 0x7F) << 7 | (head[9] & 0x7F);
+  return 10 + size + ((head[5] & 0x10) != 0 ? 10 : 0);
+}
+
+// The bytes of the side information after a layer III frame header, by
+// its version and channel mode bits.
+int sideInfoBytes(const unsigned char* header) {
+  const bool mpeg1 = ((header[1] >> 3) & 3) == 3;
+  const bool mono = (header[3] >> 6) == 3;
+  return mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+}
+
+bool isLayer3Header(const unsigned char* bytes) {
+  return bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0 && ((bytes[1] >> 1) & 3) == 1 &&
+         ((bytes[1] >> 3) & 3) != 1 && (bytes[2] >> 4) != 0xF && ((bytes[2] >> 2) & 3) != 3;
+}
+
 }  // namespace
+
+bool mpegCountsItsFrames(int fd) noexcept {
+  // The first frame's header lies within the first bytes after the tag.
+  constexpr std::size_t kSearched = 4096;
+  unsigned char bytes[kSearched + 64] = {};
+  const std::int64_t start = afterId3(fd);
+  const ssize_t got = pread(fd, bytes, sizeof bytes, static_cast<off_t>(start));
+  if (got < 64) return false;
+  const std::size_t last = std::min<std::size_t>(static_cast<std::size_t>(got) - 64, kSearched);
+  for (std::size_t at = 0; at <= last; ++at) {
+    if (!isLayer3Header(bytes + at)) continue;
+    const unsigned char* tag = bytes + at + 4 + sideInfoBytes(bytes + at);
+    const bool xing = std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0;
+    if (xing) return (tag[7] & 1) != 0;  // the flag of the frame count
+    return std::memcmp(bytes + at + 36, "VBRI", 4) == 0;
+  }
+  return false;
+}
 
 std::int64_t statedFrames(int fd, int sf_format, int channels) noexcept {
   const int sample_bytes = sampleBytesOf(sf_format & SF_FORMAT_SUBMASK);

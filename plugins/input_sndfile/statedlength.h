@@ -14,4 +14,13 @@ namespace zvsndin {
 // with pread, so that a stream on fd stays where it is.
 std::int64_t statedFrames(int fd, int sf_format, int channels) noexcept;
 
+// Whether the MPEG audio file fd reads counts its frames in a Xing, Info
+// or VBRI header, as encoders write for gapless playback; without one, a
+// decoder's length is an estimate from the file's size and bit rate.
+bool mpegCountsItsFrames(int fd) noexcept;
+
+// The samples of one MPEG audio frame (layer III), within which a decoder
+// of a counted file may end.
+constexpr std::int64_t kMpegFrameSamples = 1152;
+
 }  // namespace zvsndin

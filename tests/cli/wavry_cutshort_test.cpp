@@ -52,12 +52,18 @@ class CutShortTest : public WavryTest, public ::testing::WithParamInterface<CutC
   // The whole file; sox codes the FLAC, as most FLAC files are coded by
   // another program than the reader's library.
   std::string makeWhole(int format) {
-    if ((format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC) return make("whole", toneIn(format));
+    const int major = format & SF_FORMAT_TYPEMASK;
+    if (major != SF_FORMAT_FLAC && major != SF_FORMAT_MPEG) return make("whole", toneIn(format));
     const std::string wav = make("whole.wav", toneIn(SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    const std::string coded = path(major == SF_FORMAT_FLAC ? "whole.flac" : "whole.mp3");
+    // lame's gapless header states the frames exactly.
     const std::string command =
-        std::string(SOX_PROGRAM) + " '" + wav + "' '" + path("whole.flac") + "'";
+        major == SF_FORMAT_FLAC
+            ? std::string(SOX_PROGRAM) + " '" + wav + "' '" + coded + "'"
+            : std::string(FFMPEG_PROGRAM) + " -nostdin -v error -y -i '" + wav +
+                  "' -c:a libmp3lame '" + coded + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
-    return path("whole.flac");
+    return coded;
   }
 };
 
@@ -119,6 +125,8 @@ const CutCase kCutCases[] = {
     {"flac-2", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, -1, 0},
     {"flac-100", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 100, -1, 0},
     {"flac-half", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kHalf, -1, 0},
+    {"mp3-1000", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1000, -1, 0},
+    {"mp3-half", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, kHalf, -1, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Types, CutShortTest, ::testing::ValuesIn(kCutCases),
