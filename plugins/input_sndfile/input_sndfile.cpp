@@ -53,6 +53,9 @@ struct Reader {
   std::int64_t slack = 0;
   // Whether info.frames is an estimate from the file's size.
   bool length_estimated = false;
+  // An Ogg stream whose length libsndfile could not find, as in one with
+  // damaged pages: it then decodes nothing of it.
+  bool lengthless_ogg = false;
   // Samples handed over since the start, or the frame last sought.
   std::int64_t delivered = 0;
 
@@ -117,6 +120,7 @@ bool openOwn(Reader& reader, const char* file_name) {
   reader.stated_frames = format.stated_frames;
   reader.slack = 0;
   reader.length_estimated = false;
+  reader.lengthless_ogg = false;
   return true;
 }
 
@@ -129,6 +133,7 @@ void takeStatedLength(Reader& reader) {
   const int fd = zvsnd::descriptorOf(reader.stream);
   reader.slack = 0;
   reader.length_estimated = false;
+  reader.lengthless_ogg = major == SF_FORMAT_OGG && reader.info.frames <= 0;
   if (major == SF_FORMAT_FLAC) {
     reader.stated_frames = reader.lengthKnown() ? reader.info.frames : 0;
   } else if (major == SF_FORMAT_MPEG) {
@@ -272,6 +277,8 @@ int read(void* instance, void* data, int length) noexcept {
                                         : readLibrary(reader, data, count);
   if (got > 0) reader.delivered += got;
   if (got == 0 && reader.endsShort()) return reader.failure.failCutShort(0, reader.stated_frames);
+  if (got == 0 && reader.delivered == 0 && reader.lengthless_ogg)
+    return reader.failure.fail(0, "the Ogg stream is damaged: libsndfile finds no length in it");
   return got;
 }
 

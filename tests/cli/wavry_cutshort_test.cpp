@@ -65,6 +65,7 @@ class CutShortTest : public WavryTest, public ::testing::WithParamInterface<CutC
     EXPECT_EQ(std::system(command.c_str()), 0);
     return coded;
   }
+  std::string oggByFfmpeg();
 };
 
 TEST_P(CutShortTest, IsToldAndNeverPassesForWhole) {
@@ -128,6 +129,48 @@ const CutCase kCutCases[] = {
     {"mp3-1000", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1000, -1, 0},
     {"mp3-half", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, kHalf, -1, 0},
 };
+
+// Bytes of the middle of the file zeroed, or a WAV's data size made
+// larger: never passed for whole. The Ogg file is ffmpeg's, whose damaged
+// page libsndfile still opens, finding no length.
+std::string CutShortTest::oggByFfmpeg() {
+  const std::string wav = make("tone.wav", toneIn(SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  const std::string command = std::string(FFMPEG_PROGRAM) + " -nostdin -v error -y -i '" + wav +
+                              "' -c:a libvorbis '" + path("tone.ogg") + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return path("tone.ogg");
+}
+
+TEST_F(CutShortTest, DamagedFilesAreReadErrors) {
+  const struct {
+    const char* name;
+    int format;
+    std::size_t damaged_at;  // 0: the middle
+  } cases[] = {
+      {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0},
+      {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0},
+      {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0},
+      {"wav-size", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 41},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = readFile(makeWhole(c.format));
+    if ((c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) bytes = readFile(oggByFfmpeg());
+    if (c.damaged_at > 0) {
+      bytes[c.damaged_at] = '\x7f';
+    } else {
+      bytes.replace(bytes.size() / 2, 64, std::string(64, '\0'));
+    }
+    const std::string name = path(std::string("damaged-") + c.name);
+    writeFile(name, bytes);
+    const ProgramResult result = wavry({"-nosetup", "-O", path("out.wav"), name});
+    EXPECT_EQ(result.status, 2) << result.err;
+    // libsndfile may refuse the file at once.
+    EXPECT_TRUE(contains(result.err, "Read error in " + name + " after ") ||
+                contains(result.err, "This file is not supported: " + name))
+        << result.err;
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Types, CutShortTest, ::testing::ValuesIn(kCutCases),
                          [](const auto& info) {
