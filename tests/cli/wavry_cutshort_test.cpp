@@ -56,13 +56,13 @@ class CutShortTest : public WavryTest, public ::testing::WithParamInterface<CutC
     if (major != SF_FORMAT_FLAC && major != SF_FORMAT_MPEG) return make("whole", toneIn(format));
     const std::string wav = make("whole.wav", toneIn(SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     const std::string coded = path(major == SF_FORMAT_FLAC ? "whole.flac" : "whole.mp3");
-    // lame's gapless header states the frames exactly.
-    const std::string command =
-        major == SF_FORMAT_FLAC
-            ? std::string(SOX_PROGRAM) + " '" + wav + "' '" + coded + "'"
-            : std::string(FFMPEG_PROGRAM) + " -nostdin -v error -y -i '" + wav +
-                  "' -c:a libmp3lame '" + coded + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    if (major == SF_FORMAT_FLAC) {
+      const std::string command = std::string(SOX_PROGRAM) + " '" + wav + "' '" + coded + "'";
+      EXPECT_EQ(std::system(command.c_str()), 0);
+    } else {
+      // lame's gapless header states the frames exactly.
+      EXPECT_TRUE(runFfmpeg("-i '" + wav + "' -c:a libmp3lame '" + coded + "'"));
+    }
     return coded;
   }
   std::string oggByFfmpeg();
@@ -135,9 +135,7 @@ const CutCase kCutCases[] = {
 // page libsndfile still opens, finding no length.
 std::string CutShortTest::oggByFfmpeg() {
   const std::string wav = make("tone.wav", toneIn(SF_FORMAT_WAV | SF_FORMAT_PCM_16));
-  const std::string command = std::string(FFMPEG_PROGRAM) + " -nostdin -v error -y -i '" + wav +
-                              "' -c:a libvorbis '" + path("tone.ogg") + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(runFfmpeg("-i '" + wav + "' -c:a libvorbis '" + path("tone.ogg") + "'"));
   return path("tone.ogg");
 }
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,25 +36,19 @@ std::size_t common(std::size_t got, std::size_t reference) {
 
 class WavryLossyTest : public WavryTest, public ::testing::WithParamInterface<LossyCase> {
  protected:
-  static bool ffmpeg(const std::string& args) {
-    const std::string command =
-        std::string(FFMPEG_PROGRAM) + " -nostdin -v error -y " + args + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-  }
-
   // A half second of a square wave at 1.4 times full scale, coded.
   std::string makeLoud() {
     std::vector<double> square(24000);
     for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 60) % 2 == 0 ? 1.4 : -1.4;
     EXPECT_TRUE(writeFullScale(path("loud.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, square));
     const std::string coded = path(std::string("loud.") + GetParam().name);
-    EXPECT_TRUE(ffmpeg("-i '" + path("loud.wav") + "' -c:a " + GetParam().codec + " '" + coded + "'"));
+    EXPECT_TRUE(runFfmpeg("-i '" + path("loud.wav") + "' -c:a " + GetParam().codec + " '" + coded + "'"));
     return coded;
   }
 
   // The floats ffmpeg's own decoder makes of coded.
   std::vector<float> reference(const std::string& coded) {
-    EXPECT_TRUE(ffmpeg("-i '" + coded + "' -f f32le '" + path("ref.f32") + "'"));
+    EXPECT_TRUE(runFfmpeg("-i '" + coded + "' -f f32le '" + path("ref.f32") + "'"));
     const std::string bytes = readFile(path("ref.f32"));
     std::vector<float> values(bytes.size() / sizeof(float));
     std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
