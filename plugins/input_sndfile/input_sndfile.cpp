@@ -118,9 +118,6 @@ bool openOwn(Reader& reader, const char* file_name) {
   reader.samp_bit = zvsndin::sampleBitsOf(format.sf_format);
   reader.type_index = zvsndin::typeIndexOf(format.sf_format);
   reader.stated_frames = format.stated_frames;
-  reader.slack = 0;
-  reader.length_estimated = false;
-  reader.lengthless_ogg = false;
   return true;
 }
 
@@ -131,8 +128,6 @@ bool openOwn(Reader& reader, const char* file_name) {
 void takeStatedLength(Reader& reader) {
   const int major = reader.info.format & SF_FORMAT_TYPEMASK;
   const int fd = zvsnd::descriptorOf(reader.stream);
-  reader.slack = 0;
-  reader.length_estimated = false;
   reader.lengthless_ogg = major == SF_FORMAT_OGG && reader.info.frames <= 0;
   if (major == SF_FORMAT_FLAC) {
     reader.stated_frames = reader.lengthKnown() ? reader.info.frames : 0;
@@ -152,6 +147,9 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
     return ZV_PLUGIN_ERROR;
   reader.info = SF_INFO{};
   reader.delivered = 0;
+  reader.slack = 0;
+  reader.length_estimated = false;
+  reader.lengthless_ogg = false;
   if (openOwn(reader, file_name)) return 1;
   reader.file = zvsndin::openProbed(file_name, &reader.info, &reader.stream);
   if (reader.file == nullptr) return 0;
