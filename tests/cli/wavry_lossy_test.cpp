@@ -1,4 +1,4 @@
-// Lossy files decoded to floats: a loud Ogg Vorbis or Opus file, whose
+// Lossy files decoded to floats: a loud Ogg Vorbis, Opus or MP3 file, whose
 // decoder gives values beyond full scale, keeps them in a float output,
 // sign and value, and a default output is 16-bit with them clipped and
 // counted. The decoder's own floats, from ffmpeg, are the reference.
@@ -21,6 +21,9 @@ using namespace wavrytest;
 struct LossyCase {
   const char* name;
   const char* codec;  // ffmpeg's encoder
+  // How far two decoders of one stream may differ: float rounding, below
+  // half a 16-bit step (1.5e-5), which samples on that grid exceed.
+  double tolerance;
 };
 
 void PrintTo(const LossyCase& c, std::ostream* os) { *os << c.name; }
@@ -65,9 +68,7 @@ TEST_P(WavryLossyTest, FloatOutputKeepsTheDecodersOvers) {
   const std::size_t compared = common(got.size(), expected.size());
   std::size_t overs = 0;
   for (std::size_t i = 0; i < compared; ++i) {
-    // Two decoders of one stream agree within float rounding, far below
-    // a 16-bit step (3e-5).
-    ASSERT_NEAR(got[i], expected[i], 4e-6) << "sample " << i;
+    ASSERT_NEAR(got[i], expected[i], GetParam().tolerance) << "sample " << i;
     if (std::fabs(expected[i]) > 1.0) ++overs;
   }
   EXPECT_GT(overs, compared / 2);
@@ -89,8 +90,9 @@ TEST_P(WavryLossyTest, DefaultOutputIs16BitWithTheOversClippedAndCounted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, WavryLossyTest,
-                         ::testing::Values(LossyCase{"ogg", "libvorbis"},
-                                           LossyCase{"opus", "libopus"}),
+                         ::testing::Values(LossyCase{"ogg", "libvorbis", 4e-6},
+                                           LossyCase{"opus", "libopus", 4e-6},
+                                           LossyCase{"mp3", "libmp3lame", 1e-5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
