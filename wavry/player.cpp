@@ -246,19 +246,23 @@ void checkConversionOptions() {
 
 bool dithers() { return std::strcmp(settings.dither, "none") != 0; }
 
-// The input's format with what -or, -oc and -ob ask for instead. Without
-// -ob the width is the sound's before it was coded: a lossy decoder's
-// floats of 16-bit sound are written at 16 bits.
-Format askedFormat(const Format& input, zvPlugin* reader) {
+// The input's format with what -or, -oc and -ob ask for instead.
+Format askedFormat(const Format& input) {
   Format asked = input;
   if (settings.output_rate > 0.0) asked.samp_freq = settings.output_rate;
   if (settings.output_channels > 0) asked.num_channel = settings.output_channels;
-  if (settings.output_bits > 0) {
-    asked.samp_bit = settings.output_bits;
-  } else if (int source = 0; zvGetPluginSourceSampleBit(reader, &source) == ZV_TRUE) {
-    asked.samp_bit = source;
-  }
+  if (settings.output_bits > 0) asked.samp_bit = settings.output_bits;
   return asked;
+}
+
+// The format read with the width of the sound before it was coded, which
+// is what an output takes by default: a lossy decoder's floats of 16-bit
+// sound are written at 16 bits.
+Format soundFormat(const Format& read, zvPlugin* reader) {
+  Format sound = read;
+  if (int source = 0; zvGetPluginSourceSampleBit(reader, &source) == ZV_TRUE)
+    sound.samp_bit = source;
+  return sound;
 }
 
 // A conversion that cannot be made ends the run before the output is
@@ -749,12 +753,12 @@ InputEnd Player::playFile(const char* name) {
   wave.file_desc[0] = '\0';
   wave.file_filter[0] = '\0';
   if (output_ != nullptr) {
-    warnFormatDifferences(carried_, output_format_);
+    warnFormatDifferences(soundFormat(carried_, input), output_format_);
     // The output block shows the file as it is written.
     setFormat(&wave, output_format_);
   } else {
     if (settings.help) printHelp(input, writer_, output_device_);
-    const Format asked = askedFormat(carried_, input);
+    const Format asked = askedFormat(soundFormat(carried_, input));
     refuseImpossibleConversion(carried_, asked);
     setFormat(&wave, asked);
     openOutput(&wave, &song);

@@ -89,6 +89,15 @@ TEST_P(WavryLossyTest, DefaultOutputIs16BitWithTheOversClippedAndCounted) {
   }
 }
 
+// A second lossy input into the same 16-bit output is of its width: no
+// word of a difference.
+TEST_P(WavryLossyTest, LaterInputOfTheSameSourceWidthIsNoDifference) {
+  const std::string coded = makeLoud();
+  const ProgramResult result = wavry({"-nosetup", "-q", "-O", path("out.wav"), coded, coded});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(contains(result.err, "Bits/sample")) << result.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Codecs, WavryLossyTest,
                          ::testing::Values(LossyCase{"ogg", "libvorbis", 4e-6},
                                            LossyCase{"opus", "libopus", 4e-6},
