@@ -71,6 +71,10 @@ const char* zvGetPluginFileTypeByIndex(zvPlugin* plugin, int index);
 const char* zvGetPluginFileDescriptionByIndex(zvPlugin* plugin, int index);
 /* What get_samp_bit returns (storing the bits per sample), or 0. */
 int zvGetPluginSampleBit(zvPlugin* plugin, int* samp_bit);
+/* The width to write the open file's sound at by default: what
+   get_source_samp_bit stores when the plugin has the entry and it returns
+   ZV_TRUE, else what get_samp_bit stores. What that entry returns, or 0. */
+int zvGetPluginSourceSampleBit(zvPlugin* plugin, int* samp_bit);
 /* Bytes / bits per sample of the plugin's data format: 2, 4 or 8 / 16, 32
    or 64. zvGetPluginDataSampleBit stores 16 when the plugin cannot say. */
 int zvGetPluginDataSampleByte(zvPlugin* plugin, int* bytes);
@@ -91,6 +95,9 @@ char* xzvGetPluginFileFilter(zvPlugin* plugin);
 /* Total length in frames of an input or read-write plugin's open file;
    -1 on failure. */
 int64_t zvGetPluginTotalLength(zvPlugin* plugin);
+/* Whether that length is an estimate (is_length_estimate); ZV_FALSE when
+   the plugin does not say so. */
+int zvIsPluginLengthEstimate(zvPlugin* plugin);
 /* Moves an input or read-write plugin's read position; 0 on failure. */
 int zvSeekPlugin(zvPlugin* plugin, int64_t position);
 /* Current frame of the file or of the device's playback; -1 on failure. */

@@ -255,6 +255,18 @@ int zvGetPluginSampleBit(zvPlugin* plugin, int* samp_bit) {
   return callGetSampBit(plugin, samp_bit);
 }
 
+int zvGetPluginSourceSampleBit(zvPlugin* plugin, int* samp_bit) {
+  if (zvIsIoPlugin(plugin) != ZV_TRUE || samp_bit == nullptr) return ZV_FALSE;
+  auto* entry = ioRec(plugin)->get_source_samp_bit;
+  void* instance = entry != nullptr ? pluginInstance(plugin) : nullptr;
+  int source = 0;
+  if (instance != nullptr && entry(instance, &source) == ZV_TRUE) {
+    *samp_bit = source;
+    return ZV_TRUE;
+  }
+  return callGetSampBit(plugin, samp_bit);
+}
+
 int zvGetPluginDataSampleByte(zvPlugin* plugin, int* bytes) {
   if (zvIsIoPlugin(plugin) != ZV_TRUE || bytes == nullptr) return ZV_FALSE;
   int samp_bit = 0;
@@ -295,6 +307,13 @@ int64_t zvGetPluginTotalLength(zvPlugin* plugin) {
   if (entry == nullptr) return -1;
   void* instance = pluginInstance(plugin);
   return instance != nullptr ? entry(instance) : -1;
+}
+
+int zvIsPluginLengthEstimate(zvPlugin* plugin) {
+  if (zvIsIoPlugin(plugin) != ZV_TRUE) return ZV_FALSE;
+  auto* entry = ioRec(plugin)->is_length_estimate;
+  void* instance = entry != nullptr ? pluginInstance(plugin) : nullptr;
+  return instance != nullptr && entry(instance) == ZV_TRUE ? ZV_TRUE : ZV_FALSE;
 }
 
 int zvSeekPlugin(zvPlugin* plugin, int64_t position) {

@@ -265,6 +265,16 @@ Format askedFormat(const Format& input) {
   return asked;
 }
 
+// The format read with the width of the sound before it was coded, which
+// is what an output takes by default: a lossy decoder's floats of 16-bit
+// sound are written at 16 bits.
+Format soundFormat(const Format& read, zvPlugin* reader) {
+  Format sound = read;
+  if (int source = 0; zvGetPluginSourceSampleBit(reader, &source) == ZV_TRUE)
+    sound.samp_bit = source;
+  return sound;
+}
+
 // A conversion that cannot be made ends the run before the output is
 // opened, so that no empty file is left.
 void refuseImpossibleConversion(const Format& input, const Format& asked) {
@@ -624,6 +634,16 @@ void warnPartialFrame(const char* name, int samples, int num_channel) {
               samples, num_channel);
 }
 
+// A reader's estimated length that the input ended well short of: the
+// sound may be incomplete, or the estimate wrong; either is worth a word.
+void warnShortOfEstimate(zvPlugin* input, const char* name, int64_t frames) {
+  if (zvIsPluginLengthEstimate(input) != ZV_TRUE) return;
+  const int64_t estimate = zvGetPluginTotalLength(input);
+  if (estimate > 0 && (estimate - frames) * 100 > estimate)
+    zvWarning("%s ends after %ld frames, more than 1 %% short of its estimated %ld\n", name,
+              static_cast<long>(frames), static_cast<long>(estimate));
+}
+
 InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, int64_t limit,
                              int num_channel, double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");  // fixed text
@@ -647,6 +667,7 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
     }
     if (n == 0) {
       warnPartialFrame(name, reader.partialSamples(), num_channel);
+      warnShortOfEstimate(input, name, offset + total / num_channel);
       return InputEnd::kConverted;
     }
     total += n;
@@ -742,12 +763,12 @@ InputEnd Player::playFile(const char* name) {
   wave.file_desc[0] = '\0';
   wave.file_filter[0] = '\0';
   if (output_ != nullptr) {
-    warnFormatDifferences(carried_, output_format_);
+    warnFormatDifferences(soundFormat(carried_, input), output_format_);
     // The output block shows the file as it is written.
     setFormat(&wave, output_format_);
   } else {
     if (settings.help) printHelp(input, writer_, output_device_);
-    const Format asked = askedFormat(carried_);
+    const Format asked = askedFormat(soundFormat(carried_, input));
     refuseImpossibleConversion(carried_, asked);
     setFormat(&wave, asked);
     openOutput(&wave, &song);

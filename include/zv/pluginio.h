@@ -191,8 +191,20 @@ typedef struct zvIoPluginRec {
      record with the file's song information. The host clears the record
      first unless it handed it to set_song_info. Result not used. */
   int (*get_song_info)(void* instance, zvSongInfo* song_info);
-  /* 192. Reserved; set to NULL. */
-  void* reserved192[4];
+  /* 192. Optional. [instance thread, instance, after open] Stores the
+     width of the sound before it was coded, which programs write by
+     default when it differs from samp_bit: a lossy decoder delivers
+     floating point (samp_bit 33) of what was 16-bit sound. Programs write
+     samp_bit when the entry is missing or returns ZV_FALSE. */
+  int (*get_source_samp_bit)(void* instance, int* samp_bit);
+  /* 200. Optional. [instance thread, instance, after open] ZV_TRUE when
+     get_total_length is an estimate (from a bit rate or a duration the
+     file gives) rather than a count the file states; programs then warn
+     when the input ends more than 1 % short of it. Missing: the length is
+     exact, and a reader whose file ends before it returns a read error. */
+  int (*is_length_estimate)(void* instance);
+  /* 208. Reserved; set to NULL. */
+  void* reserved208[2];
   /* 224. Optional. [instance thread, instance, before open] Device buffer
      size in bytes, given only when the program asks for one. Result not
      used. */

@@ -3,6 +3,8 @@
 // call: the samples read before the failure are the user's.
 #pragma once
 
+#include <cstdio>
+
 #include "plugins/common/text.h"
 
 namespace zvplug {
@@ -15,6 +17,13 @@ class ReadFailure {
     copyToField(text_, reason != nullptr ? reason : "");
     pending_ = true;
     return got > 0 ? got : take();
+  }
+  // fail for a file that ends before the frames its header states.
+  int failCutShort(int got, long long stated_frames) noexcept {
+    char reason[sizeof text_];
+    std::snprintf(reason, sizeof reason, "the file ends before the %lld frames its header states",
+                  stated_frames);
+    return fail(got, reason);
   }
   // A failure not yet returned; read returns take() then.
   bool pending() const noexcept { return pending_; }

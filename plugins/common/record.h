@@ -84,6 +84,8 @@ struct IoPlugin {
   decltype(zvIoPluginRec::get_error_text) get_error_text = nullptr;
   decltype(zvIoPluginRec::set_song_info) set_song_info = nullptr;
   decltype(zvIoPluginRec::get_song_info) get_song_info = nullptr;
+  decltype(zvIoPluginRec::get_source_samp_bit) get_source_samp_bit = nullptr;
+  decltype(zvIoPluginRec::is_length_estimate) is_length_estimate = nullptr;
   decltype(zvIoPluginRec::set_buffer_size) set_buffer_size = nullptr;
   decltype(zvIoPluginRec::get_buffer_size) get_buffer_size = nullptr;
   // The sample format.
@@ -134,6 +136,8 @@ constexpr void putFileEntries(const IoPlugin& plugin, zvIoPluginRec& rec) {
   rec.get_error_text = plugin.get_error_text;
   rec.set_song_info = plugin.set_song_info;
   rec.get_song_info = plugin.get_song_info;
+  rec.get_source_samp_bit = plugin.get_source_samp_bit;
+  rec.is_length_estimate = plugin.is_length_estimate;
   rec.set_buffer_size = plugin.set_buffer_size;
   rec.get_buffer_size = plugin.get_buffer_size;
 }

@@ -101,7 +101,22 @@ int typeIndexOf(int sf_format) noexcept {
   return major_match >= 0 ? major_match : 0;
 }
 
+bool isFloatDecoded(int sf_format) noexcept {
+  switch (sf_format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_VORBIS: case SF_FORMAT_OPUS:
+    case SF_FORMAT_MPEG_LAYER_I: case SF_FORMAT_MPEG_LAYER_II: case SF_FORMAT_MPEG_LAYER_III:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int sourceBitsOf(int sf_format) noexcept {
+  return isFloatDecoded(sf_format) ? 16 : sampleBitsOf(sf_format);
+}
+
 int sampleBitsOf(int sf_format) noexcept {
+  if (isFloatDecoded(sf_format)) return ZV_SAMP_BIT_FLOAT;
   switch (sf_format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: case SF_FORMAT_DPCM_8:
       return 8;

@@ -20,9 +20,21 @@ const TypeLists& typeLists() noexcept;
 // major format and subtype, else the first of its major format, else 0.
 int typeIndexOf(int sf_format) noexcept;
 
+// Whether libsndfile's decoder of the format makes floats: the lossy
+// codecs (Vorbis, Opus, MPEG audio). Their samples are read as floats, so
+// that values beyond full scale are kept; libsndfile's integer reads of
+// Vorbis and Opus wrap them round.
+bool isFloatDecoded(int sf_format) noexcept;
+
 // Bits per sample a reader reports for a libsndfile format: the width of
 // PCM and floating-point data (33 and 64 for floats), the width coded
-// formats decode to, and 16 for lossy and companded formats.
+// formats decode to, 33 for the float-decoded ones and 16 for companded
+// formats.
 int sampleBitsOf(int sf_format) noexcept;
+
+// The width of the sound before it was coded, which is written by
+// default: 16 for the float-decoded formats, as their sound was made and
+// as other tools write it; else sampleBitsOf.
+int sourceBitsOf(int sf_format) noexcept;
 
 }  // namespace zvsndin

@@ -15,6 +15,7 @@
 #include "plugins/common/samplewidth.h"
 #include "plugins/input_sndfile/filetypes.h"
 #include "plugins/input_sndfile/probe.h"
+#include "plugins/input_sndfile/statedlength.h"
 #include "plugins/input_sndfile/wavreader.h"
 #include "plugins/sndfile/bufferedfile.h"
 #include "plugins/sndfile/sndfilelibrary.h"
@@ -45,6 +46,27 @@ struct Reader {
   int samp_bit = 16;
   int type_index = 0;
   zvplug::ReadFailure failure;
+  // The frames the file's header states, which a file cut short lacks; 0
+  // when it states none that is exact.
+  std::int64_t stated_frames = 0;
+  // Frames a decoder may end short of them by: its last block.
+  std::int64_t slack = 0;
+  // Whether info.frames is an estimate from the file's size.
+  bool length_estimated = false;
+  // An Ogg stream whose length libsndfile could not find, as in one with
+  // damaged pages: it then decodes nothing of it.
+  bool lengthless_ogg = false;
+  // Samples handed over since the start, or the frame last sought.
+  std::int64_t delivered = 0;
+
+  // Whether the samples handed over up to the end fall short of the stated
+  // frames. A last frame begun with whole samples is the host's to drop
+  // and tell of; anything less is lost sound.
+  bool endsShort() const {
+    const std::int64_t whole = delivered / info.channels + slack;
+    const bool begun_last = delivered % info.channels > 0 && whole + 1 == stated_frames;
+    return whole < stated_frames && !begun_last;
+  }
 
   // libsndfile gives SF_COUNT_MAX for a stream whose length it cannot know.
   bool lengthKnown() const { return info.frames > 0 && info.frames != SF_COUNT_MAX; }
@@ -95,7 +117,28 @@ bool openOwn(Reader& reader, const char* file_name) {
   reader.info.format = format.sf_format;
   reader.samp_bit = zvsndin::sampleBitsOf(format.sf_format);
   reader.type_index = zvsndin::typeIndexOf(format.sf_format);
+  reader.stated_frames = format.stated_frames;
   return true;
+}
+
+// FLAC's stream information counts every frame exactly, and libsndfile
+// ends a FLAC cut short without an error; for the others it counts the
+// frames the file holds, and the header says what it should. An MPEG file
+// counts its frames for gapless playback, or its length is an estimate.
+void takeStatedLength(Reader& reader) {
+  const int major = reader.info.format & SF_FORMAT_TYPEMASK;
+  const int fd = zvsnd::descriptorOf(reader.stream);
+  reader.lengthless_ogg = major == SF_FORMAT_OGG && reader.info.frames <= 0;
+  if (major == SF_FORMAT_FLAC) {
+    reader.stated_frames = reader.lengthKnown() ? reader.info.frames : 0;
+  } else if (major == SF_FORMAT_MPEG) {
+    const bool counted = fd >= 0 && zvsndin::mpegCountsItsFrames(fd);
+    reader.stated_frames = counted && reader.lengthKnown() ? reader.info.frames : 0;
+    reader.slack = zvsndin::kMpegFrameSamples;
+    reader.length_estimated = !counted && reader.lengthKnown();
+  } else {
+    reader.stated_frames = zvsndin::statedFrames(fd, reader.info.format, reader.info.channels);
+  }
 }
 
 int open(void* instance, const char* file_name, const char* mode) noexcept {
@@ -103,6 +146,10 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
   if (file_name == nullptr || mode == nullptr || mode[0] != 'r' || reader.isOpen())
     return ZV_PLUGIN_ERROR;
   reader.info = SF_INFO{};
+  reader.delivered = 0;
+  reader.slack = 0;
+  reader.length_estimated = false;
+  reader.lengthless_ogg = false;
   if (openOwn(reader, file_name)) return 1;
   reader.file = zvsndin::openProbed(file_name, &reader.info, &reader.stream);
   if (reader.file == nullptr) return 0;
@@ -111,14 +158,16 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
     reader.file = nullptr;
     return 0;
   }
-  // Decoders that produce floats must not wrap round when a value
-  // overshoots full scale on its way to an integer.
+  // Integers read from floats (a float file of another container) are
+  // clipped rather than wrapped round; float-decoded codecs are read as
+  // floats and keep their overs.
   sf_command(reader.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   // The song information of a damaged LIST is lost, not the audio.
   if (zvsnd::ignoresDamagedLists(reader.stream))
     std::fprintf(stderr, "input_sndfile: Ignoring a damaged LIST chunk in %s\n", file_name);
   reader.samp_bit = zvsndin::sampleBitsOf(reader.info.format);
   reader.type_index = zvsndin::typeIndexOf(reader.info.format);
+  takeStatedLength(reader);
   return 1;
 }
 
@@ -155,6 +204,13 @@ int getSampBit(void* instance, int* samp_bit) noexcept {
   return ZV_TRUE;
 }
 
+int getSourceSampBit(void* instance, int* samp_bit) noexcept {
+  const Reader& reader = self<Reader>(instance);
+  if (!reader.isOpen()) return ZV_FALSE;
+  *samp_bit = zvsndin::sourceBitsOf(reader.info.format);
+  return ZV_TRUE;
+}
+
 int getNumChannel(void* instance, int* num_channel) noexcept {
   const Reader& reader = self<Reader>(instance);
   if (!reader.isOpen()) return ZV_FALSE;
@@ -184,15 +240,9 @@ int readOwn(Reader& reader, void* data, sf_count_t count) {
   return got >= 0 ? static_cast<int>(got) : reader.failure.fail(0, std::strerror(errno));
 }
 
-// libsndfile reads whole frames only; a trailing part of a frame is left.
 // A short read is the end of the file unless libsndfile reports an error:
 // a damaged stream (a FLAC cut short loses sync) is not an end.
-int read(void* instance, void* data, int length) noexcept {
-  Reader& reader = self<Reader>(instance);
-  if (reader.failure.pending()) return reader.failure.take();
-  if (!reader.isOpen() || data == nullptr || length <= 0) return 0;
-  const sf_count_t count = length - length % reader.info.channels;
-  if (reader.wav != nullptr) return readOwn(reader, data, count);
+int readLibrary(Reader& reader, void* data, sf_count_t count) {
   sf_count_t got = 0;
   switch (zvReaderSampleData(reader.samp_bit)) {
     case ZV_SAMPLE_INT16:
@@ -213,6 +263,23 @@ int read(void* instance, void* data, int length) noexcept {
   return static_cast<int>(got);
 }
 
+// Asked for whole frames; the last frame of a file cut inside it comes as
+// far as it goes, for the host to tell of. An end before the frames the
+// header states is a read error: the rest of the sound is lost.
+int read(void* instance, void* data, int length) noexcept {
+  Reader& reader = self<Reader>(instance);
+  if (reader.failure.pending()) return reader.failure.take();
+  if (!reader.isOpen() || data == nullptr || length <= 0) return 0;
+  const sf_count_t count = length - length % reader.info.channels;
+  const int got = reader.wav != nullptr ? readOwn(reader, data, count)
+                                        : readLibrary(reader, data, count);
+  if (got > 0) reader.delivered += got;
+  if (got == 0 && reader.endsShort()) return reader.failure.failCutShort(0, reader.stated_frames);
+  if (got == 0 && reader.delivered == 0 && reader.lengthless_ogg)
+    return reader.failure.fail(0, "the Ogg stream is damaged: libsndfile finds no length in it");
+  return got;
+}
+
 const char* getErrorText(void* instance) noexcept { return self<Reader>(instance).failure.text(); }
 
 int seek(void* instance, std::int64_t position) noexcept {
@@ -222,14 +289,21 @@ int seek(void* instance, std::int64_t position) noexcept {
   if (reader.lengthKnown()) frame = std::min<sf_count_t>(frame, reader.info.frames);
   if (reader.wav != nullptr) {
     zvsndin::seekWav(*reader.wav, frame);
-    return ZV_TRUE;
+  } else {
+    frame = sf_seek(reader.file, frame, SEEK_SET);
+    if (frame < 0) return ZV_FALSE;
   }
-  return sf_seek(reader.file, frame, SEEK_SET) >= 0 ? ZV_TRUE : ZV_FALSE;
+  reader.delivered = frame * reader.info.channels;
+  return ZV_TRUE;
 }
 
 std::int64_t getTotalLength(void* instance) noexcept {
   const Reader& reader = self<Reader>(instance);
   return reader.isOpen() && reader.lengthKnown() ? reader.info.frames : 0;
+}
+
+int isLengthEstimate(void* instance) noexcept {
+  return self<Reader>(instance).length_estimated ? ZV_TRUE : ZV_FALSE;
 }
 
 std::int64_t getCurrentPosition(void* instance) noexcept {
@@ -246,7 +320,8 @@ constexpr const char* kInformation =
     "MPEG audio (MP3), PAF, IFF/SVX, NIST, VOC, IRCAM, MAT4, MAT5, PVF, XI, HTK,\n"
     "SDS, AVR, SD2, WVE and MPC 2k, as far as libsndfile was built with them.\n"
     "Bits/sample: the file's own for PCM (8, 16, 24, 32) and floating point\n"
-    "(33, 64); 16 for lossy and companded formats.\n"
+    "(33, 64); 33 for lossy formats, decoded to floats, whose sound is 16-bit\n"
+    "and written so by default; 16 for companded formats.\n"
     "Song information: title, artist, album, genre, date, track number,\n"
     "comment, copyright and software.\n"
     "No options of its own.\n";
@@ -262,6 +337,8 @@ constinit zvIoPluginRec record = zvplug::ioRecord({
     .is_supported = isSupported,
     .get_error_text = getErrorText,
     .get_song_info = getSongInfo,
+    .get_source_samp_bit = getSourceSampBit,
+    .is_length_estimate = isLengthEstimate,
     .get_samp_bit = getSampBit,
     .get_num_channel = getNumChannel,
     .get_samp_freq = getSampFreq,

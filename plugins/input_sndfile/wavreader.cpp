@@ -66,7 +66,10 @@ struct WavFile {
   bool is_float = false;
   off_t data_start = 0;
   off_t data_end = 0;  // where the samples end, in a file cut short the file's end
-  std::int64_t position = 0;
+  // The samples there are and the next to read, counted over every
+  // channel: a file cut short may end inside a frame.
+  std::int64_t samples = 0;
+  std::int64_t sample_position = 0;
   // The host asks for a few thousand samples at a time: a call to the
   // system for each would cost more than the samples.
   std::array<unsigned char, 1 << 16> buffer;
@@ -141,6 +144,8 @@ struct Header {
   std::uint64_t riff_size = 0;
   std::uint64_t ds64_data_size = 0;
   std::uint64_t data_size = 0;
+  std::uint64_t stated_data_size = 0;
+  bool cut_short = false;  // the file ends inside its data
   int block_align = 0;
 };
 
@@ -247,6 +252,9 @@ bool takeChunk(WavFile& file, Header& header, off_t at, const unsigned char* hea
     header.have_data = true;
     file.data_start = static_cast<off_t>(body_at);
     header.data_size = header.rf64 && size == 0xFFFFFFFF ? header.ds64_data_size : size;
+    // Writers that cannot seek back put a size near the 32-bit limit where
+    // the data's is unknown: such a file is whole as far as it goes.
+    header.stated_data_size = !header.rf64 && size >= 0x7FFFF000 ? 0 : header.data_size;
     return header.data_size > 0 && (header.rf64 || size != 0xFFFFFFFF);
   }
   if (body_at + size > file_size) return false;
@@ -273,7 +281,10 @@ bool walkChunks(WavFile& file, Header& header, std::uint64_t file_size) {
     const std::uint64_t end = at + 8 + size;
     if (end >= file_size) {
       // Cut short: what is there of the data is the sound.
-      if (end > file_size) header.data_size = file_size - (at + 8);
+      if (end > file_size) {
+        header.data_size = file_size - (at + 8);
+        header.cut_short = true;
+      }
       return std::memcmp(head, "data", 4) == 0 || end == file_size;
     }
     at = end + (size & 1);
@@ -304,7 +315,16 @@ bool readHeader(WavFile& file, std::uint64_t file_size) {
                                                                : SF_FORMAT_PCM_32;
   const int major = header.rf64 ? SF_FORMAT_RF64 : header.extensible ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
   file.format.sf_format = major | subtype;
-  file.format.frames = static_cast<std::int64_t>(header.data_size / static_cast<std::uint64_t>(header.block_align));
+  const auto align = static_cast<std::uint64_t>(header.block_align);
+  file.format.frames = static_cast<std::int64_t>(header.data_size / align);
+  file.format.stated_frames = static_cast<std::int64_t>(header.stated_data_size / align);
+  // As libsndfile reads them: a data chunk of part of a frame more than
+  // whole ones ends at its whole frames, a file cut short at its last whole
+  // sample.
+  file.samples = header.cut_short
+                     ? static_cast<std::int64_t>(header.data_size /
+                                                 static_cast<std::uint64_t>(file.sample_bytes))
+                     : file.format.frames * file.format.channels;
   // Without a whole frame the length is libsndfile's to tell.
   return file.format.frames > 0;
 }
@@ -442,27 +462,32 @@ bool isWavFileOf(const WavFile& file, const char* path) noexcept {
 const WavFormat& wavFormat(const WavFile& file) noexcept { return file.format; }
 
 std::int64_t readWav(WavFile& file, void* data, std::int64_t count) noexcept {
-  const std::int64_t channels = file.format.channels;
-  const std::int64_t frames = std::min(count / channels, file.format.frames - file.position);
-  if (frames <= 0) return 0;
-  const std::size_t samples = static_cast<std::size_t>(frames * channels);
+  const std::int64_t wanted = std::min(count, file.samples - file.sample_position);
+  if (wanted <= 0) return 0;
+  const std::size_t samples = static_cast<std::size_t>(wanted);
   // The raw bytes go to the end of the caller's block, and are widened
   // from its start.
   const std::size_t raw_bytes = samples * static_cast<std::size_t>(file.sample_bytes);
   unsigned char* block = static_cast<unsigned char*>(data);
   unsigned char* raw = block + samples * containerBytes(file) - raw_bytes;
-  const off_t at = file.data_start + static_cast<off_t>(file.position * channels * file.sample_bytes);
+  const off_t at = file.data_start + static_cast<off_t>(file.sample_position * file.sample_bytes);
   const ssize_t got = readBuffered(file, raw, raw_bytes, at);
   if (got < 0) return -1;
-  const std::int64_t whole = got / (channels * file.sample_bytes);
-  convert(file, raw, data, static_cast<std::size_t>(whole * channels));
-  file.position += whole;
-  return whole * channels;
+  // A file that shrank since it was opened ends in whole frames.
+  std::int64_t read = got / file.sample_bytes;
+  if (read < wanted) read -= (file.sample_position + read) % file.format.channels;
+  convert(file, raw, data, static_cast<std::size_t>(read));
+  file.sample_position += read;
+  return read;
 }
 
-void seekWav(WavFile& file, std::int64_t frame) noexcept { file.position = frame; }
+void seekWav(WavFile& file, std::int64_t frame) noexcept {
+  file.sample_position = frame * file.format.channels;
+}
 
-std::int64_t wavPosition(const WavFile& file) noexcept { return file.position; }
+std::int64_t wavPosition(const WavFile& file) noexcept {
+  return file.sample_position / file.format.channels;
+}
 
 const char* wavTag(const WavFile& file, int sf_string) noexcept {
   for (std::size_t i = 0; i < kInfoItems.size(); ++i) {

@@ -19,6 +19,9 @@ struct WavFormat {
   int channels;
   int samplerate;
   std::int64_t frames;
+  // The frames the data chunk states: more than frames when the file was
+  // cut short, whose last frame may then be begun (see readWav).
+  std::int64_t stated_frames;
 };
 
 // The plain WAV file at path, open for reading; NULL when path is not one
@@ -34,10 +37,11 @@ bool isWavFileOf(const WavFile& file, const char* path) noexcept;
 
 const WavFormat& wavFormat(const WavFile& file) noexcept;
 
-// Reads up to count samples of whole frames into data, in the container
-// zvReaderSampleData gives for the file's width and on its own scale
-// (8-bit unsigned data centred on 0); how many, 0 at the end, -1 when
-// reading failed (errno says why).
+// Reads up to count samples into data, in the container zvReaderSampleData
+// gives for the file's width and on its own scale (8-bit unsigned data
+// centred on 0); how many, 0 at the end, -1 when reading failed (errno
+// says why). Frames are whole but for the last of a file cut inside it,
+// whose whole samples come last, as libsndfile reads other files.
 std::int64_t readWav(WavFile& file, void* data, std::int64_t count) noexcept;
 
 // Moves to frame, which is within 0 and the file's frames.

@@ -281,6 +281,10 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
   return hiding ? nullptr : sf_open(path, mode, info);
 }
 
+int descriptorOf(const BufferedStream* stream) noexcept {
+  return stream != nullptr ? fileno(stream->file) : -1;
+}
+
 bool ignoresDamagedLists(const BufferedStream* stream) noexcept {
   return stream != nullptr && stream->hidden.damaged;
 }

@@ -21,6 +21,9 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info, BufferedStream*
 // opened: the same file, size and modification time. False for NULL.
 bool isFileOf(const BufferedStream* stream, const char* path) noexcept;
 
+// The descriptor stream reads; -1 for NULL.
+int descriptorOf(const BufferedStream* stream) noexcept;
+
 // Whether libsndfile reads the file of stream without some damaged LIST
 // chunks of it (see riffcheck.h). False for NULL.
 bool ignoresDamagedLists(const BufferedStream* stream) noexcept;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +31,13 @@ inline std::size_t count(const std::string& text, const std::string& part) {
 
 inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// Runs the ffmpeg program quietly with args; false when it fails.
+inline bool runFfmpeg(const std::string& args) {
+  const std::string command =
+      std::string(FFMPEG_PROGRAM) + " -nostdin -v error -y " + args + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
 }
 
 // What output_wav writes by default: a RIFF WAVE file, its header

@@ -348,6 +348,40 @@ TEST(DataSampleBitTest, WithoutGetSampBitStoresSixteen) {
   EXPECT_EQ(traces.text(), "zvIsIoPlugin: plugin == NULL\n");
 }
 
+// A reader's width of the sound before it was coded, and its samp_bit
+// where it names none.
+TEST(SourceSampleBitTest, IsTheReadersOwnWhenItSaysOne) {
+  MemoryPlugin plugin("input 1.3");
+  plugin.samp_bit = 33;
+  int bits = 0;
+  EXPECT_EQ(zvGetPluginSourceSampleBit(plugin.handle(), &bits), ZV_TRUE);
+  EXPECT_EQ(bits, 33);
+  plugin.rec.get_source_samp_bit = [](void*, int* samp_bit) {
+    *samp_bit = 16;
+    return ZV_TRUE;
+  };
+  EXPECT_EQ(zvGetPluginSourceSampleBit(plugin.handle(), &bits), ZV_TRUE);
+  EXPECT_EQ(bits, 16);
+  plugin.rec.get_source_samp_bit = [](void*, int* samp_bit) {
+    *samp_bit = 8;
+    return ZV_FALSE;
+  };
+  EXPECT_EQ(zvGetPluginSourceSampleBit(plugin.handle(), &bits), ZV_TRUE);
+  EXPECT_EQ(bits, 33);
+  EXPECT_EQ(zvGetPluginSourceSampleBit(plugin.handle(), nullptr), ZV_FALSE);
+  EXPECT_EQ(zvGetPluginSourceSampleBit(nullptr, &bits), ZV_FALSE);
+}
+
+TEST(LengthEstimateTest, OnlyAReaderThatSaysSoEstimates) {
+  MemoryPlugin plugin("input 1.3");
+  EXPECT_EQ(zvIsPluginLengthEstimate(plugin.handle()), ZV_FALSE);
+  plugin.rec.is_length_estimate = [](void*) { return ZV_TRUE; };
+  EXPECT_EQ(zvIsPluginLengthEstimate(plugin.handle()), ZV_TRUE);
+  plugin.rec.is_length_estimate = [](void*) { return 2; };
+  EXPECT_EQ(zvIsPluginLengthEstimate(plugin.handle()), ZV_FALSE);
+  EXPECT_EQ(zvIsPluginLengthEstimate(nullptr), ZV_FALSE);
+}
+
 // --- Position and transfer ---
 
 TEST(ReaderSlotsTest, ReadWriteRecordsUseTheirOwnReaderSlots) {

@@ -140,6 +140,10 @@ typedef struct Instance {
   int shared;
   zvOption table[3];
   zvOptions options;
+  /* An estimated total length, and the width of the sound before it was
+     coded, that a reader's header gives; 0 when it gives none. */
+  int estimate;
+  int source_samp_bit;
 } Instance;
 
 static void* initInstance(const char* host_text) {
@@ -321,6 +325,10 @@ static int readMisbehaviour(Instance* instance) {
       instance->fail_read = value;
     } else if (strcmp(word, "raise") == 0) {
       instance->raise_read = value;
+    } else if (strcmp(word, "estimate") == 0) {
+      instance->estimate = value;
+    } else if (strcmp(word, "source") == 0) {
+      instance->source_samp_bit = value;
     } else {
       return 0;
     }
@@ -408,10 +416,20 @@ SLOT_ENTRY static int seekFrame(void* opaque, int64_t position) {
   return ZV_TRUE;
 }
 
+static int isLengthEstimate(void* opaque) { return ((Instance*)opaque)->estimate > 0; }
+
+static int getSourceSampBit(void* opaque, int* samp_bit) {
+  const Instance* instance = opaque;
+  if (instance->source_samp_bit <= 0) return ZV_FALSE;
+  *samp_bit = instance->source_samp_bit;
+  return ZV_TRUE;
+}
+
 SLOT_ENTRY static int64_t getTotalLength(void* opaque) {
   Instance* instance = opaque;
   logEntry("get_total_length");
   if (instance->file == NULL) return 0;
+  if (instance->estimate > 0) return instance->estimate;
   if (instance->num_channel <= 0) return -1; /* a header without channels */
   const long here = ftell(instance->file);
   fseek(instance->file, 0, SEEK_END);
@@ -454,6 +472,8 @@ static zvIoPluginRec fixture_rec = {
 #endif
     .set_song_info = setSongInfo,
     .get_song_info = getSongInfo,
+    .get_source_samp_bit = getSourceSampBit,
+    .is_length_estimate = isLengthEstimate,
     .set_buffer_size = setBufferSize,
     .get_buffer_size = getBufferSize,
     .set_samp_bit = setSampBit,

@@ -89,7 +89,8 @@ TEST_P(LossyRoundTrip, ToneComesBackClose) {
   const ReadBack back = readSound(file);
   ASSERT_EQ(back.error, 1);
   EXPECT_EQ(back.file_type, c.read_type);
-  EXPECT_EQ(back.sound.samp_bit, 16);
+  // Lossy codecs come as their decoder's floats.
+  EXPECT_EQ(back.sound.samp_bit, 33);
   EXPECT_EQ(back.sound.num_channel, c.num_channel);
   EXPECT_EQ(back.sound.samp_freq, c.samp_freq);
   EXPECT_NEAR(static_cast<double>(back.sound.frames()), static_cast<double>(written.frames()),
