@@ -301,6 +301,15 @@ char* xoutputPluginName(const char* writer, int device_type) {
   zvPrintUsageOptions();
 }
 
+// Where an input's samples are taken from: the offset in frames, all of
+// it or none read and left unwritten when the reader could not seek past
+// it, and how many samples are moved (0 for all).
+struct InputSpan {
+  int64_t offset = 0;
+  int64_t pass_over = 0;
+  int64_t limit = 0;
+};
+
 // The run over the input files: the output that stays open between them
 // and the format the next input is offered.
 class Player {
@@ -346,7 +355,7 @@ class Player {
   int emit(const FrameReader& reader, int count);
   int drainConversion();
   void finishConversion();
-  InputEnd moveSamples(zvPlugin* input, const char* name, int64_t offset, int64_t limit,
+  InputEnd moveSamples(zvPlugin* input, const char* name, const InputSpan& span,
                        int num_channel, double rate, int block_count);
   bool writeSilence(int64_t silence, int block_count);
   int checkWritten(int written, int count);
@@ -614,11 +623,44 @@ void warnPartialFrame(const char* name, int samples, int num_channel) {
               samples, num_channel);
 }
 
-InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, int64_t limit,
+// An offset at or past the input's end leaves nothing to write: the input
+// counts as failed, since what was asked of it cannot be had. length is in
+// frames, less than 0 when the reader cannot tell it.
+void warnNothingAfterOffset(const char* name, int64_t length, double rate) {
+  char told[64] = "unknown";
+  if (length >= 0)
+    std::snprintf(told, sizeof told, "%.2f s", static_cast<double>(length) / rate);
+  zvWarning("Nothing of %s lies after the offset of %g s (its length is %s)\n", name,
+            settings.offset, told);
+}
+
+// Reads frames frames and leaves them unwritten, for a reader that cannot
+// seek: how many the input held, fewer at its end; less than 0 when a read
+// failed.
+int64_t passOver(FrameReader& reader, int64_t frames, int num_channel, int block_count) {
+  int64_t left = frames * num_channel;
+  while (left > 0) {
+    const int n = reader.next(static_cast<int>(std::min<int64_t>(left, block_count)));
+    if (n < 0) return n;
+    if (n == 0) break;
+    left -= n;
+  }
+  return frames - left / num_channel;
+}
+
+InputEnd Player::moveSamples(zvPlugin* input, const char* name, const InputSpan& span,
                              int num_channel, double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");  // fixed text
   forgetShownTime();
   FrameReader reader(input, block_, block_count, num_channel, converting_ && !dithering_);
+  const int64_t offset = span.offset;
+  const int64_t limit = span.limit;
+  const int64_t passed = passOver(reader, span.pass_over, num_channel, block_count);
+  if (passed < 0 && stop_requested) return InputEnd::kStopped;
+  if (passed < 0) {
+    reportReadError(input, name, 0);
+    return InputEnd::kFailed;
+  }
   int64_t total = 0;
   for (;;) {
     if (!settings.quiet) {
@@ -633,6 +675,13 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
     if (n <= 0 && stop_requested) return InputEnd::kStopped;
     if (n < 0) {
       reportReadError(input, name, total / num_channel);
+      return InputEnd::kFailed;
+    }
+    if (n == 0 && total == 0 && offset > 0) {
+      // The reader read forward as far as it went; one that seeks tells its
+      // length only when it knows it.
+      const int64_t length = span.pass_over > 0 ? passed : -1;
+      warnNothingAfterOffset(name, length, rate);
       return InputEnd::kFailed;
     }
     if (n == 0) {
@@ -726,6 +775,13 @@ InputEnd Player::playFile(const char* name) {
     zvCloseFilePlugin(input);
     return InputEnd::kFailed;
   }
+  // A negative offset plays from the start, and the time shows it so.
+  const int64_t offset = std::max<int64_t>(samplesOf(settings.offset, carried_.samp_freq, 1), 0);
+  if (offset > 0 && total_length > 0 && offset >= total_length) {
+    warnNothingAfterOffset(name, total_length, carried_.samp_freq);
+    zvCloseFilePlugin(input);
+    return InputEnd::kFailed;
+  }
 
   chooseOutput(&wave, total_length, block_count);
   zvStrCopy(wave.file_type, sizeof wave.file_type, settings.output_format);
@@ -754,15 +810,16 @@ InputEnd Player::playFile(const char* name) {
   // Offset and length count in the input, the silence in the output.
   const double rate = carried_.samp_freq;
   const int channels = carried_.num_channel;
-  // A negative offset plays from the start, and the time shows it so.
-  const int64_t offset = std::max<int64_t>(samplesOf(settings.offset, rate, 1), 0);
-  const int64_t limit = samplesOf(settings.length, rate, channels);
+  InputSpan span;
+  span.offset = offset;
+  span.limit = samplesOf(settings.length, rate, channels);
   const int64_t silence =
       samplesOf(settings.interval, output_format_.samp_freq, output_format_.num_channel);
-  if (offset > 0) zvSeekPlugin(input, offset);
+  // A reader that cannot seek, on a pipe say, is read up to the offset.
+  if (offset > 0 && zvSeekPlugin(input, offset) != ZV_TRUE) span.pass_over = offset;
 
   const int moving = movingBlock(block_count, channels, rate);
-  InputEnd end = moveSamples(input, name, offset, limit, channels, rate, moving);
+  InputEnd end = moveSamples(input, name, span, channels, rate, moving);
   finishConversion();
   if (end != InputEnd::kStopped && !writeSilence(silence, block_count)) end = InputEnd::kStopped;
   zvDebug(10, nullptr, "main loop done\n");  // fixed text

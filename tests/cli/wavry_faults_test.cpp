@@ -129,6 +129,40 @@ TEST_F(WavryFaultTest, BadInputsAreSkippedOrReadForWhatTheyHold) {
 
 // libsndfile would hang on the LIST whose sub-chunk claims more than the
 // LIST holds; the alarm of finish turns a hang into a failure. The player
+
+// An offset at or past an input's end leaves nothing of it: said, counted
+// as a failed input, and the next input still converts. An input through
+// a pipe, whose reader neither knows its length nor seeks, is read up to
+// the offset and judged the same.
+TEST_F(WavryFaultTest, OffsetPastTheEndFailsThatInputAndSaysSo) {
+  const std::string in = input();
+  const std::string second = make("second.wav", ramp16(1, 8000, 16000));
+  const struct {
+    const char* offset;
+    std::string script;  // how wavry is run; OPTIONS stands for its options
+    const char* name;
+    sf_count_t frames;  // what is left of the two-second second input
+  } cases[] = {
+      {"1", "WAVRY OPTIONS in.wav second.wav", "in.wav", 8000},
+      {"1.5", "WAVRY OPTIONS in.wav second.wav", "in.wav", 4000},
+      {"1.5", "cat in.wav | WAVRY OPTIONS - second.wav", "-", 4000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script + " -o " + c.offset);
+    fs::remove(path("out.wav"));
+    std::string script = c.script;
+    script.replace(script.find("OPTIONS"), 7, std::string("-q -o ") + c.offset + " -O out.wav");
+    script.replace(script.find("WAVRY"), 5, "'" + std::string(WAVRY_PATH) + "'");
+    const ProgramResult result = runner_->run("/bin/sh", {"-c", script}, dir_);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_TRUE(contains(result.err, "Nothing of ")) << result.err;
+    EXPECT_TRUE(contains(result.err, std::string(c.name) + " lies after the offset of " +
+                                         c.offset + " s (its length is 1.00 s)\n"))
+        << result.err;
+    EXPECT_EQ(outputFrames(), c.frames) << result.err;
+  }
+}
+
 // reads the file through input_sndfile, its audio whole.
 TEST_F(WavryFaultTest, DamagedListChunkIsIgnoredAndTheAudioConverted) {
   using namespace riffchunks;
