@@ -5,11 +5,13 @@
 // saved.
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "runtime/platform.h"
 #include "runtime/text.h"
 #include "wavry/framereader.h"
+#include "wavry/pipedinput.h"
 #include "wavry/playeroptions.h"
 #include "wavry/savedsettings.h"
 #include "wavry/unknownoptions.h"
@@ -342,6 +345,9 @@ class Player {
 
  private:
   zvPlugin* openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
+  zvPlugin* openPipedInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
+  zvPlugin* openPipedWith(const char* reader, const char* name, zvWaveInfo* wave,
+                          zvSongInfo* song);
   bool asksForRaw(const char* name) const;
   void nameUnknownOptions(zvPlugin* input);
   void chooseWriter();
@@ -384,6 +390,8 @@ class Player {
   // samples as read, and no block of doubles is made.
   bool dithering_ = false;
   std::vector<int32_t> noise_;
+  // The input being read when it is a pipe, a FIFO or a terminal.
+  std::unique_ptr<PipedInput> piped_;
 };
 
 // A name that says raw samples, or a raw reader's option on the command
@@ -397,20 +405,117 @@ bool Player::asksForRaw(const char* name) const {
   return false;
 }
 
+// Why an input could not be opened, unless a stop cut the wait short.
+void warnCannotOpen(const char* name, int error) {
+  if (error == EINTR && stop_requested) return;
+  zvWarning("Can't open input file: %s\n", name);
+  if (error != 0) zvWarning("Input %s: %s\n", name, std::strerror(error));
+}
+
+// The reader that was to read name refused it: which, and why.
+void warnRefusedInput(const char* name) {
+  zvWarning("Can't open input file: %s\n", name);
+  zvWarning("Input %s through %s: %s\n", name, zvGetOpenFailurePlugin(),
+            zvGetOpenFailureReason());
+}
+
+// Whether the plugin was loaded from base's library, by a path or not.
+bool isPlugin(zvPlugin* plugin, const char* base) {
+  const char* name = zvGetPluginName(plugin);
+  if (name == nullptr) return false;
+  const char* last = std::strrchr(name, ZV_DIR_SEP);
+  const std::string file = last != nullptr ? last + 1 : name;
+  return file == base || file == std::string(base) + ZV_PLUGIN_SUFFIX;
+}
+
+// A reader that never seeks in the forms it reads from a pipe: it gets the
+// input as it arrives. libsndfile reads these from a pipe in order; it
+// seeks in others, or cannot read them from a pipe at all.
+bool readsInOrder(const char* reader, const char* copy_name) {
+  zvWaveInfo wave;
+  zvInitWaveInfo(&wave);
+  zvPlugin* opened = zvOpenFilePlugin(reader, copy_name, "r", ZV_PLUGIN_DEVICE_FILE, &wave,
+                                      nullptr, 0, nullptr, nullptr);
+  if (opened == nullptr) return false;
+  bool in_order = isPlugin(opened, "input_raw");
+  if (isPlugin(opened, "input_sndfile")) {
+    for (const char* type : {"wav", "wavex", "au"})
+      in_order = in_order || std::strcmp(wave.file_type, type) == 0;
+  }
+  zvCloseFilePlugin(opened);
+  return in_order;
+}
+
+// A pipe, a FIFO or a terminal. The reader that claims its first bytes
+// reads it; one that needs more than those to know its file (an MP4 with
+// its index at the end) is asked again about the whole input. Raw samples
+// are read when the user asks for them and no reader claims the start.
+zvPlugin* Player::openPipedInput(const char* name, zvWaveInfo* wave, zvSongInfo* song) {
+  piped_ = std::make_unique<PipedInput>(&stop_requested);
+  if (!piped_->open(name)) {
+    warnCannotOpen(name, errno);
+    return nullptr;
+  }
+  char* reader = xzvFindSuitablePlugin(ZV_PLUGIN_DEVICE_FILE, piped_->copyName(), "r");
+  if (reader == nullptr && !piped_->whole() && !asksForRaw(name)) {
+    if (!piped_->copyRest()) {
+      warnCannotOpen(name, errno);
+      return nullptr;
+    }
+    reader = xzvFindSuitablePlugin(ZV_PLUGIN_DEVICE_FILE, piped_->copyName(), "r");
+  }
+  if (reader == nullptr && !asksForRaw(name)) {
+    if (!settings.quiet) zvWarning("This file is not supported: %s\n", name);  // fixed text
+    return nullptr;
+  }
+  zvPlugin* input = openPipedWith(reader != nullptr ? reader : "input_raw", name, wave, song);
+  xzvFree(reader);
+  return input;
+}
+
+// The input through the reader named: as it arrives, or once it is all
+// copied.
+zvPlugin* Player::openPipedWith(const char* reader, const char* name, zvWaveInfo* wave,
+                                zvSongInfo* song) {
+  const bool in_order = !piped_->whole() && readsInOrder(reader, piped_->copyName());
+  if (!in_order && !piped_->copyRest()) {
+    warnCannotOpen(name, errno);
+    return nullptr;
+  }
+  const char* source = in_order ? piped_->relay() : piped_->copyName();
+  if (source == nullptr) {
+    warnCannotOpen(name, errno);
+    return nullptr;
+  }
+  int error = 0;
+  zvPlugin* input = zvOpenFilePlugin(reader, source, "r", ZV_PLUGIN_DEVICE_FILE, wave, song,
+                                     argc_, argv_, &error);
+  piped_->releaseRelay();
+  if (input == nullptr && !stop_requested) warnRefusedInput(name);
+  return input;
+}
+
 // The reader that accepts the file, else the raw reader when the user asks
 // for it; nullptr when the file is skipped.
 zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song) {
+  if (platformIsStream(name)) return openPipedInput(name, wave, song);
   int error = 0;
   zvPlugin* input = zvOpenFilePlugin(nullptr, name, "r", ZV_PLUGIN_DEVICE_FILE, wave, song,
                                      argc_, argv_, &error);
   if (input != nullptr) return input;
+  // A signal that cut a blocking open short is a stop, not a reason to
+  // try the file again.
+  if (stop_requested) return nullptr;
+  // A reader claimed the file and refused it: its reason is the answer,
+  // not the file's bytes read as raw samples.
+  if (error != ZV_PLUGIN_ERROR_NOT_FOUND) {
+    if (!settings.supported_only || !settings.quiet) warnRefusedInput(name);
+    return nullptr;
+  }
   if (settings.supported_only) {
     if (!settings.quiet) zvWarning("This file is not supported: %s\n", name);  // fixed text
     return nullptr;
   }
-  // A signal that cut a blocking open short is a stop, not a reason to
-  // try the file again.
-  if (stop_requested) return nullptr;
   zvDebug(10, kLabel, "can't find suitable plugin\n");  // fixed text
   zvPlugin* raw = zvOpenFilePlugin("input_raw", name, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
                                    argc_, argv_, &error);
@@ -684,6 +789,12 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, const InputSpan&
       warnNothingAfterOffset(name, length, rate);
       return InputEnd::kFailed;
     }
+    // A pipe that failed is no end either, though its reader saw one.
+    if (n == 0 && piped_ != nullptr && piped_->relayError() != 0) {
+      zvWarning("Read error in %s after %ld frames: %s\n", name,
+                static_cast<long>(total / num_channel), std::strerror(piped_->relayError()));
+      return InputEnd::kFailed;
+    }
     if (n == 0) {
       warnPartialFrame(name, reader.partialSamples(), num_channel);
       return InputEnd::kConverted;
@@ -748,6 +859,7 @@ InputEnd Player::playFile(const char* name) {
   zvSongInfo song;
   zvInitSongInfo(&song);
 
+  piped_.reset();
   zvPlugin* input = openInput(name, &wave, &song);
   if (input == nullptr) return stop_requested ? InputEnd::kStopped : InputEnd::kFailed;
   // A stop that came while the input was opening: nothing of it is written.
@@ -824,6 +936,7 @@ InputEnd Player::playFile(const char* name) {
   if (end != InputEnd::kStopped && !writeSilence(silence, block_count)) end = InputEnd::kStopped;
   zvDebug(10, nullptr, "main loop done\n");  // fixed text
   zvCloseFilePlugin(input);
+  piped_.reset();
   if (writesFile()) showOutput(wave);
   showClipping(output_);
   return end;
@@ -901,8 +1014,8 @@ void saveSettings(zvOptions* options) {
 
 // Ctrl-C and a polite kill stop after the current block, so that an
 // output file is closed with everything written so far. A second one ends
-// the process at once: a library that waits on a pipe and retries when a
-// signal interrupts it would else never let the first one be heard.
+// the process at once: whoever asks twice does not want to wait for a
+// library that retries what a signal interrupted.
 void onStopSignal(int signal_number) {
   if (stop_requested) {
     std::signal(signal_number, SIG_DFL);
@@ -913,13 +1026,7 @@ void onStopSignal(int signal_number) {
 
 // Without SA_RESTART the signal also cuts short an open or a read that
 // waits, on a FIFO without a writer say, and the run can stop.
-void installStopHandlers() {
-  struct sigaction action {};
-  action.sa_handler = onStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
+void installStopHandlers() { platformOnStopSignals(onStopSignal); }
 
 int playerMain(int argc, char** argv) {
   // Without a setup file none is read, and none is saved; a file asked
