@@ -89,8 +89,8 @@ bool platformFollowLinks(const char* path, char* buf, int size);
 // --- Streams -------------------------------------------------------------------
 
 // Whether an input named path can only be read once from its start: a pipe
-// or terminal on the standard input ("-"), a FIFO, a socket or a character
-// device.
+// or a terminal on the standard input ("-"), a FIFO, a socket or a
+// terminal.
 bool platformIsStream(const char* path);
 // Opens path for reading ("-": a copy of the standard input); -1 with
 // errno set on failure. A signal cuts short the wait for a FIFO's writer.

@@ -512,12 +512,26 @@ void platformCloseMutex(PlatformMutex* mutex) { delete mutex; }
 
 std::uint32_t platformCurrentThreadId() { return static_cast<std::uint32_t>(gettid()); }// --- Streams ---------------------------------------------------------------------
 
+namespace {
+
+// Whether the character device at path is a terminal. Other devices, such
+// as /dev/zero, are no stream of sound: read to their end they never end.
+bool isTerminal(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const bool terminal = fd >= 0 && isatty(fd) != 0;
+  if (fd >= 0) close(fd);
+  return terminal;
+}
+
+}  // namespace
+
 bool platformIsStream(const char* path) {
   if (!isSetAndNotEmpty(path)) return false;
   struct stat info {};
   const bool standard = std::strcmp(path, "-") == 0;
   if ((standard ? fstat(STDIN_FILENO, &info) : stat(path, &info)) != 0) return false;
-  return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode);
+  if (S_ISCHR(info.st_mode)) return standard ? isatty(STDIN_FILENO) != 0 : isTerminal(path);
+  return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
 }
 
 int platformOpenForReading(const char* path) {
