@@ -719,6 +719,13 @@ TEST_F(WavryFaultTest, FirstStopEndsARunWhosePipeIsSilent) {
   // More than the first bytes that are read before any reader is chosen,
   // so that the silence comes while the samples stream.
   const std::vector<std::int16_t> streamed(40000, 7);
+  // A FLAC, which is read from a copy of the whole input: noise, so that
+  // its start outgrows the first bytes and the copy is under way.
+  SoundFile noise{SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, {}};
+  for (std::uint32_t i = 0; i < 2 * 44100; ++i)
+    noise.samples.push_back(static_cast<std::int16_t>((i * 2654435761u) >> 16));
+  const std::string flac = readFile(make("noise.flac", noise));
+  ASSERT_GT(flac.size(), 100000u);
   const struct {
     const char* when;
     std::string bytes;
@@ -727,6 +734,7 @@ TEST_F(WavryFaultTest, FirstStopEndsARunWhosePipeIsSilent) {
   } cases[] = {
       {"before the header", "", SYS_poll, 100},
       {"mid-stream", waveBytes(1, 8000, 4 * 40000, streamed), SYS_read, 100 + 40000},
+      {"while it is copied", flac.substr(0, 100000), SYS_poll, 100},
   };
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   for (const auto& c : cases) {
