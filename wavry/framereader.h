@@ -29,6 +29,7 @@ class FrameReader {
   int next(int most);
   // Samples of the frame the input ended in, which are dropped.
   int partialSamples() const { return carried_; }
+  int channels() const { return num_channel_; }
   // The file's bits, which say the data format of the samples read.
   int sampBit() const { return samp_bit_; }
 

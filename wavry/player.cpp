@@ -363,6 +363,8 @@ class Player {
   void finishConversion();
   InputEnd moveSamples(zvPlugin* input, const char* name, const InputSpan& span,
                        int num_channel, double rate, int block_count);
+  InputEnd inputEnded(const char* name, const FrameReader& reader, int64_t frames,
+                      const InputSpan& span, int64_t passed, double rate) const;
   bool writeSilence(int64_t silence, int block_count);
   int checkWritten(int written, int count);
   int writeBlock(const double* data, int count, double weight);
@@ -753,6 +755,25 @@ int64_t passOver(FrameReader& reader, int64_t frames, int num_channel, int block
   return frames - left / num_channel;
 }
 
+// The reader's end after frames frames, passed of them read past up to
+// the offset. None after the offset is a failed input; a reader that
+// sought to it cannot tell its length. A pipe that failed is no end
+// either, though its reader saw one.
+InputEnd Player::inputEnded(const char* name, const FrameReader& reader, int64_t frames,
+                            const InputSpan& span, int64_t passed, double rate) const {
+  if (frames == 0 && span.offset > 0) {
+    warnNothingAfterOffset(name, span.pass_over > 0 ? passed : -1, rate);
+    return InputEnd::kFailed;
+  }
+  if (piped_ != nullptr && piped_->relayError() != 0) {
+    zvWarning("Read error in %s after %ld frames: %s\n", name, static_cast<long>(frames),
+              std::strerror(piped_->relayError()));
+    return InputEnd::kFailed;
+  }
+  warnPartialFrame(name, reader.partialSamples(), reader.channels());
+  return InputEnd::kConverted;
+}
+
 InputEnd Player::moveSamples(zvPlugin* input, const char* name, const InputSpan& span,
                              int num_channel, double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");  // fixed text
@@ -782,23 +803,7 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, const InputSpan&
       reportReadError(input, name, total / num_channel);
       return InputEnd::kFailed;
     }
-    if (n == 0 && total == 0 && offset > 0) {
-      // The reader read forward as far as it went; one that seeks tells its
-      // length only when it knows it.
-      const int64_t length = span.pass_over > 0 ? passed : -1;
-      warnNothingAfterOffset(name, length, rate);
-      return InputEnd::kFailed;
-    }
-    // A pipe that failed is no end either, though its reader saw one.
-    if (n == 0 && piped_ != nullptr && piped_->relayError() != 0) {
-      zvWarning("Read error in %s after %ld frames: %s\n", name,
-                static_cast<long>(total / num_channel), std::strerror(piped_->relayError()));
-      return InputEnd::kFailed;
-    }
-    if (n == 0) {
-      warnPartialFrame(name, reader.partialSamples(), num_channel);
-      return InputEnd::kConverted;
-    }
+    if (n == 0) return inputEnded(name, reader, total / num_channel, span, passed, rate);
     total += n;
     // fixed text
     zvDebug(10, nullptr, "nread = %ld, current_length = %ld, length = %ld\n",
