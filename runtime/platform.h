@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -96,6 +97,47 @@ bool platformWritableOrMissing(const char* path);
 // path would reach, whether or not it exists yet. false, with errno set, for
 // a loop of links or a result that does not fit.
 bool platformFollowLinks(const char* path, char* buf, int size);
+
+// --- Streams -------------------------------------------------------------------
+
+// Whether an input named path can only be read once from its start: a pipe
+// or a terminal on the standard input ("-"), a FIFO, a socket or a
+// terminal.
+bool platformIsStream(const char* path);
+// Opens path for reading ("-": a copy of the standard input); -1 with
+// errno set on failure. A signal cuts short the wait for a FIFO's writer.
+int platformOpenForReading(const char* path);
+// Reads up to size bytes from fd, waiting for them in slices of at most
+// 50 ms, so that a stop is heard while a writer stays silent: stopped
+// (context) is asked before each. How many bytes, 0 at the end, -1 with
+// errno set on an error, or with EINTR once stopped says so.
+long platformReadOrStop(int fd, void* data, std::size_t size, bool (*stopped)(const void*),
+                        const void* context);
+// Writes all size bytes to fd at its position; false with errno set when
+// some could not be written (EPIPE when a pipe's reader has gone).
+bool platformWriteAll(int fd, const void* data, std::size_t size);
+// Reads up to size bytes of fd at offset; how many, -1 with errno set.
+long platformReadAt(int fd, void* data, std::size_t size, std::uint64_t offset);
+// A new temporary file without a name, open for reading and writing, in
+// $TMPDIR, else /tmp: made with O_TMPFILE where the file system has it,
+// else named and unlinked at once. -1 with errno set.
+int platformCreateUnlinkedFile();
+// A pipe, both ends closed on exec; false with errno set.
+bool platformMakePipe(int* read_end, int* write_end);
+// A name by which fd can be opened anew, as another program or library
+// would open a file by name (/proc/self/fd/N), into buf.
+bool platformDescriptorName(int fd, char* buf, int size);
+void platformCloseDescriptor(int fd);
+
+// --- Signals ---------------------------------------------------------------------
+
+// Has handler called for SIGINT and SIGTERM, without restarting the system
+// call they interrupt: an open or read that waits is cut short.
+void platformOnStopSignals(void (*handler)(int));
+// Keeps SIGINT, SIGTERM and SIGPIPE from the calling thread: the stop
+// signals reach the program's main thread, and a write to a pipe whose
+// reader has gone fails with EPIPE instead of ending the program.
+void platformKeepSignalsFromThisThread();
 
 // --- Environment, text and console -------------------------------------------
 

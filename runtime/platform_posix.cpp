@@ -7,7 +7,10 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
+#include <pthread.h>
 #include <pwd.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -570,4 +573,122 @@ PlatformMutex* platformCreateMutex() { return new (std::nothrow) PlatformMutex; 
 
 void platformCloseMutex(PlatformMutex* mutex) { delete mutex; }
 
-std::uint32_t platformCurrentThreadId() { return static_cast<std::uint32_t>(gettid()); }
+std::uint32_t platformCurrentThreadId() { return static_cast<std::uint32_t>(gettid()); }// --- Streams ---------------------------------------------------------------------
+
+namespace {
+
+// Whether the character device at path is a terminal. Other devices, such
+// as /dev/zero, are no stream of sound: read to their end they never end.
+bool isTerminal(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const bool terminal = fd >= 0 && isatty(fd) != 0;
+  if (fd >= 0) close(fd);
+  return terminal;
+}
+
+}  // namespace
+
+bool platformIsStream(const char* path) {
+  if (!isSetAndNotEmpty(path)) return false;
+  struct stat info {};
+  const bool standard = std::strcmp(path, "-") == 0;
+  if ((standard ? fstat(STDIN_FILENO, &info) : stat(path, &info)) != 0) return false;
+  if (S_ISCHR(info.st_mode)) return standard ? isatty(STDIN_FILENO) != 0 : isTerminal(path);
+  return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+}
+
+int platformOpenForReading(const char* path) {
+  if (!isSetAndNotEmpty(path)) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (std::strcmp(path, "-") == 0) return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  return open(path, O_RDONLY | O_CLOEXEC);
+}
+
+long platformReadOrStop(int fd, void* data, std::size_t size, bool (*stopped)(const void*),
+                        const void* context) {
+  constexpr int kSliceMs = 50;
+  for (;;) {
+    if (stopped(context)) {
+      errno = EINTR;
+      return -1;
+    }
+    pollfd waited{fd, POLLIN, 0};
+    const int ready = poll(&waited, 1, kSliceMs);
+    if (ready < 0 && errno != EINTR) return -1;
+    if (ready <= 0) continue;
+    const ssize_t got = read(fd, data, size);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno != EINTR && errno != EAGAIN) return -1;
+  }
+}
+
+bool platformWriteAll(int fd, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t done = write(fd, bytes, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+long platformReadAt(int fd, void* data, std::size_t size, std::uint64_t offset) {
+  for (;;) {
+    const ssize_t got = pread(fd, data, size, static_cast<off_t>(offset));
+    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+  }
+}
+
+int platformCreateUnlinkedFile() {
+  const char* dir = platformGetEnv("TMPDIR");
+  if (!isSetAndNotEmpty(dir)) dir = "/tmp";
+  const int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  // File systems without O_TMPFILE refuse it in one of these ways.
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  std::string name = std::string(dir) + "/wavry.XXXXXX";
+  const int named = mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) unlink(name.c_str());
+  return named;
+}
+
+bool platformMakePipe(int* read_end, int* write_end) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  *read_end = ends[0];
+  *write_end = ends[1];
+  return true;
+}
+
+bool platformDescriptorName(int fd, char* buf, int size) {
+  const int length = std::snprintf(buf, static_cast<std::size_t>(size), "/proc/self/fd/%d", fd);
+  return length > 0 && length < size;
+}
+
+void platformCloseDescriptor(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+// --- Signals -----------------------------------------------------------------------
+
+void platformOnStopSignals(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void platformKeepSignalsFromThisThread() {
+  sigset_t kept;
+  sigemptyset(&kept);
+  sigaddset(&kept, SIGINT);
+  sigaddset(&kept, SIGTERM);
+  sigaddset(&kept, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &kept, nullptr);
+}
+
+

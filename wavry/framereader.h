@@ -23,10 +23,14 @@ class FrameReader {
         as_doubles_(as_doubles) {}
 
   // Reads whole frames into the start of the block: their count in
-  // samples; 0 at the end of the input, less than 0 on a read error.
-  int next();
+  // samples; 0 at the end of the input, less than 0 on a read error. most,
+  // when given, bounds the count: a whole number of frames, at least one.
+  int next() { return next(block_count_); }
+  int next(int most);
   // Samples of the frame the input ended in, which are dropped.
   int partialSamples() const { return carried_; }
+  int channels() const { return num_channel_; }
+  zvPlugin* input() const { return input_; }
   // The file's bits, which say the data format of the samples read.
   int sampBit() const { return samp_bit_; }
 
@@ -50,13 +54,13 @@ class FrameReader {
   int carried_ = 0;  // samples of the frame begun after them
 };
 
-inline int FrameReader::next() {
+inline int FrameReader::next(int most) {
   // The begun frame follows the whole ones, which are at least one frame
   // long: it moves to the front without overlapping itself.
   if (whole_ > 0) std::memcpy(block_, block_ + whole_ * sampleBytes(), carried_ * sampleBytes());
   whole_ = 0;
   for (;;) {
-    const int n = read(block_ + carried_ * sampleBytes(), block_count_ - carried_);
+    const int n = read(block_ + carried_ * sampleBytes(), most - carried_);
     if (n <= 0) return n;
     const int held = carried_ + n;
     carried_ = held % num_channel_;

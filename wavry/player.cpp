@@ -5,11 +5,13 @@
 // saved.
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "runtime/platform.h"
 #include "runtime/text.h"
 #include "wavry/framereader.h"
+#include "wavry/pipedinput.h"
 #include "wavry/playeroptions.h"
 #include "wavry/savedsettings.h"
 #include "wavry/unknownoptions.h"
@@ -321,6 +324,15 @@ char* xoutputPluginName(const char* writer, int device_type) {
   printUsageOptionsAndExit(help_status);
 }
 
+// Where an input's samples are taken from: the offset in frames, all of
+// it or none read and left unwritten when the reader could not seek past
+// it, and how many samples are moved (0 for all).
+struct InputSpan {
+  int64_t offset = 0;
+  int64_t pass_over = 0;
+  int64_t limit = 0;
+};
+
 // The run over the input files: the output that stays open between them
 // and the format the next input is offered.
 class Player {
@@ -353,6 +365,9 @@ class Player {
 
  private:
   zvPlugin* openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
+  zvPlugin* openPipedInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
+  zvPlugin* openPipedWith(const char* reader, const char* name, zvWaveInfo* wave,
+                          zvSongInfo* song);
   bool asksForRaw(const char* name) const;
   void nameUnknownOptions(zvPlugin* input);
   void chooseWriter();
@@ -366,8 +381,10 @@ class Player {
   int emit(const FrameReader& reader, int count);
   int drainConversion();
   void finishConversion();
-  InputEnd moveSamples(zvPlugin* input, const char* name, int64_t offset, int64_t limit,
+  InputEnd moveSamples(zvPlugin* input, const char* name, const InputSpan& span,
                        int num_channel, double rate, int block_count);
+  InputEnd inputEnded(const char* name, const FrameReader& reader, int64_t frames,
+                      const InputSpan& span, int64_t passed, double rate) const;
   bool writeSilence(int64_t silence, int block_count);
   int checkWritten(int written, int count);
   int writeBlock(const double* data, int count, double weight);
@@ -395,6 +412,8 @@ class Player {
   // samples as read, and no block of doubles is made.
   bool dithering_ = false;
   std::vector<int32_t> noise_;
+  // The input being read when it is a pipe, a FIFO or a terminal.
+  std::unique_ptr<PipedInput> piped_;
 };
 
 // A name that says raw samples, or a raw reader's option on the command
@@ -408,20 +427,117 @@ bool Player::asksForRaw(const char* name) const {
   return false;
 }
 
+// Why an input could not be opened, unless a stop cut the wait short.
+void warnCannotOpen(const char* name, int error) {
+  if (error == EINTR && stop_requested) return;
+  zvWarning("Can't open input file: %s\n", name);
+  if (error != 0) zvWarning("Input %s: %s\n", name, std::strerror(error));
+}
+
+// The reader that was to read name refused it: which, and why.
+void warnRefusedInput(const char* name) {
+  zvWarning("Can't open input file: %s\n", name);
+  zvWarning("Input %s through %s: %s\n", name, zvGetOpenFailurePlugin(),
+            zvGetOpenFailureReason());
+}
+
+// Whether the plugin was loaded from base's library, by a path or not.
+bool isPlugin(zvPlugin* plugin, const char* base) {
+  const char* name = zvGetPluginName(plugin);
+  if (name == nullptr) return false;
+  const char* last = std::strrchr(name, ZV_DIR_SEP);
+  const std::string file = last != nullptr ? last + 1 : name;
+  return file == base || file == std::string(base) + ZV_PLUGIN_SUFFIX;
+}
+
+// A reader that never seeks in the forms it reads from a pipe: it gets the
+// input as it arrives. libsndfile reads these from a pipe in order; it
+// seeks in others, or cannot read them from a pipe at all.
+bool readsInOrder(const char* reader, const char* copy_name) {
+  zvWaveInfo wave;
+  zvInitWaveInfo(&wave);
+  zvPlugin* opened = zvOpenFilePlugin(reader, copy_name, "r", ZV_PLUGIN_DEVICE_FILE, &wave,
+                                      nullptr, 0, nullptr, nullptr);
+  if (opened == nullptr) return false;
+  bool in_order = isPlugin(opened, "input_raw");
+  if (isPlugin(opened, "input_sndfile")) {
+    for (const char* type : {"wav", "wavex", "au"})
+      in_order = in_order || std::strcmp(wave.file_type, type) == 0;
+  }
+  zvCloseFilePlugin(opened);
+  return in_order;
+}
+
+// A pipe, a FIFO or a terminal. The reader that claims its first bytes
+// reads it; one that needs more than those to know its file (an MP4 with
+// its index at the end) is asked again about the whole input. Raw samples
+// are read when the user asks for them and no reader claims the start.
+zvPlugin* Player::openPipedInput(const char* name, zvWaveInfo* wave, zvSongInfo* song) {
+  piped_ = std::make_unique<PipedInput>(&stop_requested);
+  if (!piped_->open(name)) {
+    warnCannotOpen(name, errno);
+    return nullptr;
+  }
+  char* reader = xzvFindSuitablePlugin(ZV_PLUGIN_DEVICE_FILE, piped_->copyName(), "r");
+  if (reader == nullptr && !piped_->whole() && !asksForRaw(name)) {
+    if (!piped_->copyRest()) {
+      warnCannotOpen(name, errno);
+      return nullptr;
+    }
+    reader = xzvFindSuitablePlugin(ZV_PLUGIN_DEVICE_FILE, piped_->copyName(), "r");
+  }
+  if (reader == nullptr && !asksForRaw(name)) {
+    if (!settings.quiet) zvWarning("This file is not supported: %s\n", name);  // fixed text
+    return nullptr;
+  }
+  zvPlugin* input = openPipedWith(reader != nullptr ? reader : "input_raw", name, wave, song);
+  xzvFree(reader);
+  return input;
+}
+
+// The input through the reader named: as it arrives, or once it is all
+// copied.
+zvPlugin* Player::openPipedWith(const char* reader, const char* name, zvWaveInfo* wave,
+                                zvSongInfo* song) {
+  const bool in_order = !piped_->whole() && readsInOrder(reader, piped_->copyName());
+  if (!in_order && !piped_->copyRest()) {
+    warnCannotOpen(name, errno);
+    return nullptr;
+  }
+  const char* source = in_order ? piped_->relay() : piped_->copyName();
+  if (source == nullptr) {
+    warnCannotOpen(name, errno);
+    return nullptr;
+  }
+  int error = 0;
+  zvPlugin* input = zvOpenFilePlugin(reader, source, "r", ZV_PLUGIN_DEVICE_FILE, wave, song,
+                                     argc_, argv_, &error);
+  piped_->releaseRelay();
+  if (input == nullptr && !stop_requested) warnRefusedInput(name);
+  return input;
+}
+
 // The reader that accepts the file, else the raw reader when the user asks
 // for it; nullptr when the file is skipped.
 zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song) {
+  if (platformIsStream(name)) return openPipedInput(name, wave, song);
   int error = 0;
   zvPlugin* input = zvOpenFilePlugin(nullptr, name, "r", ZV_PLUGIN_DEVICE_FILE, wave, song,
                                      argc_, argv_, &error);
   if (input != nullptr) return input;
+  // A signal that cut a blocking open short is a stop, not a reason to
+  // try the file again.
+  if (stop_requested) return nullptr;
+  // A reader claimed the file and refused it: its reason is the answer,
+  // not the file's bytes read as raw samples.
+  if (error != ZV_PLUGIN_ERROR_NOT_FOUND) {
+    if (!settings.supported_only || !settings.quiet) warnRefusedInput(name);
+    return nullptr;
+  }
   if (settings.supported_only) {
     if (!settings.quiet) zvWarning("This file is not supported: %s\n", name);  // fixed text
     return nullptr;
   }
-  // A signal that cut a blocking open short is a stop, not a reason to
-  // try the file again.
-  if (stop_requested) return nullptr;
   zvDebug(10, kLabel, "can't find suitable plugin\n");  // fixed text
   zvPlugin* raw = zvOpenFilePlugin("input_raw", name, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
                                    argc_, argv_, &error);
@@ -644,11 +760,64 @@ void warnShortOfEstimate(zvPlugin* input, const char* name, int64_t frames) {
               static_cast<long>(frames), static_cast<long>(estimate));
 }
 
-InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, int64_t limit,
+// An offset at or past the input's end leaves nothing to write: the input
+// counts as failed, since what was asked of it cannot be had. length is in
+// frames, less than 0 when the reader cannot tell it.
+void warnNothingAfterOffset(const char* name, int64_t length, double rate) {
+  char told[64] = "unknown";
+  if (length >= 0)
+    std::snprintf(told, sizeof told, "%.2f s", static_cast<double>(length) / rate);
+  zvWarning("Nothing of %s lies after the offset of %g s (its length is %s)\n", name,
+            settings.offset, told);
+}
+
+// Reads frames frames and leaves them unwritten, for a reader that cannot
+// seek: how many the input held, fewer at its end; less than 0 when a read
+// failed.
+int64_t passOver(FrameReader& reader, int64_t frames, int num_channel, int block_count) {
+  int64_t left = frames * num_channel;
+  while (left > 0) {
+    const int n = reader.next(static_cast<int>(std::min<int64_t>(left, block_count)));
+    if (n < 0) return n;
+    if (n == 0) break;
+    left -= n;
+  }
+  return frames - left / num_channel;
+}
+
+// The reader's end after frames frames, passed of them read past up to
+// the offset. None after the offset is a failed input; a reader that
+// sought to it cannot tell its length. A pipe that failed is no end
+// either, though its reader saw one.
+InputEnd Player::inputEnded(const char* name, const FrameReader& reader, int64_t frames,
+                            const InputSpan& span, int64_t passed, double rate) const {
+  if (frames == 0 && span.offset > 0) {
+    warnNothingAfterOffset(name, span.pass_over > 0 ? passed : -1, rate);
+    return InputEnd::kFailed;
+  }
+  if (piped_ != nullptr && piped_->relayError() != 0) {
+    zvWarning("Read error in %s after %ld frames: %s\n", name, static_cast<long>(frames),
+              std::strerror(piped_->relayError()));
+    return InputEnd::kFailed;
+  }
+  warnPartialFrame(name, reader.partialSamples(), reader.channels());
+  warnShortOfEstimate(reader.input(), name, span.offset + frames);
+  return InputEnd::kConverted;
+}
+
+InputEnd Player::moveSamples(zvPlugin* input, const char* name, const InputSpan& span,
                              int num_channel, double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");  // fixed text
   forgetShownTime();
   FrameReader reader(input, block_, block_count, num_channel, converting_ && !dithering_);
+  const int64_t offset = span.offset;
+  const int64_t limit = span.limit;
+  const int64_t passed = passOver(reader, span.pass_over, num_channel, block_count);
+  if (passed < 0 && stop_requested) return InputEnd::kStopped;
+  if (passed < 0) {
+    reportReadError(input, name, 0);
+    return InputEnd::kFailed;
+  }
   int64_t total = 0;
   for (;;) {
     if (!settings.quiet) {
@@ -665,11 +834,7 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, 
       reportReadError(input, name, total / num_channel);
       return InputEnd::kFailed;
     }
-    if (n == 0) {
-      warnPartialFrame(name, reader.partialSamples(), num_channel);
-      warnShortOfEstimate(input, name, offset + total / num_channel);
-      return InputEnd::kConverted;
-    }
+    if (n == 0) return inputEnded(name, reader, total / num_channel, span, passed, rate);
     total += n;
     // fixed text
     zvDebug(10, nullptr, "nread = %ld, current_length = %ld, length = %ld\n",
@@ -730,6 +895,7 @@ InputEnd Player::playFile(const char* name) {
   zvSongInfo song;
   zvInitSongInfo(&song);
 
+  piped_.reset();
   zvPlugin* input = openInput(name, &wave, &song);
   if (input == nullptr) return stop_requested ? InputEnd::kStopped : InputEnd::kFailed;
   // A stop that came while the input was opening: nothing of it is written.
@@ -754,6 +920,13 @@ InputEnd Player::playFile(const char* name) {
   if (block_count == 0) {
     zvWarning("The block of %d samples (-buf) is shorter than one frame of %d channels: %s\n",
               buffer_length_, static_cast<int>(wave.num_channel), name);
+    zvCloseFilePlugin(input);
+    return InputEnd::kFailed;
+  }
+  // A negative offset plays from the start, and the time shows it so.
+  const int64_t offset = std::max<int64_t>(samplesOf(settings.offset, carried_.samp_freq, 1), 0);
+  if (offset > 0 && total_length > 0 && offset >= total_length) {
+    warnNothingAfterOffset(name, total_length, carried_.samp_freq);
     zvCloseFilePlugin(input);
     return InputEnd::kFailed;
   }
@@ -785,19 +958,21 @@ InputEnd Player::playFile(const char* name) {
   // Offset and length count in the input, the silence in the output.
   const double rate = carried_.samp_freq;
   const int channels = carried_.num_channel;
-  // A negative offset plays from the start, and the time shows it so.
-  const int64_t offset = std::max<int64_t>(samplesOf(settings.offset, rate, 1), 0);
-  const int64_t limit = samplesOf(settings.length, rate, channels);
+  InputSpan span;
+  span.offset = offset;
+  span.limit = samplesOf(settings.length, rate, channels);
   const int64_t silence =
       samplesOf(settings.interval, output_format_.samp_freq, output_format_.num_channel);
-  if (offset > 0) zvSeekPlugin(input, offset);
+  // A reader that cannot seek, on a pipe say, is read up to the offset.
+  if (offset > 0 && zvSeekPlugin(input, offset) != ZV_TRUE) span.pass_over = offset;
 
   const int moving = movingBlock(block_count, channels, rate);
-  InputEnd end = moveSamples(input, name, offset, limit, channels, rate, moving);
+  InputEnd end = moveSamples(input, name, span, channels, rate, moving);
   finishConversion();
   if (end != InputEnd::kStopped && !writeSilence(silence, block_count)) end = InputEnd::kStopped;
   zvDebug(10, nullptr, "main loop done\n");  // fixed text
   zvCloseFilePlugin(input);
+  piped_.reset();
   if (writesFile()) showOutput(wave);
   showClipping(output_);
   return end;
@@ -912,8 +1087,8 @@ void saveSettings(zvOptions* options, bool done_any) {
 
 // Ctrl-C and a polite kill stop after the current block, so that an
 // output file is closed with everything written so far. A second one ends
-// the process at once: a library that waits on a pipe and retries when a
-// signal interrupts it would else never let the first one be heard.
+// the process at once: whoever asks twice does not want to wait for a
+// library that retries what a signal interrupted.
 void onStopSignal(int signal_number) {
   if (stop_requested) {
     std::signal(signal_number, SIG_DFL);
@@ -924,13 +1099,7 @@ void onStopSignal(int signal_number) {
 
 // Without SA_RESTART the signal also cuts short an open or a read that
 // waits, on a FIFO without a writer say, and the run can stop.
-void installStopHandlers() {
-  struct sigaction action {};
-  action.sa_handler = onStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
+void installStopHandlers() { platformOnStopSignals(onStopSignal); }
 
 int playerMain(int argc, char** argv) {
   // Without a setup file none is read, and none is saved; a file asked

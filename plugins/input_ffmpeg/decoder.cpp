@@ -109,6 +109,7 @@ double fromFloat(float value) { return value; }
 bool Decoder::open(const char* path) noexcept {
   close();
   failed_ = false;
+  recognised_ = false;
   reason_[0] = '\0';
   path_ = path != nullptr ? strdup(path) : nullptr;
   if (path_ == nullptr) return fail("no file name");
@@ -197,6 +198,7 @@ bool Decoder::openInput(const char* path) {
   const int score = av_->av_probe_input_buffer2(io_, &input_format, path, nullptr, 0, kProbeBytes);
   if (score < 0) return failWith(score, "not a format FFmpeg recognises");
   if (score <= AVPROBE_SCORE_RETRY) return fail("not recognised with confidence");
+  recognised_ = true;
   format_->pb = io_;
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   format_->probesize = kProbeBytes;

@@ -49,6 +49,9 @@ class Decoder {
 
   // Why the last open, read or seek failed.
   const char* reason() const noexcept { return reason_; }
+  // Whether the last open knew the file's format with confidence, opened
+  // or not: a file of a format FFmpeg reads is FFmpeg's to refuse.
+  bool recognised() const noexcept { return recognised_; }
 
  private:
   bool openStream(const char* path);
@@ -111,6 +114,7 @@ class Decoder {
 
   std::int64_t deadline_ms_ = 0;
   bool failed_ = false;
+  bool recognised_ = false;
   char reason_[160] = "";
 };
 

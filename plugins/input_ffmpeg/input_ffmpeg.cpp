@@ -29,8 +29,11 @@ bool isRawReadersName(const char* file_name) {
 
 int isSupported(const char* file_name) noexcept {
   if (file_name == nullptr || isRawReadersName(file_name)) return ZV_FALSE;
+  // A file of a format FFmpeg knows is claimed even when it holds no sound
+  // that can be decoded: open then gives the reason, which raw samples or
+  // "not supported" would hide.
   zvav::Decoder probe;
-  return probe.open(file_name) ? ZV_TRUE : ZV_FALSE;
+  return probe.open(file_name) || probe.recognised() ? ZV_TRUE : ZV_FALSE;
 }
 
 int open(void* instance, const char* file_name, const char* mode) noexcept {

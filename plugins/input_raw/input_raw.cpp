@@ -70,6 +70,8 @@ struct RawReader {
   // as far as it goes, and the host tells the user what it drops.
   std::int64_t length_samples = 0;
   std::int64_t position_samples = 0;
+  // A pipe or FIFO: read in order to its end, its length unknown.
+  bool streaming = false;
   zvplug::ReadFailure failure;
 
   // No entry has a default or a text variable: nothing to release.
@@ -175,12 +177,27 @@ std::int64_t fileSize(std::FILE* file) {
   return std::ftell(file);
 }
 
+// A stream's header is read past, since it cannot be sought over.
+int openStream(RawReader& reader, const char* file_name) {
+  reader.file.reset(std::fopen(file_name, "rb"));
+  if (!reader.file) return 0;
+  reader.streaming = true;
+  reader.length_samples = std::numeric_limits<std::int64_t>::max();
+  reader.position_samples = 0;
+  for (std::int64_t left = reader.format.header_bytes; left > 0; --left) {
+    if (std::fgetc(reader.file.get()) == EOF) break;
+  }
+  return 1;
+}
+
 int open(void* instance, const char* file_name, const char* mode) noexcept {
   RawReader& reader = self<RawReader>(instance);
   if (file_name == nullptr || mode == nullptr || mode[0] != 'r') return ZV_PLUGIN_ERROR;
   if (!reader.format_valid) return ZV_PLUGIN_ERROR_FILE_TYPE;
   struct stat info {};
-  if (stat(file_name, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  if (stat(file_name, &info) != 0) return 0;
+  if (S_ISFIFO(info.st_mode)) return openStream(reader, file_name);
+  if (!S_ISREG(info.st_mode)) return 0;
   reader.file.reset(std::fopen(file_name, "rb"));
   if (!reader.file) return 0;
   const std::int64_t size = fileSize(reader.file.get());
@@ -224,7 +241,7 @@ const char* getErrorText(void* instance) noexcept {
 
 int seek(void* instance, std::int64_t position) noexcept {
   RawReader& reader = self<RawReader>(instance);
-  if (!reader.file) return ZV_FALSE;
+  if (!reader.file || reader.streaming) return ZV_FALSE;
   const std::int64_t frame = std::clamp<std::int64_t>(position, 0, reader.lengthFrames());
   const std::int64_t offset =
       reader.format.header_bytes + frame * reader.format.num_channel * reader.sampleBytes();
@@ -233,7 +250,10 @@ int seek(void* instance, std::int64_t position) noexcept {
   return ZV_TRUE;
 }
 
-std::int64_t getTotalLength(void* instance) noexcept { return self<RawReader>(instance).lengthFrames(); }
+std::int64_t getTotalLength(void* instance) noexcept {
+  const RawReader& reader = self<RawReader>(instance);
+  return reader.streaming ? 0 : reader.lengthFrames();
+}
 
 std::int64_t getCurrentPosition(void* instance) noexcept {
   const RawReader& reader = self<RawReader>(instance);

@@ -163,9 +163,11 @@ TEST_F(CutShortTest, DamagedFilesAreReadErrors) {
     writeFile(name, bytes);
     const ProgramResult result = wavry({"-nosetup", "-O", path("out.wav"), name});
     EXPECT_EQ(result.status, 2) << result.err;
-    // libsndfile may refuse the file at once.
+    // libsndfile may refuse the file at once, and then another reader
+    // that claims it may refuse it with its reason.
     EXPECT_TRUE(contains(result.err, "Read error in " + name + " after ") ||
-                contains(result.err, "This file is not supported: " + name))
+                contains(result.err, "This file is not supported: " + name) ||
+                contains(result.err, "Can't open input file: " + name))
         << result.err;
   }
 }

@@ -22,6 +22,7 @@
 #include "tests/cli/soundfiles.h"
 #include "tests/cli/wavryfixture.h"
 #include "tests/support/fsfixtures.h"
+#include "tests/support/fullstorage.h"
 #include "tests/support/refusedrecords.h"
 #include "tests/support/riffchunks.h"
 #include "tests/support/runprogram.h"
@@ -76,7 +77,8 @@ class WavryFaultTest : public WavryTest {
 
 // Those no reader recognises are skipped as not supported, unless the user
 // asks for raw samples, and then read for the bytes they hold. A file that
-// cannot be opened at all is an error either way.
+// cannot be opened at all is an error either way, and so is one that a
+// reader recognises and refuses: its reason is given, raw samples or not.
 TEST_F(WavryFaultTest, BadInputsAreSkippedOrReadForWhatTheyHold) {
   const auto file = [this](const std::string& name, const std::string& bytes) {
     writeFile(path(name), bytes);
@@ -84,7 +86,7 @@ TEST_F(WavryFaultTest, BadInputsAreSkippedOrReadForWhatTheyHold) {
   };
   fs::create_directories(path("adir"));
   const std::string whole = waveBytes(1, 8000, 20, tenSamples());
-  enum class Kind { kCannotOpen, kUnsupported, kRecognised };
+  enum class Kind { kCannotOpen, kUnsupported, kRefused, kRecognised };
   const struct {
     std::string input;
     Kind kind;
@@ -94,8 +96,8 @@ TEST_F(WavryFaultTest, BadInputsAreSkippedOrReadForWhatTheyHold) {
       {path("adir"), Kind::kCannotOpen, -1},
       {file("empty.wav", ""), Kind::kUnsupported, 0},
       {file("truncated.wav", whole.substr(0, 30)), Kind::kUnsupported, 15},
-      {file("nochannels.wav", waveBytes(0, 8000, 20, tenSamples())), Kind::kUnsupported, 32},
-      {file("norate.wav", waveBytes(1, 0, 20, tenSamples())), Kind::kUnsupported, 32},
+      {file("nochannels.wav", waveBytes(0, 8000, 20, tenSamples())), Kind::kRefused, -1},
+      {file("norate.wav", waveBytes(1, 0, 20, tenSamples())), Kind::kRefused, -1},
       // A data length far beyond the file: only what is there is read.
       {file("absurd.wav", waveBytes(1, 8000, 0x7ffffff0u, tenSamples())), Kind::kRecognised, 10},
   };
@@ -108,11 +110,19 @@ TEST_F(WavryFaultTest, BadInputsAreSkippedOrReadForWhatTheyHold) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     const std::string cannot_open = "Can't open input file: " + c.input + "\n";
+    const std::string refused = cannot_open + "Input " + c.input + " through input_ffmpeg: ";
     const bool converts = c.kind == Kind::kRecognised;
+    const auto expectSaid = [&](const std::string& err) {
+      if (c.kind == Kind::kRefused) {
+        EXPECT_EQ(err.substr(0, refused.size()), refused);
+      } else {
+        EXPECT_EQ(err, c.kind == Kind::kCannotOpen ? cannot_open : "");
+      }
+    };
     // Not asked for raw: an unrecognised file writes nothing and fails.
     ProgramResult plain = run({}, c.input);
     EXPECT_EQ(plain.status, converts ? 0 : 2);
-    EXPECT_EQ(plain.err, c.kind == Kind::kCannotOpen ? cannot_open : "");
+    expectSaid(plain.err);
     EXPECT_EQ(outputFrames(), converts ? c.frames : -1);
     // Not quiet, the skipped file is named.
     if (c.kind == Kind::kUnsupported) {
@@ -121,9 +131,42 @@ TEST_F(WavryFaultTest, BadInputsAreSkippedOrReadForWhatTheyHold) {
     }
     // Asked for raw by a raw reader's option: read for what it holds.
     ProgramResult raw = run({"-c", "1"}, c.input);
-    EXPECT_EQ(raw.status, c.kind == Kind::kCannotOpen ? 2 : 0);
-    EXPECT_EQ(raw.err, c.kind == Kind::kCannotOpen ? cannot_open : "");
+    EXPECT_EQ(raw.status, c.kind == Kind::kCannotOpen || c.kind == Kind::kRefused ? 2 : 0);
+    expectSaid(raw.err);
     EXPECT_EQ(outputFrames(), c.frames);
+  }
+}
+
+// An offset at or past an input's end leaves nothing of it: said, counted
+// as a failed input, and the next input still converts. An input through
+// a pipe, whose reader neither knows its length nor seeks, is read up to
+// the offset and judged the same.
+TEST_F(WavryFaultTest, OffsetPastTheEndFailsThatInputAndSaysSo) {
+  const std::string in = input();
+  const std::string second = make("second.wav", ramp16(1, 8000, 16000));
+  const struct {
+    const char* offset;
+    std::string script;  // how wavry is run; OPTIONS stands for its options
+    const char* name;
+    sf_count_t frames;  // what is left of the two-second second input
+  } cases[] = {
+      {"1", "WAVRY OPTIONS in.wav second.wav", "in.wav", 8000},
+      {"1.5", "WAVRY OPTIONS in.wav second.wav", "in.wav", 4000},
+      {"1.5", "cat in.wav | WAVRY OPTIONS - second.wav", "-", 4000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script + " -o " + c.offset);
+    fs::remove(path("out.wav"));
+    std::string script = c.script;
+    script.replace(script.find("OPTIONS"), 7, std::string("-q -o ") + c.offset + " -O out.wav");
+    script.replace(script.find("WAVRY"), 5, "'" + std::string(WAVRY_PATH) + "'");
+    const ProgramResult result = runner_->run("/bin/sh", {"-c", script}, dir_);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_TRUE(contains(result.err, "Nothing of ")) << result.err;
+    EXPECT_TRUE(contains(result.err, std::string(c.name) + " lies after the offset of " +
+                                         c.offset + " s (its length is 1.00 s)\n"))
+        << result.err;
+    EXPECT_EQ(outputFrames(), c.frames) << result.err;
   }
 }
 
@@ -163,8 +206,11 @@ TEST_F(WavryFaultTest, OptionValuesAtAndBeyondTheirLimitsEndWell) {
       {{"-buf", "2147483647"}, 1, "The buffer length is too large: 2147483647\n", -1},
       {{"-o", "-1"}, 0, "", 8000},
       {{"-o", "0.5"}, 0, "", 4000},
-      {{"-o", "5"}, 0, "", 0},
-      {{"-o", "1e300"}, 0, "", 0},
+      // Nothing lies after it: a failed input, and no output.
+      {{"-o", "5"}, 2,
+       "Nothing of " + in + " lies after the offset of 5 s (its length is 1.00 s)\n", -1},
+      {{"-o", "1e300"}, 2,
+       "Nothing of " + in + " lies after the offset of 1e+300 s (its length is 1.00 s)\n", -1},
       {{"-l", "-1"}, 0, "", 8000},
       {{"-l", "0.25"}, 0, "", 2000},
       {{"-l", "5"}, 0, "", 8000},
@@ -744,6 +790,18 @@ bool waitUntilWaitingIn(pid_t pid, long call) {
   return waitsIn(pid, call);
 }
 
+// The same, once the process has stayed in that call for half a second:
+// it has passed what it reads on its way there, its plugins among them,
+// and waits for its input.
+bool waitUntilStillWaitingIn(pid_t pid, long call) {
+  for (int still = 0, i = 0; i < 1000; ++i) {
+    still = waitsIn(pid, call) ? still + 1 : 0;
+    if (still == 10) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 // A stop signal cuts short an open that waits, on a FIFO without a writer:
 // the run ends at once, with the output closed and holding what came
 // before.
@@ -763,22 +821,55 @@ TEST_F(WavryFaultTest, StopSignalEndsARunThatWaitsForItsInput) {
   }
 }
 
-// A read that waits inside the sound library, which retries when a signal
-// interrupts it, cannot hear the first stop; a second one ends the process.
-TEST_F(WavryFaultTest, SecondStopSignalEndsARunThatCannotHearTheFirst) {
+// A writer that stays alive and sends nothing, before the header or after
+// some of the samples, does not keep the first stop from being heard: the
+// run ends with 130 at once, long before the bound, and the output is
+// closed with a header that counts what was written.
+TEST_F(WavryFaultTest, FirstStopEndsARunWhosePipeIsSilent) {
+  const std::string first = make("first.wav", ramp16(1, 8000, 100));
+  // More than the first bytes that are read before any reader is chosen,
+  // so that the silence comes while the samples stream.
+  const std::vector<std::int16_t> streamed(40000, 7);
+  // A FLAC, which is read from a copy of the whole input: noise, so that
+  // its start outgrows the first bytes and the copy is under way.
+  SoundFile noise{SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, {}};
+  for (std::uint32_t i = 0; i < 2 * 44100; ++i)
+    noise.samples.push_back(static_cast<std::int16_t>((i * 2654435761u) >> 16));
+  const std::string flac = readFile(make("noise.flac", noise));
+  ASSERT_GT(flac.size(), 100000u);
+  const struct {
+    const char* when;
+    std::string bytes;
+    long waiting_in;  // where the run waits when the signal comes
+    sf_count_t frames;
+  } cases[] = {
+      {"before the header", "", SYS_poll, 100},
+      {"mid-stream", waveBytes(1, 8000, 4 * 40000, streamed), SYS_read, 100 + 40000},
+      {"while it is copied", flac.substr(0, 100000), SYS_poll, 100},
+  };
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
-  const pid_t pid = runner_->start(WAVRY_PATH, {"-q", "-O", path("out.wav"), path("fifo")}, dir_);
-  const int writer = open(path("fifo").c_str(), O_WRONLY);  // returns once wavry opened it
-  const std::string bytes = waveBytes(1, 8000, 100, std::vector<std::int16_t>(50, 7));
-  EXPECT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  EXPECT_TRUE(waitUntilWaitingIn(pid, SYS_read));
-  kill(pid, SIGINT);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  kill(pid, SIGINT);
-  ProgramResult result = runner_->finish(pid, std::chrono::seconds(20));
-  close(writer);
-  EXPECT_TRUE(result.status == 130 || result.signal == SIGINT)
-      << result.status << " " << result.signal;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    fs::remove(path("out.wav"));
+    const pid_t pid =
+        runner_->start(WAVRY_PATH, {"-q", "-O", path("out.wav"), first, path("fifo")}, dir_);
+    const int writer = open(path("fifo").c_str(), O_WRONLY);  // returns once wavry opened it
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(write(writer, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+    EXPECT_TRUE(waitUntilStillWaitingIn(pid, c.waiting_in));
+    kill(pid, SIGINT);
+    const auto sent = std::chrono::steady_clock::now();
+    const ProgramResult result = runner_->finish(pid, std::chrono::seconds(20));
+    const auto took = std::chrono::steady_clock::now() - sent;
+    close(writer);
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(readSound(path("out.wav")).frames(), c.frames);
+    const auto riff = fullstorage::readRiffSizes(path("out.wav"));
+    ASSERT_TRUE(riff.has_value());
+    EXPECT_EQ(riff->data_end - riff->data_start, static_cast<std::uint64_t>(c.frames) * 2);
+  }
 }
 
 // --- Many runs at once --------------------------------------------------------

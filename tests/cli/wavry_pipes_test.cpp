@@ -193,4 +193,47 @@ TEST_F(WavryPipesTest, FifoWrittenByWavryIsReadByWavry) {
   expectInputSamples("out.wav");
 }
 
+// Every reader reads its type from a pipe and from a FIFO: sample for
+// sample what it reads from the file. Those that seek get a copy of the
+// whole input first; the M4A has its index at the end, where ffmpeg puts
+// it, so only the whole input tells what it is.
+TEST_F(WavryPipesTest, EveryInputTypeIsReadFromAPipeAsFromItsFile) {
+  makeFullScale("in.wav", ramp16(2, 44100, 30000));
+  const std::string sox = quoted(SOX_PROGRAM) + " in.wav ";
+  const std::string ffmpeg = quoted(FFMPEG_PROGRAM) + " -nostdin -v error -y -i in.wav ";
+  const struct {
+    const char* type;
+    std::string make;     // how the test makes in.TYPE from in.wav
+    const char* options;  // what wavry is told of it
+  } cases[] = {
+      {"wav", "true", ""},
+      {"raw", sox + "-t raw in.raw", "-f 44100 -c 2 -b 16 "},
+      {"aiff", sox + "in.aiff", ""},
+      {"flac", sox + "in.flac", ""},
+      {"ogg", sox + "in.ogg", ""},
+      {"mp3", ffmpeg + "-c:a libmp3lame in.mp3", ""},
+      {"m4a", ffmpeg + "-c:a aac in.m4a", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string in = std::string("in.") + c.type;
+    ASSERT_EQ(shell(c.make).status, 0);
+    if (std::string(c.type) == "m4a") {
+      const std::string bytes = readFile(path(in));
+      ASSERT_GT(bytes.find("moov"), bytes.find("mdat"));
+    }
+    fs::remove(path("fifo"));
+    ASSERT_TRUE(fsfixtures::makeFifo(path("fifo")));
+    const std::string wavry = std::string("WAVRY -q ") + c.options;
+    const ProgramResult result = shell(
+        wavry + "-O file.wav " + in + " && cat " + in + " | " + wavry + "-O pipe.wav - && { (" +
+        kBound + "cat " + in + " >fifo &); " + wavry + "-O fifo.wav fifo; }");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<double> from_file = readFullScale(path("file.wav"));
+    ASSERT_GT(from_file.size(), 50000u);
+    EXPECT_TRUE(readFullScale(path("pipe.wav")) == from_file);
+    EXPECT_TRUE(readFullScale(path("fifo.wav")) == from_file);
+  }
+}
+
 }  // namespace

@@ -242,13 +242,17 @@ TEST_F(FfmpegReaderTest, WhatLibsndfileReadsStaysWithInputSndfile) {
   EXPECT_EQ(readSound(wav, "input_ffmpeg").sound.samples, made.samples);
 }
 
+// Text is no format FFmpeg knows, so no reader claims it. A video without
+// sound is of one: input_ffmpeg claims it and its open refuses it, so that
+// the user learns why instead of reading its bytes as raw samples.
 TEST_F(FfmpegReaderTest, RefusesWhatHoldsNoSound) {
   fsfixtures::writeFile(path("notes.txt"), "Not a sound file, only a few words of text.\n");
   const std::string video = path("silent.mp4");
   ASSERT_TRUE(runFfmpeg("-f lavfi -i testsrc=size=64x64:rate=5 -t 1 -c:v libx264 '" + video + "'"));
+  EXPECT_EQ(readSound(path("notes.txt")).error, ZV_PLUGIN_ERROR_NOT_FOUND);
+  EXPECT_EQ(readSound(video).error, 0);
   for (const std::string& file : {path("notes.txt"), video}) {
     SCOPED_TRACE(file);
-    EXPECT_EQ(readSound(file).error, ZV_PLUGIN_ERROR_NOT_FOUND);
     const ReadBack named = readSound(file, "input_ffmpeg");
     EXPECT_EQ(named.error, 0);
   }
