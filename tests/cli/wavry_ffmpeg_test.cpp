@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -87,6 +89,73 @@ TEST_F(WavryFfmpegTest, TrimsAreSlicesOfTheWholeDecode) {
     const std::vector<double> expected(whole.begin() + 22050, whole.begin() + 22050 + 11025);
     EXPECT_EQ(readFullScale(in + ".cut.wav"), expected);
   }
+}
+
+// A file cut short or with damaged bytes is a read error, as in any
+// reader: status 2, and the output keeps the frames the message counts.
+// The whole file converts as before, with nothing said.
+TEST_F(WavryFfmpegTest, CutOrDamagedFilesAreReadErrors) {
+  const std::string src = make("src.wav", ramp16(2, 44100, 44100));
+  const struct {
+    const char* name;
+    const char* encode;
+    bool cut;  // cut in half, or with a run of damaged bytes there
+  } cases[] = {{"flac.mkv", "-c:a flac", true},
+               {"aac.m4a", "-c:a aac -movflags +faststart", true},
+               {"alac.m4a", "-c:a alac", false},
+               {"aac-indexlast.m4a", "-c:a aac", false},
+               {"opus.webm", "-c:a libopus", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string whole = path(c.name);
+    ASSERT_TRUE(ffmpeg("-i '" + src + "' " + c.encode + " '" + whole + "'"));
+    const ProgramResult clean = convert(whole, whole + ".wav");
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.err, "");
+
+    std::string bytes = readFile(whole);
+    if (c.cut) {
+      bytes.resize(bytes.size() / 2);
+    } else {
+      for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 600; ++i) bytes[i] ^= 0x5a;
+    }
+    const std::string broken = path(std::string("broken.") + c.name);
+    writeFile(broken, bytes);
+    const ProgramResult result = convert(broken, broken + ".wav");
+    EXPECT_EQ(result.status, 2) << result.err;
+    const std::int64_t kept = readSound(broken + ".wav").frames();
+    EXPECT_LT(kept, 44100);
+    EXPECT_TRUE(contains(result.err, "Read error in " + broken + " after " + std::to_string(kept) +
+                                         " frames: "))
+        << result.err;
+  }
+}
+
+// Matroska states its duration in milliseconds, an estimate: a file that
+// ends well short of it converts, with a warning that names both lengths.
+TEST_F(WavryFfmpegTest, EndingShortOfAnEstimatedLengthIsAWarning) {
+  const std::string src = make("src.wav", ramp16(1, 44100, 44100));
+  ASSERT_TRUE(ffmpeg("-i '" + src + "' -c:a flac '" + path("in.mkv") + "'"));
+  // The segment's Duration element: its ID, an 8-byte size, a double of
+  // milliseconds; made half as long again.
+  std::string bytes = readFile(path("in.mkv"));
+  const std::size_t at = bytes.find("\x44\x89\x88");
+  ASSERT_NE(at, std::string::npos);
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits = bits << 8 | static_cast<unsigned char>(bytes[at + 3 + i]);
+  double milliseconds;
+  std::memcpy(&milliseconds, &bits, sizeof bits);
+  ASSERT_EQ(milliseconds, 1000.0);
+  milliseconds = 1500.0;
+  std::memcpy(&bits, &milliseconds, sizeof bits);
+  for (int i = 7; i >= 0; --i, bits >>= 8) bytes[at + 3 + i] = static_cast<char>(bits & 0xff);
+  writeFile(path("long.mkv"), bytes);
+
+  const ProgramResult result = convert(path("long.mkv"), path("out.wav"));
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "input_ffmpeg: " + path("long.mkv") +
+                            " ends after 44100 frames, short of the 66150 its header estimates\n");
+  EXPECT_EQ(readSound(path("out.wav")).samples, ramp16(1, 44100, 44100).samples);
 }
 
 TEST_F(WavryFfmpegTest, TextIsStillNotSupported) {
