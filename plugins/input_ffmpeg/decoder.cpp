@@ -140,13 +140,11 @@ bool Decoder::openStream(const char* path) {
   packet_ = av_->av_packet_alloc();
   frame_ = av_->av_frame_alloc();
   if (packet_ == nullptr || frame_ == nullptr) return fail("out of memory");
+  // An error FFmpeg tells on the way to the first frame fails the first
+  // read, unless it failed the frame.
   const int first = nextFrame();
   if (first < 0 && errors_.any()) return fail(errors_.text());
   if (first <= 0) return first < 0 ? false : fail("the file holds no sound that can be decoded");
-  // Told when the stream ends: the sound before it is the user's, and the
-  // packets read while opening may come from anywhere in a short file.
-  opening_errors_ = errors_;
-  errors_.clear();
   return takeFormat();
 }
 
@@ -224,6 +222,10 @@ bool Decoder::openInput(const char* path) {
     return failWith(opened, "cannot read the file");  // format_ is freed and cleared
   if (const int found = av_->avformat_find_stream_info(format_, nullptr); found < 0)
     return failWith(found, "cannot read the streams");
+  // What was told while every stream was looked at may concern another
+  // one: the decoder of a recorded video complains of a start mid-way. The
+  // sound's own damage is told again when it is decoded.
+  errors_.clear();
   return true;
 }
 
@@ -254,9 +256,6 @@ bool Decoder::openCodec() {
   // Lets the decoder drop its start padding and keep the timestamps of
   // what it gives in the stream's time base.
   codec_->pkt_timebase = stream->time_base;
-  // Where the codec has checksums (FLAC, AC-3), damage that still parses
-  // is an error too.
-  codec_->err_recognition |= AV_EF_CRCCHECK;
   if (const int opened = av_->avcodec_open2(codec_, codec, nullptr); opened < 0)
     return failWith(opened, "cannot open the decoder");
   return true;
@@ -323,7 +322,6 @@ void Decoder::close() noexcept {
   ended_ = false;
   end_judged_ = false;
   position_ = 0;
-  opening_errors_.clear();
   errors_.clear();
 }
 
@@ -379,14 +377,11 @@ int Decoder::feedPacket() {
   }
   if (got == AVERROR_EXIT) return failRead("reading the file took too long");
   if (got < 0) return failRead(got, "cannot read");
-  const bool damaged = (packet_->flags & AV_PKT_FLAG_CORRUPT) != 0;
-  const int sent = packet_->stream_index == stream_ && !damaged
-                       ? av_->avcodec_send_packet(codec_, packet_)
-                       : 0;
+  const int sent =
+      packet_->stream_index == stream_ ? av_->avcodec_send_packet(codec_, packet_) : 0;
   av_->av_packet_unref(packet_);
-  // FFmpeg's own programs leave such a packet out and go on: the sound
-  // after it would come early, and the file would end short.
-  if (damaged) return failRead("a packet of the sound is damaged or cut short");
+  // FFmpeg's own programs leave a packet the decoder refuses out and go
+  // on: the sound after it would come early, and the file would end short.
   if (sent < 0) return failRead(sent, "cannot decode");
   return 1;
 }
@@ -401,13 +396,11 @@ int Decoder::advance() {
   return endOfStream();
 }
 
-// The stream ended after position_ frames. A failure when FFmpeg told of
-// damage while the file was opened, or when the end comes more than a
-// block before the frames the header counts; a warning when it comes well
-// before a length the header estimates, which may count a decoder's start
-// padding (WMA) besides.
+// The stream ended after position_ frames: a failure when the end comes
+// more than a block before the frames the header counts; a warning when
+// it comes well before a length the header estimates, which may count a
+// decoder's start padding (WMA) besides.
 int Decoder::endOfStream() {
-  if (opening_errors_.any()) return failRead(opening_errors_.text());
   const std::int64_t missing = length_ - position_;
   if (length_kind_ == LengthKind::kCounted && missing > block_frames_) {
     char text[96];
@@ -417,7 +410,8 @@ int Decoder::endOfStream() {
   }
   if (length_kind_ == LengthKind::kEstimated &&
       missing > std::max<std::int64_t>(length_ / 100, 2 * std::int64_t{block_frames_})) {
-    std::fprintf(stderr, "input_ffmpeg: %s ends after %lld frames, short of the %lld its header estimates\n",
+    std::fprintf(stderr,
+                 "input_ffmpeg: %s ends after %lld frames, short of the %lld its header estimates\n",
                  path_, static_cast<long long>(position_), static_cast<long long>(length_));
   }
   return 0;

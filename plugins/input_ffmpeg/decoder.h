@@ -3,8 +3,8 @@
 // bounded: libavformat's reads give up at a deadline, probing looks at a
 // limited part of the file, and a stream that keeps giving packets but no
 // sound is taken as damaged. Damage is a failure, never a quiet end: a
-// packet the demuxer or the decoder refuses, an error FFmpeg tells, or an
-// end more than a block short of the frames the header counts.
+// packet the decoder refuses, an error FFmpeg tells, or an end more than a
+// block short of the frames the header counts.
 #pragma once
 
 #include <cstdint>
@@ -123,8 +123,7 @@ class Decoder {
   bool end_judged_ = false;
   std::int64_t position_ = 0;
 
-  // What FFmpeg told while the file was opened, and since.
-  ErrorLog opening_errors_;
+  // What FFmpeg told since the file was opened.
   ErrorLog errors_;
 
   std::int64_t deadline_ms_ = 0;

@@ -14,8 +14,10 @@ ErrorLog* listening = nullptr;
 // Where a message comes from: the name FFmpeg's own handler shows in its
 // brackets.
 const char* sourceOf(void* context) {
-  const AVClass* type = context != nullptr ? *static_cast<const AVClass* const*>(context) : nullptr;
-  const char* name = type != nullptr && type->item_name != nullptr ? type->item_name(context) : nullptr;
+  const AVClass* type =
+      context != nullptr ? *static_cast<const AVClass* const*>(context) : nullptr;
+  const char* name =
+      type != nullptr && type->item_name != nullptr ? type->item_name(context) : nullptr;
   return name != nullptr ? name : "FFmpeg";
 }
 
@@ -34,9 +36,10 @@ void ErrorLog::note(const char* where, const char* format, std::va_list args) no
     return;
   }
   char* what = text_ + head;
-  std::vsnprintf(what, sizeof text_ - static_cast<std::size_t>(head), format, args);
+  const std::size_t room = sizeof text_ - static_cast<std::size_t>(head);
+  std::vsnprintf(what, room, format, args);
   what[std::strcspn(what, "\r\n")] = '\0';
-  if (what[0] == '\0') std::snprintf(what, sizeof text_ - static_cast<std::size_t>(head), "an error");
+  if (what[0] == '\0') std::snprintf(what, room, "an error");
 }
 
 Listening::Listening(const Library* av, ErrorLog& log) noexcept : av_(av), outer_(listening) {

@@ -416,6 +416,50 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortCase{"opus.webm", "-c:a libopus", 960}),
     [](const auto& info) { return testName(info.param.name); });
 
+// A recording that starts mid-way, as a broadcast one does, reads its
+// sound cleanly: what the video's decoder says of its missing start while
+// the streams are probed is no damage of the sound.
+TEST_F(FfmpegReaderTest, RecordingThatStartsMidWayReadsCleanly) {
+  const std::string file = path("recording.ts");
+  ASSERT_TRUE(runFfmpeg("-f lavfi -i testsrc=size=64x64:rate=25 -i '" +
+                        source(tone(2, 44100.0, 132300)) +
+                        "' -t 3 -map 0:v -map 1:a -c:v libx264 -g 50 -c:a mp2 '" + file + "'"));
+  // From a packet of the transport stream a third of the way in.
+  const std::string bytes = fsfixtures::readFile(file);
+  fsfixtures::writeFile(path("tuned-in.ts"), bytes.substr(bytes.size() / 3 / 188 * 188));
+  const ReadEnd end = readToTheEnd(path("tuned-in.ts"));
+  ASSERT_EQ(end.open_error, 1);
+  EXPECT_FALSE(end.failed) << end.reason;
+  EXPECT_EQ(end.frames, ffmpegDecode(path("tuned-in.ts")).frames());
+}
+
+// A seek into what a cut took away fails with the reason, where a seek
+// past the end of a whole file is its end.
+TEST_F(FfmpegReaderTest, SeekIntoWhatACutTookAwayFails) {
+  const std::string file = path("whole.mkv");
+  ASSERT_TRUE(runFfmpeg("-i '" + source(tone(2, 44100.0, 44100)) + "' -c:a flac '" + file + "'"));
+  std::string bytes = fsfixtures::readFile(file);
+  bytes.resize(bytes.size() / 2);
+  fsfixtures::writeFile(path("cut.mkv"), bytes);
+  zvWaveInfo wave;
+  zvInitWaveInfo(&wave);
+  wave.samp_bit = wave.num_channel = 0;
+  wave.samp_freq = 0.0;
+  for (const char* name : {"whole.mkv", "cut.mkv"}) {
+    SCOPED_TRACE(name);
+    OpenResult opened = openThroughHost("", path(name), "r", ZV_PLUGIN_DEVICE_FILE, wave);
+    ASSERT_NE(opened.plugin, nullptr);
+    const bool whole = std::string(name) == "whole.mkv";
+    EXPECT_EQ(zvSeekPlugin(opened.plugin, whole ? 50000 : 40000), whole ? ZV_TRUE : ZV_FALSE);
+    const char* reason = zvGetPluginErrorText(opened.plugin);
+    EXPECT_EQ(reason != nullptr ? std::string(reason) : "",
+              whole ? "" : "matroska,webm: File ended prematurely");
+    double sample[2];
+    EXPECT_EQ(zvReadPluginDouble(opened.plugin, sample, 2), whole ? 0 : -1);
+    EXPECT_EQ(zvCloseFilePlugin(opened.plugin), ZV_TRUE);
+  }
+}
+
 // --- Loaded only when used ----------------------------------------------------------
 
 bool mapsLibavformat() {
