@@ -104,7 +104,10 @@ TEST_F(WavryFfmpegTest, CutOrDamagedFilesAreReadErrors) {
                {"aac.m4a", "-c:a aac -movflags +faststart", true},
                {"alac.m4a", "-c:a alac", false},
                {"aac-indexlast.m4a", "-c:a aac", false},
-               {"opus.webm", "-c:a libopus", false}};
+               {"opus.webm", "-c:a libopus", false},
+               // Its decoder drops a block of start padding that the
+               // duration counts.
+               {"wma2.wma", "-c:a wmav2", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string whole = path(c.name);
@@ -132,30 +135,39 @@ TEST_F(WavryFfmpegTest, CutOrDamagedFilesAreReadErrors) {
 }
 
 // Matroska states its duration in milliseconds, an estimate: a file that
-// ends well short of it converts, with a warning that names both lengths.
-TEST_F(WavryFfmpegTest, EndingShortOfAnEstimatedLengthIsAWarning) {
-  const std::string src = make("src.wav", ramp16(1, 44100, 44100));
-  ASSERT_TRUE(ffmpeg("-i '" + src + "' -c:a flac '" + path("in.mkv") + "'"));
-  // The segment's Duration element: its ID, an 8-byte size, a double of
-  // milliseconds; made half as long again.
-  std::string bytes = readFile(path("in.mkv"));
+// ends more than 1 % short of it converts, with a warning that names both
+// lengths.
+TEST_F(WavryFfmpegTest, EndingWellShortOfAnEstimatedLengthIsAWarning) {
+  const SoundFile made = ramp16(1, 8000, 320000);
+  ASSERT_TRUE(ffmpeg("-i '" + make("src.wav", made) + "' -c:a flac '" + path("in.mkv") + "'"));
+  const std::string bytes = readFile(path("in.mkv"));
+  // The segment's Duration element: its ID, an 8-byte size, a double.
   const std::size_t at = bytes.find("\x44\x89\x88");
   ASSERT_NE(at, std::string::npos);
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits = bits << 8 | static_cast<unsigned char>(bytes[at + 3 + i]);
+  std::uint64_t written = 0;
+  for (int i = 0; i < 8; ++i) written = written << 8 | static_cast<unsigned char>(bytes[at + 3 + i]);
   double milliseconds;
-  std::memcpy(&milliseconds, &bits, sizeof bits);
-  ASSERT_EQ(milliseconds, 1000.0);
-  milliseconds = 1500.0;
-  std::memcpy(&bits, &milliseconds, sizeof bits);
-  for (int i = 7; i >= 0; --i, bits >>= 8) bytes[at + 3 + i] = static_cast<char>(bits & 0xff);
-  writeFile(path("long.mkv"), bytes);
-
-  const ProgramResult result = convert(path("long.mkv"), path("out.wav"));
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "input_ffmpeg: " + path("long.mkv") +
-                            " ends after 44100 frames, short of the 66150 its header estimates\n");
-  EXPECT_EQ(readSound(path("out.wav")).samples, ramp16(1, 44100, 44100).samples);
+  std::memcpy(&milliseconds, &written, sizeof written);
+  ASSERT_EQ(milliseconds, 40000.0);
+  const struct {
+    double milliseconds;
+    const char* warning;
+  } cases[] = {{40000.0, ""},
+               {40320.0, ""},  // 0.8 % short
+               {40480.0, " ends after 320000 frames, short of the 323840 its header estimates\n"},
+               {60000.0, " ends after 320000 frames, short of the 480000 its header estimates\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.milliseconds);
+    std::uint64_t bits;
+    std::memcpy(&bits, &c.milliseconds, sizeof bits);
+    std::string stated = bytes;
+    for (int i = 7; i >= 0; --i, bits >>= 8) stated[at + 3 + i] = static_cast<char>(bits & 0xff);
+    writeFile(path("stated.mkv"), stated);
+    const ProgramResult result = convert(path("stated.mkv"), path("out.wav"));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, *c.warning ? "input_ffmpeg: " + path("stated.mkv") + c.warning : "");
+    EXPECT_EQ(readSound(path("out.wav")).samples, made.samples);
+  }
 }
 
 TEST_F(WavryFfmpegTest, TextIsStillNotSupported) {
