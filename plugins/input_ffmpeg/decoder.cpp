@@ -51,11 +51,11 @@ std::int64_t nearest(long double x) {
 }
 
 // Whether the demuxer's length of a stream is the count of its frames
-// (sample tables, a frame count, the size of PCM data) rather than a
-// duration in coarser units.
+// (sample tables, a packet table, a frame count) rather than a duration in
+// coarser units. FFmpeg's WAV and W64 demuxers give the size of what data
+// the file holds, never what the header states.
 bool countsFrames(const char* demuxer) {
-  static constexpr const char* kCounting[] = {"mov,mp4,m4a,3gp,3g2,mj2", "wav", "w64", "aiff",
-                                              "caf", "flac"};
+  static constexpr const char* kCounting[] = {"mov,mp4,m4a,3gp,3g2,mj2", "aiff", "caf", "flac"};
   for (const char* name : kCounting) {
     if (std::strcmp(name, demuxer) == 0) return true;
   }

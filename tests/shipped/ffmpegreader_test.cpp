@@ -297,12 +297,12 @@ struct ReadEnd {
   std::string reason;
 };
 
-ReadEnd readToTheEnd(const std::string& file) {
+ReadEnd readToTheEnd(const std::string& file, const std::string& plugin = "") {
   zvWaveInfo wave;
   zvInitWaveInfo(&wave);
   wave.samp_bit = wave.num_channel = 0;
   wave.samp_freq = 0.0;
-  OpenResult opened = openThroughHost("", file, "r", ZV_PLUGIN_DEVICE_FILE, wave);
+  OpenResult opened = openThroughHost(plugin, file, "r", ZV_PLUGIN_DEVICE_FILE, wave);
   ReadEnd end;
   end.open_error = opened.error;
   if (opened.plugin == nullptr) return end;
@@ -350,6 +350,7 @@ struct ShortCase {
   std::string name;
   std::string encode;
   int block;  // the frames of one codec block: what an end may lack
+  std::string plugin = "";  // named for what input_sndfile would take
 };
 
 void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
@@ -367,7 +368,7 @@ TEST_P(FfmpegShort, NothingShortEndsCleanly) {
   const std::string file = path(c.name);
   ASSERT_TRUE(runFfmpeg("-i '" + source(tone(2, 44100.0, 44100)) + "' " + c.encode + " '" +
                         file + "'"));
-  const ReadEnd whole = readToTheEnd(file);
+  const ReadEnd whole = readToTheEnd(file, c.plugin);
   ASSERT_EQ(whole.open_error, 1);
   EXPECT_FALSE(whole.failed) << whole.reason;
   EXPECT_EQ(whole.frames, ffmpegDecode(file).frames());
@@ -396,7 +397,7 @@ TEST_P(FfmpegShort, NothingShortEndsCleanly) {
     SCOPED_TRACE(variant.what);
     const std::string name = path("variant." + c.name);
     fsfixtures::writeFile(name, variant.bytes);
-    const ReadEnd end = readToTheEnd(name);
+    const ReadEnd end = readToTheEnd(name, c.plugin);
     if (end.open_error != 1) continue;
     if (end.failed) {
       EXPECT_FALSE(end.reason.empty());
@@ -413,7 +414,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortCase{"aac.m4a", "-c:a aac", 1024},
                       ShortCase{"alac-indexfirst.m4a", "-c:a alac -movflags +faststart", 4096},
                       ShortCase{"aac-indexfirst.m4a", "-c:a aac -movflags +faststart", 1024},
-                      ShortCase{"opus.webm", "-c:a libopus", 960}),
+                      ShortCase{"opus.webm", "-c:a libopus", 960},
+                      ShortCase{"pcm.aiff", "-c:a pcm_s16be", 1024, "input_ffmpeg"},
+                      ShortCase{"flac.flac", "-c:a flac", 4608, "input_ffmpeg"}),
     [](const auto& info) { return testName(info.param.name); });
 
 // A recording that starts mid-way, as a broadcast one does, reads its
