@@ -411,7 +411,8 @@ int Decoder::endOfStream() {
   if (length_kind_ == LengthKind::kEstimated &&
       missing > std::max<std::int64_t>(length_ / 100, 2 * std::int64_t{block_frames_})) {
     std::fprintf(stderr,
-                 "input_ffmpeg: %s ends after %lld frames, short of the %lld its header estimates\n",
+                 "input_ffmpeg: %s ends after %lld frames, short of the %lld its header "
+                 "estimates\n",
                  path_, static_cast<long long>(position_), static_cast<long long>(length_));
   }
   return 0;

@@ -108,7 +108,7 @@ class Decoder {
   // which is its longest stream's and no measure of this one.
   enum class LengthKind { kUnknown, kCounted, kEstimated, kFileOnly };
   LengthKind length_kind_ = LengthKind::kUnknown;
-  // The most frames one packet has given: what an end may lack.
+  // The most frames one decoded frame has held: what an end may lack.
   int block_frames_ = 0;
   // The timestamp of the first frame, and whether timestamps place frames
   // to the sample.

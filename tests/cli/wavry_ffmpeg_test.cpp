@@ -145,7 +145,8 @@ TEST_F(WavryFfmpegTest, EndingWellShortOfAnEstimatedLengthIsAWarning) {
   const std::size_t at = bytes.find("\x44\x89\x88");
   ASSERT_NE(at, std::string::npos);
   std::uint64_t written = 0;
-  for (int i = 0; i < 8; ++i) written = written << 8 | static_cast<unsigned char>(bytes[at + 3 + i]);
+  for (int i = 0; i < 8; ++i)
+    written = written << 8 | static_cast<unsigned char>(bytes[at + 3 + i]);
   double milliseconds;
   std::memcpy(&milliseconds, &written, sizeof written);
   ASSERT_EQ(milliseconds, 40000.0);
