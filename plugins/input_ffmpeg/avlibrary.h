@@ -17,7 +17,7 @@ namespace zvav {
 #define ZV_AV_FUNCTIONS(X)                                                                  \
   X(util, av_frame_alloc) X(util, av_frame_free) X(util, av_frame_unref)                    \
   X(util, av_dict_get) X(util, av_log_set_level) X(util, av_strerror) X(util, av_malloc)    \
-  X(util, av_freep)                                                                         \
+  X(util, av_freep) X(util, av_log_set_callback) X(util, av_log_default_callback)          \
   X(codec, avcodec_find_decoder) X(codec, avcodec_alloc_context3)                           \
   X(codec, avcodec_free_context) X(codec, avcodec_parameters_to_context)                    \
   X(codec, avcodec_open2) X(codec, avcodec_send_packet) X(codec, avcodec_receive_frame)     \

@@ -50,6 +50,18 @@ std::int64_t nearest(long double x) {
   return static_cast<std::int64_t>(x < 0 ? x - 0.5L : x + 0.5L);
 }
 
+// Whether the demuxer's length of a stream is the count of its frames
+// (sample tables, a packet table, a frame count) rather than a duration in
+// coarser units. FFmpeg's WAV and W64 demuxers give the size of what data
+// the file holds, never what the header states.
+bool countsFrames(const char* demuxer) {
+  static constexpr const char* kCounting[] = {"mov,mp4,m4a,3gp,3g2,mj2", "aiff", "caf", "flac"};
+  for (const char* name : kCounting) {
+    if (std::strcmp(name, demuxer) == 0) return true;
+  }
+  return false;
+}
+
 std::int64_t monotonicMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -108,6 +120,7 @@ double fromFloat(float value) { return value; }
 
 bool Decoder::open(const char* path) noexcept {
   close();
+  const Listening listening(library(), errors_);
   failed_ = false;
   recognised_ = false;
   reason_[0] = '\0';
@@ -128,7 +141,10 @@ bool Decoder::openStream(const char* path) {
   packet_ = av_->av_packet_alloc();
   frame_ = av_->av_frame_alloc();
   if (packet_ == nullptr || frame_ == nullptr) return fail("out of memory");
+  // An error FFmpeg tells on the way to the first frame fails the first
+  // read, unless it failed the frame.
   const int first = nextFrame();
+  if (first < 0 && errors_.any()) return fail(errors_.text());
   if (first <= 0) return first < 0 ? false : fail("the file holds no sound that can be decoded");
   return takeFormat();
 }
@@ -208,6 +224,10 @@ bool Decoder::openInput(const char* path) {
     return failWith(opened, "cannot read the file");  // format_ is freed and cleared
   if (const int found = av_->avformat_find_stream_info(format_, nullptr); found < 0)
     return failWith(found, "cannot read the streams");
+  // What was told while every stream was looked at may concern another
+  // one: the decoder of a recorded video complains of a start mid-way. The
+  // sound's own damage is told again when it is decoded.
+  errors_.clear();
   return true;
 }
 
@@ -259,23 +279,32 @@ bool Decoder::takeFormat() {
   first_pts_ = frame_->best_effort_timestamp;
   pts_exact_ = first_pts_ != AV_NOPTS_VALUE &&
                static_cast<std::int64_t>(base.num) * rate_ <= base.den;
-  length_ = containerLength();
+  block_frames_ = std::max(format_->streams[stream_]->codecpar->frame_size, frame_->nb_samples);
+  takeLength();
   return true;
 }
 
 // A length estimated from the bit rate is a guess, not the container's.
-std::int64_t Decoder::containerLength() const {
-  if (format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return -1;
+void Decoder::takeLength() {
+  length_ = -1;
+  length_kind_ = LengthKind::kUnknown;
+  if (format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return;
   const AVStream* stream = format_->streams[stream_];
   long double seconds = -1;
-  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+  const bool own = stream->duration != AV_NOPTS_VALUE && stream->duration > 0;
+  if (own) {
     seconds = static_cast<long double>(stream->duration) * stream->time_base.num /
               stream->time_base.den;
   } else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
     seconds = static_cast<long double>(format_->duration) / AV_TIME_BASE;
   }
-  if (seconds <= 0 || seconds > 1e9L) return -1;
-  return nearest(seconds * rate_);
+  if (seconds <= 0 || seconds > 1e9L) return;
+  length_ = nearest(seconds * rate_);
+  if (own && countsFrames(format_->iformat->name)) {
+    length_kind_ = LengthKind::kCounted;
+  } else {
+    length_kind_ = own || format_->nb_streams == 1 ? LengthKind::kEstimated : LengthKind::kFileOnly;
+  }
 }
 
 void Decoder::close() noexcept {
@@ -293,7 +322,9 @@ void Decoder::close() noexcept {
   frame_used_ = 0;
   draining_ = false;
   ended_ = false;
+  end_judged_ = false;
   position_ = 0;
+  errors_.clear();
 }
 
 const AVDictionary* Decoder::fileTags() const noexcept {
@@ -320,17 +351,13 @@ int Decoder::nextFrame() {
         continue;
       }
       if (sample_format_ >= 0 && !frameMatches()) return failRead("the sound changes its format");
+      block_frames_ = std::max(block_frames_, frame_->nb_samples);
       frame_ready_ = true;
       return 1;
     }
     if (received == AVERROR_EOF) {
       ended_ = true;
       return 0;
-    }
-    // A damaged frame is left out, as for a damaged packet.
-    if (received == AVERROR_INVALIDDATA) {
-      ++idle;
-      continue;
     }
     if (received != AVERROR(EAGAIN)) return failRead(received, "cannot decode");
     if (draining_) return failRead("the decoder did not finish");
@@ -352,15 +379,45 @@ int Decoder::feedPacket() {
   }
   if (got == AVERROR_EXIT) return failRead("reading the file took too long");
   if (got < 0) return failRead(got, "cannot read");
-  if (packet_->stream_index != stream_) {
-    av_->av_packet_unref(packet_);
-    return 1;
-  }
-  // A damaged packet is left out, as FFmpeg's own programs do; the count
-  // of packets without sound ends a stream of nothing else.
-  av_->avcodec_send_packet(codec_, packet_);
+  const int sent =
+      packet_->stream_index == stream_ ? av_->avcodec_send_packet(codec_, packet_) : 0;
   av_->av_packet_unref(packet_);
+  // FFmpeg's own programs leave a packet the decoder refuses out and go
+  // on: the sound after it would come early, and the file would end short.
+  if (sent < 0) return failRead(sent, "cannot decode");
   return 1;
+}
+
+// The next frame for the host: nextFrame, failing at an error FFmpeg told
+// on the way, and judging the end the first time it is reached.
+int Decoder::advance() {
+  const int next = nextFrame();
+  if (errors_.any()) return failRead(errors_.text());
+  if (next != 0 || end_judged_) return next;
+  end_judged_ = true;
+  return endOfStream();
+}
+
+// The stream ended after position_ frames: a failure when the end comes
+// more than a block before the frames the header counts; a warning when
+// it comes well before a length the header estimates, which may count a
+// decoder's start padding (WMA) besides.
+int Decoder::endOfStream() {
+  const std::int64_t missing = length_ - position_;
+  if (length_kind_ == LengthKind::kCounted && missing > block_frames_) {
+    char text[96];
+    std::snprintf(text, sizeof text, "the file ends before the %lld frames its header counts",
+                  static_cast<long long>(length_));
+    return failRead(text);
+  }
+  if (length_kind_ == LengthKind::kEstimated &&
+      missing > std::max<std::int64_t>(length_ / 100, 2 * std::int64_t{block_frames_})) {
+    std::fprintf(stderr,
+                 "input_ffmpeg: %s ends after %lld frames, short of the %lld its header "
+                 "estimates\n",
+                 path_, static_cast<long long>(position_), static_cast<long long>(length_));
+  }
+  return 0;
 }
 
 bool Decoder::frameMatches() const {
@@ -386,12 +443,13 @@ void Decoder::copyFrames(void* out, int at, int count) const {
 int Decoder::read(void* out, int frames) noexcept {
   failed_ = false;
   if (!isOpen() || out == nullptr || frames <= 0) return 0;
+  const Listening listening(av_, errors_);
   startCall();
   const int bytes = zvSampleDataBytes(zvReaderSampleData(samp_bit_)) * channels_;
   int done = 0;
   while (done < frames) {
     if (!frame_ready_ || frame_used_ == frame_->nb_samples) {
-      const int next = nextFrame();
+      const int next = advance();
       if (next < 0) failed_ = true;
       if (next <= 0) break;
     }
@@ -399,8 +457,8 @@ int Decoder::read(void* out, int frames) noexcept {
     copyFrames(static_cast<char*>(out) + static_cast<std::ptrdiff_t>(done) * bytes, frame_used_, count);
     frame_used_ += count;
     done += count;
+    position_ += count;
   }
-  position_ += done;
   return done;
 }
 
@@ -409,6 +467,7 @@ int Decoder::read(void* out, int frames) noexcept {
 bool Decoder::seek(std::int64_t frame) noexcept {
   failed_ = false;
   if (!isOpen()) return false;
+  const Listening listening(av_, errors_);
   startCall();
   // The container's length may fall short of what the decoder gives (the
   // end padding of AAC in MP4 is kept), so it does not bound the seek.
@@ -420,15 +479,18 @@ bool Decoder::seek(std::int64_t frame) noexcept {
   return restart() && skip(frame);
 }
 
-// Drops frames decoded frames; reaching the end is the end, not a failure.
-// Each packet read is bounded in time, not the whole way, which is as long
-// as the file.
+// Drops frames decoded frames; reaching the end is the end, not a failure,
+// unless the end is one. Each packet read is bounded in time, not the
+// whole way, which is as long as the file.
 bool Decoder::skip(std::int64_t frames) {
   while (frames > 0) {
     if (!frame_ready_ || frame_used_ == frame_->nb_samples) {
       startCall();
-      const int next = nextFrame();
-      if (next < 0) return false;
+      const int next = advance();
+      if (next < 0) {
+        failed_ = true;
+        return false;
+      }
       if (next == 0) return true;
     }
     const int count = static_cast<int>(std::min<std::int64_t>(frames, frame_->nb_samples - frame_used_));

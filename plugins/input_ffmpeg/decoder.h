@@ -2,13 +2,16 @@
 // libavcodec into whole frames of interleaved samples. Every call is
 // bounded: libavformat's reads give up at a deadline, probing looks at a
 // limited part of the file, and a stream that keeps giving packets but no
-// sound is taken as damaged.
+// sound is taken as damaged. Damage is a failure, never a quiet end: a
+// packet the decoder refuses, an error FFmpeg tells, or an end more than a
+// block short of the frames the header counts.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
 #include "plugins/input_ffmpeg/avlibrary.h"
+#include "plugins/input_ffmpeg/errorlog.h"
 
 namespace zvav {
 
@@ -37,7 +40,8 @@ class Decoder {
 
   // Up to frames whole frames into out, in the container zvReaderSampleData
   // gives for sampBit(); fewer at the end. failed() tells a failure from
-  // the end.
+  // the end. An end well short of a length the header only estimates is
+  // a warning on the error stream.
   int read(void* out, int frames) noexcept;
   bool failed() const noexcept { return failed_; }
   // Moves to frame, sample-exact; a frame past the end is the end.
@@ -59,7 +63,9 @@ class Decoder {
   bool chooseStream();
   bool openCodec();
   bool takeFormat();
-  std::int64_t containerLength() const;
+  void takeLength();
+  int advance();
+  int endOfStream();
   int nextFrame();
   int feedPacket();
   bool frameMatches() const;
@@ -100,6 +106,13 @@ class Decoder {
   int channels_ = 0;
   int rate_ = 0;
   std::int64_t length_ = -1;
+  // What length_ is: the frames the header counts, a duration it states
+  // for this stream or for a file of this stream alone, or the file's,
+  // which is its longest stream's and no measure of this one.
+  enum class LengthKind { kUnknown, kCounted, kEstimated, kFileOnly };
+  LengthKind length_kind_ = LengthKind::kUnknown;
+  // The most frames one decoded frame has held: what an end may lack.
+  int block_frames_ = 0;
   // The timestamp of the first frame, and whether timestamps place frames
   // to the sample.
   std::int64_t first_pts_ = 0;
@@ -110,7 +123,11 @@ class Decoder {
   int frame_used_ = 0;
   bool draining_ = false;
   bool ended_ = false;
+  bool end_judged_ = false;
   std::int64_t position_ = 0;
+
+  // What FFmpeg told since the file was opened.
+  ErrorLog errors_;
 
   std::int64_t deadline_ms_ = 0;
   bool failed_ = false;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -86,6 +88,86 @@ TEST_F(WavryFfmpegTest, TrimsAreSlicesOfTheWholeDecode) {
     ASSERT_EQ(cut.status, 0) << cut.err;
     const std::vector<double> expected(whole.begin() + 22050, whole.begin() + 22050 + 11025);
     EXPECT_EQ(readFullScale(in + ".cut.wav"), expected);
+  }
+}
+
+// A file cut short or with damaged bytes is a read error, as in any
+// reader: status 2, and the output keeps the frames the message counts.
+// The whole file converts as before, with nothing said.
+TEST_F(WavryFfmpegTest, CutOrDamagedFilesAreReadErrors) {
+  const std::string src = make("src.wav", ramp16(2, 44100, 44100));
+  const struct {
+    const char* name;
+    const char* encode;
+    bool cut;  // cut in half, or with a run of damaged bytes there
+  } cases[] = {{"flac.mkv", "-c:a flac", true},
+               {"aac.m4a", "-c:a aac -movflags +faststart", true},
+               {"alac.m4a", "-c:a alac", false},
+               {"aac-indexlast.m4a", "-c:a aac", false},
+               {"opus.webm", "-c:a libopus", false},
+               // Its decoder drops a block of start padding that the
+               // duration counts.
+               {"wma2.wma", "-c:a wmav2", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string whole = path(c.name);
+    ASSERT_TRUE(ffmpeg("-i '" + src + "' " + c.encode + " '" + whole + "'"));
+    const ProgramResult clean = convert(whole, whole + ".wav");
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.err, "");
+
+    std::string bytes = readFile(whole);
+    if (c.cut) {
+      bytes.resize(bytes.size() / 2);
+    } else {
+      for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 600; ++i) bytes[i] ^= 0x5a;
+    }
+    const std::string broken = path(std::string("broken.") + c.name);
+    writeFile(broken, bytes);
+    const ProgramResult result = convert(broken, broken + ".wav");
+    EXPECT_EQ(result.status, 2) << result.err;
+    const std::int64_t kept = readSound(broken + ".wav").frames();
+    EXPECT_LT(kept, 44100);
+    EXPECT_TRUE(contains(result.err, "Read error in " + broken + " after " + std::to_string(kept) +
+                                         " frames: "))
+        << result.err;
+  }
+}
+
+// Matroska states its duration in milliseconds, an estimate: a file that
+// ends more than 1 % short of it converts, with a warning that names both
+// lengths.
+TEST_F(WavryFfmpegTest, EndingWellShortOfAnEstimatedLengthIsAWarning) {
+  const SoundFile made = ramp16(1, 8000, 320000);
+  ASSERT_TRUE(ffmpeg("-i '" + make("src.wav", made) + "' -c:a flac '" + path("in.mkv") + "'"));
+  const std::string bytes = readFile(path("in.mkv"));
+  // The segment's Duration element: its ID, an 8-byte size, a double.
+  const std::size_t at = bytes.find("\x44\x89\x88");
+  ASSERT_NE(at, std::string::npos);
+  std::uint64_t written = 0;
+  for (int i = 0; i < 8; ++i)
+    written = written << 8 | static_cast<unsigned char>(bytes[at + 3 + i]);
+  double milliseconds;
+  std::memcpy(&milliseconds, &written, sizeof written);
+  ASSERT_EQ(milliseconds, 40000.0);
+  const struct {
+    double milliseconds;
+    const char* warning;
+  } cases[] = {{40000.0, ""},
+               {40320.0, ""},  // 0.8 % short
+               {40480.0, " ends after 320000 frames, short of the 323840 its header estimates\n"},
+               {60000.0, " ends after 320000 frames, short of the 480000 its header estimates\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.milliseconds);
+    std::uint64_t bits;
+    std::memcpy(&bits, &c.milliseconds, sizeof bits);
+    std::string stated = bytes;
+    for (int i = 7; i >= 0; --i, bits >>= 8) stated[at + 3 + i] = static_cast<char>(bits & 0xff);
+    writeFile(path("stated.mkv"), stated);
+    const ProgramResult result = convert(path("stated.mkv"), path("out.wav"));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, *c.warning ? "input_ffmpeg: " + path("stated.mkv") + c.warning : "");
+    EXPECT_EQ(readSound(path("out.wav")).samples, made.samples);
   }
 }
 

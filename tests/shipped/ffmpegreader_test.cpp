@@ -290,6 +290,183 @@ TEST_F(FfmpegReaderTest, FileCutShortEnds) {
   EXPECT_LT(cut.sound.samples.size(), whole.sound.samples.size());
 }
 
+// --- Files cut short or damaged ----------------------------------------------------
+
+// How a read through the host to the end went.
+struct ReadEnd {
+  int open_error = 0;
+  std::int64_t announced = 0;  // the total length the reader gave
+  std::int64_t frames = 0;     // before the end
+  bool failed = false;         // the end was a read error
+  std::string reason;
+};
+
+ReadEnd readToTheEnd(const std::string& file, const std::string& plugin = "") {
+  zvWaveInfo wave;
+  zvInitWaveInfo(&wave);
+  wave.samp_bit = wave.num_channel = 0;
+  wave.samp_freq = 0.0;
+  OpenResult opened = openThroughHost(plugin, file, "r", ZV_PLUGIN_DEVICE_FILE, wave);
+  ReadEnd end;
+  end.open_error = opened.error;
+  if (opened.plugin == nullptr) return end;
+  end.announced = opened.wave.length;
+  const int channels = opened.wave.num_channel;
+  std::vector<double> block(static_cast<std::size_t>(997 * channels));
+  int n;
+  while ((n = zvReadPluginDouble(opened.plugin, block.data(), static_cast<int>(block.size()))) > 0)
+    end.frames += n / channels;
+  end.failed = n < 0;
+  if (const char* text = zvGetPluginErrorText(opened.plugin); end.failed && text != nullptr)
+    end.reason = text;
+  EXPECT_EQ(zvCloseFilePlugin(opened.plugin), ZV_TRUE);
+  return end;
+}
+
+// The byte offsets of the audio packets of file, as ffprobe finds them.
+std::vector<std::size_t> packetOffsets(const std::string& file) {
+  std::vector<std::size_t> offsets;
+  const std::string command = std::string(FFPROBE_PROGRAM) +
+                              " -v error -select_streams a -show_entries packet=pos -of csv=p=0 '" +
+                              file + "'";
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    // A packet with side data has a line of its own after its offset's.
+    for (char line[256]; std::fgets(line, sizeof line, pipe) != nullptr;) {
+      if (line[0] >= '0' && line[0] <= '9') offsets.push_back(std::strtoull(line, nullptr, 10));
+    }
+    pclose(pipe);
+  }
+  return offsets;
+}
+
+// count bytes from at overwritten with bytes of a fixed pseudo-random
+// sequence.
+std::string damaged(std::string bytes, std::size_t at, std::size_t count) {
+  std::uint32_t state = static_cast<std::uint32_t>(at) | 1u;
+  for (std::size_t i = at; i < std::min(bytes.size(), at + count); ++i) {
+    state = state * 1664525u + 1013904223u;
+    bytes[i] = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+struct ShortCase {
+  std::string name;
+  std::string encode;
+  int block;  // the frames of one codec block: what an end may lack
+  std::string plugin = "";  // named for what input_sndfile would take
+};
+
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
+
+class FfmpegShort : public FfmpegReaderTest, public ::testing::WithParamInterface<ShortCase> {};
+
+// A file cut at several points, at a packet's first byte among them, or
+// with damaged bytes at several points, is refused, ends in a read error
+// with a reason, or gives every frame of the whole file (a cut one may
+// lack its last block): it never ends cleanly short. The whole file ends cleanly with the frames
+// of FFmpeg's own decode, the start padding of AAC dropped and its end
+// padding kept.
+TEST_P(FfmpegShort, NothingShortEndsCleanly) {
+  const ShortCase& c = GetParam();
+  const std::string file = path(c.name);
+  ASSERT_TRUE(runFfmpeg("-i '" + source(tone(2, 44100.0, 44100)) + "' " + c.encode + " '" +
+                        file + "'"));
+  const ReadEnd whole = readToTheEnd(file, c.plugin);
+  ASSERT_EQ(whole.open_error, 1);
+  EXPECT_FALSE(whole.failed) << whole.reason;
+  EXPECT_EQ(whole.frames, ffmpegDecode(file).frames());
+  EXPECT_GE(whole.frames + c.block, whole.announced);
+
+  const std::string bytes = fsfixtures::readFile(file);
+  const std::vector<std::size_t> packets = packetOffsets(file);
+  ASSERT_GT(packets.size(), 8u);
+  // A cut may take away the last block, which a length need not count;
+  // damaged bytes take away nothing.
+  struct Variant {
+    std::string what;
+    std::string bytes;
+    int may_lack;
+  };
+  std::vector<Variant> variants;
+  for (const double part : {0.15, 0.4, 0.65, 0.9}) {
+    const auto at = static_cast<std::size_t>(static_cast<double>(bytes.size()) * part);
+    variants.push_back({"cut at " + std::to_string(at), bytes.substr(0, at), c.block});
+    variants.push_back({"damaged at " + std::to_string(at), damaged(bytes, at, 48), 0});
+  }
+  const std::size_t boundary = packets[packets.size() * 2 / 3];
+  variants.push_back(
+      {"cut at packet offset " + std::to_string(boundary), bytes.substr(0, boundary), c.block});
+  for (const Variant& variant : variants) {
+    SCOPED_TRACE(variant.what);
+    const std::string name = path("variant." + c.name);
+    fsfixtures::writeFile(name, variant.bytes);
+    const ReadEnd end = readToTheEnd(name, c.plugin);
+    if (end.open_error != 1) continue;
+    if (end.failed) {
+      EXPECT_FALSE(end.reason.empty());
+      continue;
+    }
+    EXPECT_GE(end.frames + variant.may_lack, whole.frames) << "a clean end after " << end.frames;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FfmpegShort,
+    ::testing::Values(ShortCase{"flac.mkv", "-c:a flac", 4608},
+                      ShortCase{"alac.m4a", "-c:a alac", 4096},
+                      ShortCase{"aac.m4a", "-c:a aac", 1024},
+                      ShortCase{"alac-indexfirst.m4a", "-c:a alac -movflags +faststart", 4096},
+                      ShortCase{"aac-indexfirst.m4a", "-c:a aac -movflags +faststart", 1024},
+                      ShortCase{"opus.webm", "-c:a libopus", 960},
+                      ShortCase{"pcm.aiff", "-c:a pcm_s16be", 1024, "input_ffmpeg"},
+                      ShortCase{"flac.flac", "-c:a flac", 4608, "input_ffmpeg"}),
+    [](const auto& info) { return testName(info.param.name); });
+
+// A recording that starts mid-way, as a broadcast one does, reads its
+// sound cleanly: what the video's decoder says of its missing start while
+// the streams are probed is no damage of the sound.
+TEST_F(FfmpegReaderTest, RecordingThatStartsMidWayReadsCleanly) {
+  const std::string file = path("recording.ts");
+  ASSERT_TRUE(runFfmpeg("-f lavfi -i testsrc=size=64x64:rate=25 -i '" +
+                        source(tone(2, 44100.0, 132300)) +
+                        "' -t 3 -map 0:v -map 1:a -c:v libx264 -g 50 -c:a mp2 '" + file + "'"));
+  // From a packet of the transport stream a third of the way in.
+  const std::string bytes = fsfixtures::readFile(file);
+  fsfixtures::writeFile(path("tuned-in.ts"), bytes.substr(bytes.size() / 3 / 188 * 188));
+  const ReadEnd end = readToTheEnd(path("tuned-in.ts"));
+  ASSERT_EQ(end.open_error, 1);
+  EXPECT_FALSE(end.failed) << end.reason;
+  EXPECT_EQ(end.frames, ffmpegDecode(path("tuned-in.ts")).frames());
+}
+
+// A seek into what a cut took away fails with the reason, where a seek
+// past the end of a whole file is its end.
+TEST_F(FfmpegReaderTest, SeekIntoWhatACutTookAwayFails) {
+  const std::string file = path("whole.mkv");
+  ASSERT_TRUE(runFfmpeg("-i '" + source(tone(2, 44100.0, 44100)) + "' -c:a flac '" + file + "'"));
+  std::string bytes = fsfixtures::readFile(file);
+  bytes.resize(bytes.size() / 2);
+  fsfixtures::writeFile(path("cut.mkv"), bytes);
+  zvWaveInfo wave;
+  zvInitWaveInfo(&wave);
+  wave.samp_bit = wave.num_channel = 0;
+  wave.samp_freq = 0.0;
+  for (const char* name : {"whole.mkv", "cut.mkv"}) {
+    SCOPED_TRACE(name);
+    OpenResult opened = openThroughHost("", path(name), "r", ZV_PLUGIN_DEVICE_FILE, wave);
+    ASSERT_NE(opened.plugin, nullptr);
+    const bool whole = std::string(name) == "whole.mkv";
+    EXPECT_EQ(zvSeekPlugin(opened.plugin, whole ? 50000 : 40000), whole ? ZV_TRUE : ZV_FALSE);
+    const char* reason = zvGetPluginErrorText(opened.plugin);
+    EXPECT_EQ(reason != nullptr ? std::string(reason) : "",
+              whole ? "" : "matroska,webm: File ended prematurely");
+    double sample[2];
+    EXPECT_EQ(zvReadPluginDouble(opened.plugin, sample, 2), whole ? 0 : -1);
+    EXPECT_EQ(zvCloseFilePlugin(opened.plugin), ZV_TRUE);
+  }
+}
+
 // --- Loaded only when used ----------------------------------------------------------
 
 bool mapsLibavformat() {
