@@ -176,8 +176,9 @@ typedef struct zvIoPluginRec {
      current file type. */
   int (*get_file_type_index)(void* instance);
   /* 168. Optional. [instance thread, instance, after a read returned less
-     than 0, or after a format setter or open refused] Why the last read,
-     setter or open failed, as a text for the user ("lost sync",
+     than 0, after a format setter or open refused, or after a write took
+     fewer samples than it was given or close failed] Why the last read,
+     setter, open, write or close failed, as a text for the user ("lost sync",
      "Input/output error", "flac takes 8, 16 or 24 bits, not 32", "No such
      file or directory"), owned by the plugin and valid until the next call
      on the instance; NULL when the plugin cannot say. The host shows a text
