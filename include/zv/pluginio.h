@@ -42,7 +42,8 @@
    Integers travel at a scale of their own: 8 to 15 bits at 8-bit scale
    (64 is half), 16 to 23 bits at 16-bit scale, 24 to 31 bits at 24-bit
    scale (-8388608 to 8388607). A writer's integers are rounded half up
-   and clipped: int16_t to its own range, 24 to 31 bits to -8388608 to
+   and clipped: int16_t to its own range (so 8 to 15 bits get 1.0 as 128
+   and limit their width themselves), 24 to 31 bits to -8388608 to
    8388607, 32 bits to int32_t's range. Floating point is on a full scale
    of -1.0 to 1.0 and keeps values beyond it both ways: a writer gets
    them unclipped, at a gain of 1.0 exactly as read. */
