@@ -85,11 +85,20 @@ void compare(const std::vector<double>& in, int width, double weight,
   fuzz::check(same(clips.peak, expected_clips.peak, 0.0));
 }
 
+// Integers limited to [low, high], and counted as clipped past the ends of
+// the width's own scale, which are the same but for 8 to 15 bits: those
+// are limited to int16_t's range only, their own limit being the writer's.
+template <typename Sample>
+void compareIntegers(const std::vector<double>& in, int width, double weight, double low,
+                     double high, double scale_low, double scale_high) {
+  compare(in, width, weight, referenceIntegers<Sample>(in, weight, low, high),
+          referenceClips(in, weight, scale_low, scale_high));
+}
+
 template <typename Sample>
 void compareIntegers(const std::vector<double>& in, int width, double weight, double low,
                      double high) {
-  compare(in, width, weight, referenceIntegers<Sample>(in, weight, low, high),
-          referenceClips(in, weight, low, high));
+  compareIntegers<Sample>(in, width, weight, low, high, low, high);
 }
 
 void checkNarrowing(const std::vector<double>& in, int width, double weight) {
@@ -99,7 +108,7 @@ void checkNarrowing(const std::vector<double>& in, int width, double weight) {
     return compareIntegers<std::int32_t>(in, width, weight, -2147483648.0, 2147483647.0);
   if (width >= 24) return compareIntegers<std::int32_t>(in, width, weight, -8388608.0, 8388607.0);
   if (width >= 16) return compareIntegers<std::int16_t>(in, width, weight, -32768.0, 32767.0);
-  compareIntegers<std::int16_t>(in, width, weight, -128.0, 127.0);
+  compareIntegers<std::int16_t>(in, width, weight, -32768.0, 32767.0, -128.0, 127.0);
 }
 
 // The samples of the input's bytes, widened in place over their own area.

@@ -361,15 +361,32 @@ zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const
 
 // --- Closing ---
 
+namespace {
+
+// What the plugin said of its last failed close, kept past its instance.
+char close_failure_reason[1024];
+
+void keepCloseFailure(zvPlugin* plugin) {
+  const char* text = zvGetPluginErrorText(plugin);
+  std::snprintf(close_failure_reason, sizeof close_failure_reason, "%s",
+                text != nullptr ? text : "");
+}
+
+}  // namespace
+
+const char* zvGetCloseFailureReason(void) { return close_failure_reason; }
+
 int zvCloseFilePlugin(zvPlugin* plugin) {
   if (plugin == nullptr) return ZV_FALSE;
   forgetClipCount(plugin);
+  close_failure_reason[0] = '\0';
   int closed = 0;
   // A handle without an instance was never opened: there is nothing to
   // close, and making an instance only to close it would be wrong.
   if (zvIsIoPlugin(plugin) == ZV_TRUE && ioRec(plugin)->close != nullptr &&
       plugin->instance != nullptr) {
     closed = ioRec(plugin)->close(plugin->instance);
+    if (closed == 0) keepCloseFailure(plugin);
   }
   const int released = zvFreePlugin(plugin);
   return closed != 0 && released == ZV_TRUE ? ZV_TRUE : ZV_FALSE;

@@ -102,8 +102,9 @@ int zvIsPluginLengthEstimate(zvPlugin* plugin);
 int zvSeekPlugin(zvPlugin* plugin, int64_t position);
 /* Current frame of the file or of the device's playback; -1 on failure. */
 int64_t zvGetPluginCurrentPosition(zvPlugin* plugin);
-/* Why the plugin's last read failed, as get_error_text says (owned by the
-   plugin, valid until its next call); NULL when it cannot say. */
+/* Why the plugin's last read, write or close failed, as get_error_text
+   says (owned by the plugin, valid until its next call); NULL when it
+   cannot say. */
 const char* zvGetPluginErrorText(zvPlugin* plugin);
 /* Hands length samples in the plugin's data format to an output or
    read-write plugin; what write returns, 0 for no samples, -1 on failure. */
@@ -140,6 +141,10 @@ const char* zvGetOpenFailureReason(void);
 /* Closes, destroys the instance and releases the handle; ZV_TRUE only when
    close succeeded. */
 int zvCloseFilePlugin(zvPlugin* plugin);
+/* Why the last zvCloseFilePlugin failed, as the plugin's get_error_text
+   said after its close (a device that could not play out what it held);
+   empty when it closed or said nothing. Valid until the next close. */
+const char* zvGetCloseFailureReason(void);
 
 /* --- Samples (samples.cpp; the conversions in sampleconvert.cpp) --- */
 

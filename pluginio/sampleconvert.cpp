@@ -638,17 +638,47 @@ double normalizeFactor(int samp_bit) {
 // normalizeFactor does not scale, the 16-bit range.
 double integerScale(int samp_bit) { return samp_bit < 8 ? 32768.0 : normalizeFactor(samp_bit); }
 
-// Integers of samp_bit, limited to [-factor, factor - 1] of its scale; the
-// clipped samples are added to clips.
+// Where the integers of a width are clipped, [low, high], and the ends of
+// its own full scale, past which a sample counts as clipped. They differ
+// for 8 to 15 bits alone: those travel at 8-bit scale in int16_t and are
+// clipped to its range, which leaves their own limit to the writer (1.0
+// is 128, -2.0 is -256), while the count is of the writer's width.
+struct IntegerRange {
+  double low;
+  double high;
+  double scale_low;
+  double scale_high;
+  double factor;
+  bool narrowerThanContainer() const { return scale_high != high; }
+};
+
+IntegerRange integerRange(int samp_bit) {
+  const double factor = integerScale(samp_bit);
+  const bool eight_bit_scale = samp_bit >= 8 && samp_bit < 16;
+  const double low = eight_bit_scale ? INT16_MIN : -factor;
+  const double high = eight_bit_scale ? INT16_MAX : factor - 1.0;
+  return {low, high, -factor, factor - 1.0, factor};
+}
+
+// Whether a block the kernel converted, which reached a limit of the
+// container when reached is true, may hold samples past the width's scale.
+template <typename Sample>
+bool mayHoldClips(bool reached, const Sample* output, int count, const IntegerRange& range) {
+  if (ZV_LIKELY(!range.narrowerThanContainer())) return reached;
+  return reachesLimits(output, count, static_cast<Sample>(range.scale_low),
+                       static_cast<Sample>(range.scale_high));
+}
+
+// Integers of samp_bit, limited to the range of its integerRange; the
+// samples past its scale are added to clips.
 template <typename Source, typename Sample>
 void toIntegerFormat(bool (*kernel)(const Source*, int, Sample*, double, double, double),
                      const Source* source, int count, Sample* output, double weight,
                      int samp_bit, ClipCount& clips) {
-  const double factor = integerScale(samp_bit);
-  const double low = -factor;
-  const double high = factor - 1.0;
-  if (ZV_UNLIKELY(kernel(source, count, output, weight, low, high)))
-    countClips(source, count, weight, low, high, factor, clips);
+  const IntegerRange range = integerRange(samp_bit);
+  const bool reached = kernel(source, count, output, weight, range.low, range.high);
+  if (ZV_UNLIKELY(mayHoldClips(reached, output, count, range)))
+    countClips(source, count, weight, range.scale_low, range.scale_high, range.factor, clips);
 }
 
 // The writer's format of samp_bit (after the host's substitution: 33 means
@@ -785,9 +815,7 @@ void toIntegersWithNoise(const FromSource<Source>& convert, NoisyKernel<Source, 
                          int count, double widen, const int32_t* noise, double noise_scale,
                          Sample* output, double weight, int samp_bit, ClipCount& clips) {
   constexpr int kChunk = 256;
-  const double factor = integerScale(samp_bit);
-  const double low = -factor;
-  const double high = factor - 1.0;
+  const IntegerRange range = integerRange(samp_bit);
   Shifts shifts{};
   const bool by_shifts =
       shift_kernel != nullptr && shiftsFor(widen, noise_scale, weight, shifts);
@@ -796,12 +824,12 @@ void toIntegersWithNoise(const FromSource<Source>& convert, NoisyKernel<Source, 
     const int n = count - begin < kChunk ? count - begin : kChunk;
     const bool reached =
         by_shifts ? shift_kernel(source + begin, n, noise + begin, shifts, output + begin,
-                                 static_cast<int32_t>(low), static_cast<int32_t>(high))
+                                 static_cast<int32_t>(range.low), static_cast<int32_t>(range.high))
                   : kernel(source + begin, n, widen, noise + begin, noise_scale,
-                           output + begin, weight, low, high);
-    if (ZV_LIKELY(!reached)) continue;
+                           output + begin, weight, range.low, range.high);
+    if (ZV_LIKELY(!mayHoldClips(reached, output + begin, n, range))) continue;
     convert.with_noise(source + begin, n, widen, noise + begin, noise_scale, doubles);
-    countClips(doubles, n, weight, low, high, factor, clips);
+    countClips(doubles, n, weight, range.scale_low, range.scale_high, range.factor, clips);
   }
 }
 

@@ -25,8 +25,11 @@ struct ClipCount {
   double peak = 0.0;
 };
 // zvDoubleToSampleData, adding the samples it clipped to clips. Integers of
-// samp_bit are limited to the range of their scale: 8 to 15 bits to the
-// 8-bit range, 17 to 23 to 16 bits, 25 to 31 to 24 bits.
+// samp_bit are limited to the range of their scale, 17 to 23 bits to 16
+// bits and 25 to 31 to 24 bits, but 8 to 15 bits, at 8-bit scale, only to
+// the range of int16_t: their own limit is the writer's. A sample counts
+// as clipped past the ends of its width's scale all the same (-128 and
+// 127 for 8 to 15 bits).
 int convertDoubles(const double* source, int count, void* output, int samp_bit, double weight,
                    ClipCount& clips);
 // The same conversion from a reader's samples in the data format of

@@ -178,7 +178,8 @@ constexpr const char* kWriteLabel = "writePluginDoubleWeighted";
 // Whether the writer takes the reader's samples exactly as they are: the
 // same data format on the same full scale, and no weight. Widths that do
 // not fill their container (8 to 15 bits in 16, 24 to 31 in 32) still go
-// through the conversion, which limits a value beyond the width.
+// through the conversion, which counts a value beyond the width as
+// clipped (and limits it, for 24 to 31 bits).
 bool passesThrough(int source_samp_bit, int writer_bits, double weight) {
   if (weight != 1.0) return false;
   const bool doubles = zvReaderSampleData(source_samp_bit) == ZV_SAMPLE_DOUBLE;

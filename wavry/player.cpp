@@ -651,15 +651,25 @@ void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
   zvDebug(10, kLabel, "output buffer size: %d\n", static_cast<int>(wave->buffer_size));
 }
 
-// A file output that refuses samples, or takes only some of them, would
-// lose them silently: the run ends there, with what was written kept.
+// An output that refuses samples, or takes only some of them, would lose
+// them silently: the run ends there, a file keeping what was written, a
+// device let go of at once with its plugin's reason.
 int Player::checkWritten(int written, int count) {
-  if (written < count && count > 0 && output_device_ == ZV_PLUGIN_DEVICE_FILE) {
+  if (written >= count || count <= 0) return written;
+  if (output_device_ == ZV_PLUGIN_DEVICE_FILE) {
     zvCloseFilePlugin(output_);
     output_ = nullptr;
     zvError(1, "Can't write output file: %s\n", settings.output);
   }
-  return written;
+  const char* said = zvGetPluginErrorText(output_);
+  char reason[1024];
+  zvStrCopy(reason, sizeof reason, said != nullptr ? said : "the device gave no reason");
+  // The plugin as the user named it, as a refused open names it.
+  char plugin[ZV_OPTION_VALUE_SIZE];
+  zvStrCopy(plugin, sizeof plugin, writer_[0] != '\0' ? writer_ : zvGetPluginName(output_));
+  zvFreePlugin(output_);
+  output_ = nullptr;
+  zvError(1, "Playback through %s failed: %s\n", plugin, reason);
 }
 
 int Player::writeBlock(const double* data, int count, double weight) {
@@ -980,11 +990,18 @@ InputEnd Player::playFile(const char* name) {
 
 void Player::closeOutput() {
   if (output_ == nullptr) return;
+  char plugin[ZV_OPTION_VALUE_SIZE];
+  zvStrCopy(plugin, sizeof plugin, writer_[0] != '\0' ? writer_ : zvGetPluginName(output_));
   const bool closed = zvCloseFilePlugin(output_) == ZV_TRUE;
   output_ = nullptr;
+  if (closed) return;
   // The writer finishes the file's header when it closes it.
-  if (!closed && output_device_ == ZV_PLUGIN_DEVICE_FILE)
+  if (output_device_ == ZV_PLUGIN_DEVICE_FILE)
     zvError(1, "Can't close output file: %s\n", settings.output);
+  // A device that could not play out what it held lost the end.
+  const char* reason = zvGetCloseFailureReason();
+  zvError(1, "Playback through %s failed: %s\n", plugin,
+          reason[0] != '\0' ? reason : "the device gave no reason");
 }
 
 void Player::closeOutputStopped() {

@@ -42,7 +42,8 @@
    Integers travel at a scale of their own: 8 to 15 bits at 8-bit scale
    (64 is half), 16 to 23 bits at 16-bit scale, 24 to 31 bits at 24-bit
    scale (-8388608 to 8388607). A writer's integers are rounded half up
-   and clipped: int16_t to its own range, 24 to 31 bits to -8388608 to
+   and clipped: int16_t to its own range (so 8 to 15 bits get 1.0 as 128
+   and limit their width themselves), 24 to 31 bits to -8388608 to
    8388607, 32 bits to int32_t's range. Floating point is on a full scale
    of -1.0 to 1.0 and keeps values beyond it both ways: a writer gets
    them unclipped, at a gain of 1.0 exactly as read. */
@@ -176,8 +177,9 @@ typedef struct zvIoPluginRec {
      current file type. */
   int (*get_file_type_index)(void* instance);
   /* 168. Optional. [instance thread, instance, after a read returned less
-     than 0, or after a format setter or open refused] Why the last read,
-     setter or open failed, as a text for the user ("lost sync",
+     than 0, after a format setter or open refused, or after a write took
+     fewer samples than it was given or close failed] Why the last read,
+     setter, open, write or close failed, as a text for the user ("lost sync",
      "Input/output error", "flac takes 8, 16 or 24 bits, not 32", "No such
      file or directory"), owned by the plugin and valid until the next call
      on the instance; NULL when the plugin cannot say. The host shows a text

@@ -106,9 +106,9 @@ void endKeepingMessages() {
   if (open_devices == 0) alsa.snd_lib_error_set_handler(nullptr);
 }
 
-// False when closing failed: what the device still held may be lost.
-bool releaseDevice(snd_pcm_t* pcm) {
-  const bool closed = alsa.snd_pcm_close(pcm) == 0;
+// What closing gave: below 0 when what the device still held may be lost.
+int releaseDevice(snd_pcm_t* pcm) {
+  const int closed = alsa.snd_pcm_close(pcm);
   if (--open_devices == 0) alsa.snd_config_update_free_global();
   endKeepingMessages();
   return closed;
@@ -169,12 +169,15 @@ int Playback::open(const char* device, const StreamFormat& format) {
   }
   ++open_devices;
   pcm_ = pcm;
+  std::snprintf(device_, sizeof device_, "%s", device);
   const int configured = configure(format);
   if (configured != 1) {
     if (configured == 0) keepFailure(device, "cannot be set up", -EINVAL);
     releaseDevice(pcm_);
     pcm_ = nullptr;
   }
+  // What the library says from here on is of the writes and the close.
+  alsa_message[0] = '\0';
   return configured;
 }
 
@@ -203,9 +206,14 @@ std::int64_t Playback::write(const void* data, std::int64_t frames) {
     if (result >= 0) {
       done += result;
     } else if (result == -EAGAIN) {
-      if (alsa.snd_pcm_wait(pcm_, kWaitMs) == 0) break;  // the device stopped taking samples
+      if (alsa.snd_pcm_wait(pcm_, kWaitMs) == 0) {
+        keepFailure("took no samples for 2 s", -EIO);
+        break;
+      }
     } else if (alsa.snd_pcm_recover(pcm_, static_cast<int>(result), 1) < 0) {
-      break;  // an underrun or a suspend recovers; anything else ends the write
+      // An underrun or a suspend recovers; anything else ends the write.
+      keepFailure("failed to play", static_cast<int>(result));
+      break;
     } else if (result == -EPIPE) {
       ++underruns_;
     }
@@ -230,19 +238,26 @@ bool Playback::drainBounded() {
   // on its own; its state says when it is done. A device that ran dry
   // (-EPIPE) has played everything it was given.
   const int drained = alsa.snd_pcm_drain(pcm_);
-  if (drained != -EAGAIN) return drained == 0 || drained == -EPIPE;
+  if (drained != -EAGAIN) {
+    if (drained == 0 || drained == -EPIPE) return true;
+    keepFailure("failed to play out its samples", drained);
+    return false;
+  }
   const timespec pause{0, 5 * 1000 * 1000};
   while (alsa.snd_pcm_state(pcm_) == SND_PCM_STATE_DRAINING && monotonicMs() < deadline)
     nanosleep(&pause, nullptr);
-  return alsa.snd_pcm_state(pcm_) != SND_PCM_STATE_DRAINING;
+  if (alsa.snd_pcm_state(pcm_) != SND_PCM_STATE_DRAINING) return true;
+  keepFailure("did not play out its samples in time", -ETIMEDOUT);
+  return false;
 }
 
 bool Playback::close() {
   if (pcm_ == nullptr) return false;
   const bool drained = drainBounded();
-  const bool released = releaseDevice(pcm_);
+  const int closed = releaseDevice(pcm_);
   pcm_ = nullptr;
-  return drained && released;
+  if (closed < 0 && drained) keepFailure("cannot be closed", closed);
+  return drained && closed == 0;
 }
 
 }  // namespace zvalsa

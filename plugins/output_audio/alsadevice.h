@@ -29,28 +29,29 @@ class Playback {
   // failureReason says why).
   int open(const char* device, const StreamFormat& format);
   // Plays frames of interleaved samples; returns the frames the device
-  // took, fewer when it stopped taking them. A device that ran dry is
-  // started again, and counted.
+  // took, fewer when it failed or stopped taking them, which failureReason
+  // then says. A device that ran dry is started again, and counted.
   std::int64_t write(const void* data, std::int64_t frames);
   // Frames written that the device has played: written minus its delay.
   std::int64_t playedFrames() const;
   // Lets the device play what it holds, for at most the time that takes
   // and a margin, then closes it; false when the device failed to play it
-  // all by then or to close.
+  // all by then or to close, and failureReason says why.
   bool close();
 
   bool isOpen() const { return pcm_ != nullptr; }
   snd_pcm_uframes_t bufferFrames() const { return buffer_frames_; }
   // How often the device ran dry and was started again since open.
   std::int64_t underruns() const { return underruns_; }
-  // Why the last open failed, in the sound library's words; empty when it
-  // did not fail or nothing is known.
+  // Why the last open, write or close failed, in the sound library's
+  // words; empty when none failed or nothing is known.
   const char* failureReason() const { return reason_; }
 
  private:
   int configure(const StreamFormat& format);
   bool drainBounded();
   void keepFailure(const char* device, const char* what, int error);
+  void keepFailure(const char* what, int error) { keepFailure(device_, what, error); }
 
   snd_pcm_t* pcm_ = nullptr;
   int frame_bytes_ = 0;
@@ -58,6 +59,7 @@ class Playback {
   snd_pcm_uframes_t buffer_frames_ = 0;
   std::int64_t frames_written_ = 0;
   std::int64_t underruns_ = 0;
+  char device_[256] = "";
   char reason_[512] = "";
 };
 

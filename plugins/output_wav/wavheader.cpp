@@ -111,8 +111,8 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // A size that says "unknown": what sox and ffmpeg read as a stream's end.
 constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
 
-// KSDATAFORMAT_SUBTYPE_PCM: the format tag, then the GUID tail that every
-// WAVE subtype shares.
+// A KSDATAFORMAT_SUBTYPE GUID (PCM, IEEE_FLOAT): the format tag, then the
+// tail that every WAVE subtype shares.
 constexpr std::uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                              0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
@@ -164,22 +164,29 @@ void fillWaveFormat(WaveFormat& wave, std::uint16_t tag, const SampleFormat& for
   wave.bits_per_sample.set(static_cast<std::uint64_t>(8 * bytes));
 }
 
-// Floating point is always IEEE float: sox warns of the extensible form
-// of it, and writes IEEE float itself whatever the channels.
+// More than two channels take the extensible form, whose mask names
+// their speakers (6 is 5.1), and so do integers of more than 16 bits; the
+// rest take the plain form of their data, PCM or IEEE float. The
+// extensible form's subformat is that data's tag.
+bool isExtensible(const SampleFormat& format) {
+  return format.num_channel > 2 || (!isFloat(format.samp_bit) && format.samp_bit > 16);
+}
+
 void appendFormat(Appender& out, const SampleFormat& format) {
-  if (isFloat(format.samp_bit)) {
-    auto* chunk = out.append<FloatFormatChunk>();
-    setId(chunk->chunk, "fmt ", sizeof *chunk - sizeof(ChunkHead));
-    fillWaveFormat(chunk->format, kFormatFloat, format);
-  } else if (format.num_channel > 2 || format.samp_bit > 16) {
+  const std::uint16_t data_tag = isFloat(format.samp_bit) ? kFormatFloat : kFormatPcm;
+  if (isExtensible(format)) {
     auto* chunk = out.append<ExtensibleFormatChunk>();
     setId(chunk->chunk, "fmt ", sizeof *chunk - sizeof(ChunkHead));
     fillWaveFormat(chunk->format, kFormatExtensible, format);
     chunk->extra_size.set(22);
     chunk->valid_bits.set(static_cast<std::uint64_t>(8 * storedBytes(format.samp_bit)));
     chunk->channel_mask.set(channelMaskOf(format.num_channel));
-    chunk->sub_format[0] = kFormatPcm;
+    chunk->sub_format[0] = static_cast<std::uint8_t>(data_tag);
     std::memcpy(chunk->sub_format + 2, kSubFormatTail, sizeof kSubFormatTail);
+  } else if (data_tag == kFormatFloat) {
+    auto* chunk = out.append<FloatFormatChunk>();
+    setId(chunk->chunk, "fmt ", sizeof *chunk - sizeof(ChunkHead));
+    fillWaveFormat(chunk->format, kFormatFloat, format);
   } else {
     auto* chunk = out.append<PcmFormatChunk>();
     setId(chunk->chunk, "fmt ", sizeof *chunk - sizeof(ChunkHead));

@@ -1,7 +1,8 @@
 // The header of the WAV files output_wav writes itself, the form every
 // reader opens: WAVE_FORMAT_PCM for integers of at most 2 channels and 16
-// bits, WAVE_FORMAT_EXTENSIBLE with a channel mask above that, IEEE float
-// with a fact chunk for floating point of any channel count. A JUNK chunk the size of RF64's
+// bits, IEEE float for floating point of at most 2 channels, and
+// WAVE_FORMAT_EXTENSIBLE with a channel mask for the rest; floating point
+// has a fact chunk in either form. A JUNK chunk the size of RF64's
 // ds64 follows the RIFF header, so that a file passing 4 GiB becomes RF64
 // in place when its sizes are fixed at close. On a pipe, where nothing
 // can be fixed, the sizes are those of an endless stream.

@@ -4,6 +4,7 @@
 // and floating-point outputs, which keep their headroom, clip nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -92,6 +93,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{"pcm32_gain2", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2.0, true},
                       ClipCase{"float_gain4", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 4.0, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The host hands 8-bit writers their own scale unlimited (1.0 is 128, and
+// a gain of 3 reaches 384): each shipped writer limits the samples to its
+// width, so the file holds every sample times the gain, rounded half up
+// and clipped to -128..127.
+TEST_F(WavryTest, EightBitWritersLimitWhatTheHostHandsThemPastTheirWidth) {
+  const SoundFile sound = rampOf(SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 3000);
+  const std::string in = make("in.wav", sound);
+  const std::string line = clipLine(sound, 3.0);
+  ASSERT_FALSE(line.empty());
+  const struct {
+    const char* name;
+    const char* file;
+    std::vector<std::string> writer;
+  } writers[] = {
+      {"output_wav", "out.wav", {}},
+      {"output_wav through libsndfile", "wavex.wav", {"-OF", "wavex"}},
+      {"output_sndfile", "out.aiff", {"-op", "output_sndfile", "-OF", "aiff"}},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.name);
+    std::vector<std::string> args = {"-q", "-g", "3", "-O", path(w.file)};
+    args.insert(args.end(), w.writer.begin(), w.writer.end());
+    args.push_back(in);
+    const ProgramResult run = wavry(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const SoundFile out = readSound(path(w.file));
+    ASSERT_EQ(out.samples.size(), sound.samples.size());
+    EXPECT_EQ(subtypeBits(out.format), 8);
+    for (std::size_t i = 0; i < sound.samples.size(); ++i) {
+      const std::int32_t expected = std::clamp(sound.samples[i] * 3, -128, 127);
+      ASSERT_EQ(out.samples[i], expected) << "sample " << i << " of " << sound.samples[i];
+    }
+    EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+  }
+}
 
 // Several inputs into one output: each block counts its own input.
 TEST_F(WavryTest, EachOutputBlockCountsItsOwnInput) {

@@ -496,6 +496,24 @@ TEST_F(WavryFaultTest, HelpNeverOpensTheOutput) {
   }
 }
 
+// A device that fails to play what it is given (here its recording cannot
+// be written) is an output error, told with the sound library's reason.
+TEST_F(WavryFaultTest, DeviceThatFailsToPlayIsAnOutputError) {
+  const std::string recording = path("missing/x.raw");
+  writeFile(path("alsa.conf"), "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"" +
+                                   recording + "\"\n  format \"raw\"\n}\n");
+  runner_->set("ALSA_CONFIG_PATH", path("alsa.conf"));
+  const std::string in = input();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-q", in}, std::vector<std::string>{in}}) {
+    const ProgramResult result = wavry(args);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(contains(result.err, "Playback through output_audio failed: ALSA device \"default\" "))
+        << result.err;
+    EXPECT_TRUE(contains(result.err, recording + " write failed")) << result.err;
+  }
+}
+
 // A configuration directory that cannot be made: the save is skipped and
 // said so, and nothing lands beside the program, which every user shares.
 TEST_F(WavryFaultTest, SetupIsNeverWrittenBesideTheProgram) {

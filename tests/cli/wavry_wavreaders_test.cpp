@@ -1,6 +1,8 @@
 // The WAV files wavry writes, judged by other readers: libsndfile gets the
 // samples back exactly, sox and ffmpeg read every width and form without a
-// warning, and Python's wave module opens 16-bit stereo.
+// warning (but sox's one of any extensible floating point), ffprobe sees
+// the speakers of the extensible form, and Python's wave module opens
+// 16-bit stereo.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +21,7 @@ struct ReaderCase {
   int subtype;
   int channels;
   int format_tag;  // of the fmt chunk wavry writes
+  const char* layout;  // as ffprobe names it, for the extensible form
 };
 
 constexpr int kPcm = 1;
@@ -26,16 +29,17 @@ constexpr int kFloat = 3;
 constexpr int kExtensible = 0xFFFE;
 
 const ReaderCase kReaderCases[] = {
-    {"Unsigned8Stereo", SF_FORMAT_PCM_U8, 2, kPcm},
-    {"Pcm16Mono", SF_FORMAT_PCM_16, 1, kPcm},
-    {"Pcm16Stereo", SF_FORMAT_PCM_16, 2, kPcm},
-    {"Pcm24Stereo", SF_FORMAT_PCM_24, 2, kExtensible},
-    {"Pcm32Stereo", SF_FORMAT_PCM_32, 2, kExtensible},
-    {"FloatStereo", SF_FORMAT_FLOAT, 2, kFloat},
-    {"DoubleStereo", SF_FORMAT_DOUBLE, 2, kFloat},
-    {"Pcm16SixChannels", SF_FORMAT_PCM_16, 6, kExtensible},
-    {"Pcm24SixChannels", SF_FORMAT_PCM_24, 6, kExtensible},
-    {"FloatSixChannels", SF_FORMAT_FLOAT, 6, kFloat},
+    {"Unsigned8Stereo", SF_FORMAT_PCM_U8, 2, kPcm, nullptr},
+    {"Pcm16Mono", SF_FORMAT_PCM_16, 1, kPcm, nullptr},
+    {"Pcm16Stereo", SF_FORMAT_PCM_16, 2, kPcm, nullptr},
+    {"Pcm24Stereo", SF_FORMAT_PCM_24, 2, kExtensible, "stereo"},
+    {"Pcm32Stereo", SF_FORMAT_PCM_32, 2, kExtensible, "stereo"},
+    {"FloatStereo", SF_FORMAT_FLOAT, 2, kFloat, nullptr},
+    {"DoubleStereo", SF_FORMAT_DOUBLE, 2, kFloat, nullptr},
+    {"Pcm16SixChannels", SF_FORMAT_PCM_16, 6, kExtensible, "5.1"},
+    {"Pcm24SixChannels", SF_FORMAT_PCM_24, 6, kExtensible, "5.1"},
+    {"FloatSixChannels", SF_FORMAT_FLOAT, 6, kExtensible, "5.1"},
+    {"DoubleSixChannels", SF_FORMAT_DOUBLE, 6, kExtensible, "5.1"},
 };
 
 // Samples over the whole range of the width, its two ends among them;
@@ -72,6 +76,17 @@ long soxSamplesRead(const std::string& stat) {
   return at == std::string::npos ? -1 : std::stol(stat.substr(at + label.size()));
 }
 
+// sox's words for every extensible header of floating point, ffmpeg's own
+// too: it looks for the extension's size a second time. Taken out of err
+// for such a header.
+std::string withoutSoxExtensibleFloatWarning(std::string err, const ReaderCase& c) {
+  const bool floats = c.subtype == SF_FORMAT_FLOAT || c.subtype == SF_FORMAT_DOUBLE;
+  if (c.format_tag != kExtensible || !floats) return err;
+  const std::string warning = "sox WARN wav: wave header missing extended part of fmt chunk\n";
+  if (const std::size_t at = err.find(warning); at != std::string::npos) err.erase(at, warning.size());
+  return err;
+}
+
 class WavReaders : public WavryTest, public ::testing::WithParamInterface<ReaderCase> {
  protected:
   ProgramResult shell(const std::string& script) {
@@ -96,7 +111,7 @@ TEST_P(WavReaders, ReadWithoutAWarning) {
 
   const ProgramResult sox = shell(std::string(SOX_PROGRAM) + " out.wav -n stat");
   EXPECT_EQ(sox.status, 0) << sox.err;
-  EXPECT_FALSE(contains(sox.err, "WARN")) << sox.err;
+  EXPECT_FALSE(contains(withoutSoxExtensibleFloatWarning(sox.err, c), "WARN")) << sox.err;
   EXPECT_EQ(soxSamplesRead(sox.err), kFrames * c.channels) << sox.err;
 
   // A plain PCM or float header names no speakers; without this ffmpeg
@@ -106,6 +121,13 @@ TEST_P(WavReaders, ReadWithoutAWarning) {
             " -nostdin -v warning -guess_layout_max 0 -i out.wav -f null -");
   EXPECT_EQ(ffmpeg.status, 0);
   EXPECT_EQ(ffmpeg.err, "");
+
+  if (c.layout == nullptr) return;
+  const ProgramResult probe =
+      shell(std::string(FFPROBE_PROGRAM) +
+            " -v error -show_entries stream=channel_layout -of csv=p=0 out.wav");
+  EXPECT_EQ(probe.status, 0) << probe.err;
+  EXPECT_EQ(probe.out, std::string(c.layout) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, WavReaders, ::testing::ValuesIn(kReaderCases),

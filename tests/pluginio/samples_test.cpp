@@ -266,9 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{16, 0, 1.0, 1.4999 / 32768, 1}, WriteCase{16, 0, 1.0, -1.5001 / 32768, -2},
         WriteCase{16, 0, 0.0, 0.9, 0},
         // 8 to 15 bits on their own scale, in the same container, limited
-        // to the 8-bit range
-        WriteCase{8, 0, 1.0, 1.0, 127}, WriteCase{8, 0, 1.0, -1.0, -128},
-        WriteCase{8, 0, 1.0, -3.0, -128}, WriteCase{12, 0, 2.0, 0.75, 127},
+        // to its range: the width's limit is the writer's
+        WriteCase{8, 0, 1.0, 1.0, 128}, WriteCase{8, 0, 1.0, -1.0, -128},
+        WriteCase{8, 0, 1.0, -3.0, -384}, WriteCase{12, 0, 2.0, 0.75, 192},
+        WriteCase{8, 0, 1.0, 300.0, 32767}, WriteCase{15, 0, 1.0, -300.0, -32768},
+        WriteCase{8, 0, 1.0, kNaN, 32767},
         WriteCase{8, 0, 1.0, 0.5, 64}, WriteCase{4, 0, 1.0, 0.75, 1},
         // 24 to 31 bits: 32-bit integers at 24-bit scale
         WriteCase{24, 0, 1.0, 1.0, 8388607}, WriteCase{24, 0, 1.0, -1.0, -8388608},
@@ -347,6 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{8, 0, 1.0, 127.5 / k8, true},
         ClipCase{8, 0, 1.0, std::nextafter(127.5, 0.0) / k8, false},
         ClipCase{8, 0, 1.0, -1.0, false}, ClipCase{8, 0, 1.0, -128.75 / k8, true},
+        ClipCase{8, 0, 1.0, 1.0, true}, ClipCase{12, 0, 2.0, -1.0, true},
+        ClipCase{8, 0, 1.0, 300.0, true}, ClipCase{8, 0, 1.0, kNaN, false},
         ClipCase{24, 0, 1.0, 8388607.5 / k24, true},
         ClipCase{24, 0, 1.0, std::nextafter(8388607.5, 0.0) / k24, false},
         ClipCase{24, 0, 1.0, -1.0, false}, ClipCase{28, 0, 1.0, -9.0, true},
@@ -458,6 +462,129 @@ TEST(HeadroomTest, FloatOutputsKeepEveryValueTimesTheGainIntegersClip) {
     }
   }
 }
+
+// --- 8 to 15 bits: 1.0 is 128, and the width's limit is the writer's ---
+
+// The three roads a reader's samples take to a writer.
+enum class Road { kDoubles, kSamples, kDithered };
+
+// Samples as a reader of reader_bits delivers them, written at gain to a
+// writer of writer_bits, which must receive expected in int16_t; clipped
+// of them lie past the writer's own full scale, the largest at peak.
+struct EightBitScaleCase {
+  const char* name;
+  int reader_bits;
+  std::vector<double> delivered;
+  double gain;
+  int writer_bits;
+  std::vector<int16_t> expected;
+  int clipped;
+  double peak;
+};
+
+void PrintTo(const EightBitScaleCase& c, std::ostream* os) { *os << c.name; }
+
+// Copies of values enough to fill the vector lanes and leave a tail.
+constexpr int kCopies = 9;
+
+template <typename Value>
+std::vector<Value> repeated(const std::vector<Value>& values) {
+  std::vector<Value> all;
+  for (int i = 0; i < kCopies; ++i) all.insert(all.end(), values.begin(), values.end());
+  return all;
+}
+
+// The values in the data format a reader of samp_bit delivers, as bytes.
+std::vector<unsigned char> inReaderFormat(int samp_bit, const std::vector<double>& values) {
+  MemoryPlugin holder("input 1.3");
+  deliver(holder, samp_bit, values);
+  return holder.delivered;
+}
+
+// What the host reads of a reader of samp_bit that delivers raw.
+std::vector<double> readAsDoubles(int samp_bit, const std::vector<unsigned char>& raw, int count) {
+  MemoryPlugin input("input 1.3");
+  input.samp_bit = samp_bit;
+  input.delivered = raw;
+  input.delivered_sample_bytes = zvSampleDataBytes(zvReaderSampleData(samp_bit));
+  std::vector<double> read(static_cast<std::size_t>(count));
+  EXPECT_EQ(zvReadPluginDouble(input.handle(), read.data(), count), count);
+  return read;
+}
+
+// Writes the case's samples to a new writer by road; what it received.
+std::vector<int16_t> writeByRoad(const EightBitScaleCase& c, Road road, int64_t& clipped,
+                                 double& peak) {
+  const std::vector<double> values = repeated(c.delivered);
+  const int count = static_cast<int>(values.size());
+  const std::vector<unsigned char> raw = inReaderFormat(c.reader_bits, values);
+  // Read before the writer exists: one memory plugin makes instances at a time.
+  const std::vector<double> doubles = readAsDoubles(c.reader_bits, raw, count);
+  // Silent noise on the scale of a power of two: power-of-two gains take
+  // the conversion in integers, the others the one in doubles.
+  const std::vector<int32_t> noise(values.size(), 0);
+  MemoryPlugin output("output 1.3");
+  output.samp_bit = c.writer_bits;
+  zvTakePluginClipCount(output.handle(), nullptr);  // an earlier handle's, at this address
+  int written = 0;
+  switch (road) {
+    case Road::kDoubles:
+      written = zvWritePluginDoubleWeighted(output.handle(), doubles.data(), count, c.gain);
+      break;
+    case Road::kSamples:
+      written = zvWritePluginSamplesWeighted(output.handle(), raw.data(), count, c.reader_bits,
+                                             c.gain);
+      break;
+    case Road::kDithered:
+      written = zvWritePluginSamplesDithered(output.handle(), raw.data(), count, c.reader_bits,
+                                             c.gain, noise.data(), 0x1p-20);
+      break;
+  }
+  EXPECT_EQ(written, count);
+  clipped = zvTakePluginClipCount(output.handle(), &peak);
+  return output.written<int16_t>();
+}
+
+class EightBitScaleTest : public ::testing::TestWithParam<EightBitScaleCase> {};
+
+TEST_P(EightBitScaleTest, WriterGetsItsOwnScaleUnlimitedAndTheClipsAreCounted) {
+  const EightBitScaleCase& c = GetParam();
+  for (Road road : {Road::kDoubles, Road::kSamples, Road::kDithered}) {
+    SCOPED_TRACE(road == Road::kDoubles   ? "read as doubles"
+                 : road == Road::kSamples ? "written as read"
+                                          : "dithered");
+    withEachKernelSet([&] {
+      int64_t clipped = -1;
+      double peak = -1.0;
+      EXPECT_EQ(writeByRoad(c, road, clipped, peak), repeated(c.expected));
+      EXPECT_EQ(clipped, int64_t{c.clipped} * kCopies);
+      EXPECT_EQ(peak, c.peak);
+    });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, EightBitScaleTest,
+    ::testing::Values(
+        EightBitScaleCase{"EightBitsAsRead", 8, {-128, 127, 64, -1}, 1.0, 8,
+                          {-128, 127, 64, -1}, 0, 0.0},
+        EightBitScaleCase{"MinusOneTurnedOverIsOne", 8, {-128, 127}, -1.0, 8, {128, -127}, 1, 1.0},
+        EightBitScaleCase{"TwelveBitsAtGainTwo", 12, {64, -128, 127, 1}, 2.0, 12,
+                          {128, -256, 254, 2}, 3, 2.0},
+        EightBitScaleCase{"SixteenBitsHalvedEightTimes", 16, {32767, -32768, 16384, 128}, 1.0, 8,
+                          {128, -128, 64, 1}, 1, 1.0},
+        EightBitScaleCase{"SixteenBitsDoubled", 16, {-32768, 32767, 8192}, 2.0, 8,
+                          {-256, 256, 64}, 2, 2.0},
+        EightBitScaleCase{"TwentyFourBitsAtGainOneAndAHalf", 24, {8388607, -8388608, 4194304},
+                          1.5, 8, {192, -192, 96}, 2, 1.5},
+        EightBitScaleCase{"FloatsPastTheContainer", 33, {1.0, -1.0, 300.0, -300.0, 0.5}, 1.0, 8,
+                          {128, -128, 32767, -32768, 64}, 3, 300.0},
+        EightBitScaleCase{"ReaderValuesPastTheWidth", 8, {200, -300, 5}, 1.0, 8, {200, -300, 5}, 2,
+                          300.0 / 128},
+        EightBitScaleCase{"FifteenBitsHalved", 15, {127, -128, 3}, 0.5, 15, {64, -64, 2}, 0, 0.0}),
+    [](const ::testing::TestParamInfo<EightBitScaleCase>& info) {
+      return std::string(info.param.name);
+    });
 
 void checkRounding(const std::vector<double>& values) {
   for (int samp_bit : {16, 24, 32}) {

@@ -1,9 +1,12 @@
 // The data-format tables a plugin author reads say what <zv/sampledata.h>
 // does, for every width 1 to 70, both ways and with and without
 // ZV_PLUGIN_FLOAT_DATA: the comment of <zv/pluginio.h>, the plugin guide
-// and zvplugin(7), each parsed from its source.
+// and zvplugin(7), each parsed from its source; and the guide's ranges of
+// a writer's integers are where the host clips them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <regex>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pluginio/pluginio.h"
 #include "tests/support/fsfixtures.h"
 #include "zv/sampledata.h"
 
@@ -196,6 +200,45 @@ TEST_P(WidthTablesTest, SayWhatTheRuleDoes) {
                       zvWriterSampleData(samp_bit, float_data ? ZV_PLUGIN_FLOAT_DATA : 0));
     }
   }
+}
+
+// The guide's writer table gives each integer width its range ("-32768 to
+// 32767"): what the host clips a writer's integers to, at any gain, and
+// for 8 to 15 bits that is the container's range, 1.0 being 128.
+TEST(WriterRangesTest, TheGuidesRangesAreWhereTheHostClips) {
+  const std::vector<std::string> lines =
+      linesOf(fsfixtures::readFile(ZV_SOURCE_DIR "/docs/plugin-guide.md"));
+  static const std::regex kRange(R"(^\s*(-?\d+) to (\d+))");
+  int ranges = 0;
+  for (std::size_t i = findLine(lines, "| Plugin `samp_bit` | Data |") + 2;
+       i < lines.size() && lines[i].starts_with("|"); ++i) {
+    std::vector<std::string> cells;
+    std::istringstream row(lines[i].substr(1));
+    for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
+    std::smatch range;
+    if (cells.size() < 3 || !std::regex_search(cells[2], range, kRange)) continue;
+    ++ranges;
+    const double low = std::stod(range[1]);
+    const double high = std::stod(range[2]);
+    for (const Span& span : spansOf(cells[0])) {
+      for (int samp_bit = std::max(span.low, 1); samp_bit <= span.high; ++samp_bit) {
+        SCOPED_TRACE(std::to_string(samp_bit) + " bits");
+        const double loud[] = {1e30, -1e30};
+        int32_t out32[2] = {};
+        int16_t out16[2] = {};
+        const bool wide = zvWriterSampleData(samp_bit, 0) == ZV_SAMPLE_INT32;
+        void* out = wide ? static_cast<void*>(out32) : out16;
+        ASSERT_EQ(zvDoubleToSampleData(loud, 2, out, samp_bit, 1.0), 2);
+        EXPECT_EQ(wide ? out32[0] : out16[0], high);
+        EXPECT_EQ(wide ? out32[1] : out16[1], low);
+      }
+    }
+  }
+  EXPECT_EQ(ranges, 3) << "integer rows with a range";
+  const double one = 1.0;
+  int16_t eight_bits = 0;
+  ASSERT_EQ(zvDoubleToSampleData(&one, 1, &eight_bits, 8, zvGetDoubleNormalizeFactor(8)), 1);
+  EXPECT_EQ(eight_bits, 128) << "the guide's \"1.0 is 128\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -25,7 +25,13 @@ class AudioTest : public ShippedTest {
                                    "  format \"raw\"\n"
                                    "}\n"
                                    "pcm.sink { type null }\n"
-                                   "pcm.nocard { type hw card 99 }\n");
+                                   "pcm.nocard { type hw card 99 }\n"
+                                   "pcm.unwritable {\n"
+                                   "  type file\n"
+                                   "  slave.pcm \"sink\"\n"
+                                   "  file \"" + path("missing/x.raw") + "\"\n"
+                                   "  format \"raw\"\n"
+                                   "}\n");
   }
 
   OpenResult openDevice(int samp_bit, int num_channel, int buffer_bytes = 0) {
@@ -130,6 +136,29 @@ TEST_F(AudioTest, MissingDeviceIsRefusedAtOnceWithTheLibrarysReason) {
               std::string::npos) << reason;
     EXPECT_NE(reason.find(c.said), std::string::npos) << reason;
   }
+}
+
+// A device that fails to play what it is given (its recording cannot be
+// written) fails the write, or the close that plays out the rest, and the
+// sound library's words for it become the plugin's error text.
+TEST_F(AudioTest, DeviceThatFailsToPlayFailsTheWriteWithTheLibrarysReason) {
+  fsfixtures::ScopedEnv named("AUDIODEV", "unwritable");
+  OpenResult opened = openDevice(16, 2);
+  ASSERT_EQ(opened.error, 1);
+  const Sound sound = exactSound(16, 2, 48000.0, 48000);
+  const int count = static_cast<int>(sound.samples.size());
+  const int written = zvWritePluginDoubleWeighted(opened.plugin, sound.samples.data(), count, 1.0);
+  std::string reason;
+  if (written < count) {
+    const char* text = zvGetPluginErrorText(opened.plugin);
+    reason = text != nullptr ? text : "";
+    zvCloseFilePlugin(opened.plugin);
+  } else {
+    EXPECT_EQ(zvCloseFilePlugin(opened.plugin), ZV_FALSE) << "neither the write nor the close failed";
+    reason = zvGetCloseFailureReason();
+  }
+  EXPECT_NE(reason.find("ALSA device \"unwritable\""), std::string::npos) << reason;
+  EXPECT_NE(reason.find(path("missing/x.raw") + " write failed"), std::string::npos) << reason;
 }
 
 TEST_F(AudioTest, AudiodevNamesTheDevice) {

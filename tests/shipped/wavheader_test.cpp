@@ -62,7 +62,9 @@ constexpr FormCase kFormCases[] = {
     {"Pcm16TwelveChannelsNameNoSpeakers", 16, 12, 0xFFFE, 16, 40, false, 0},
     {"FloatStereo", ZV_SAMP_BIT_FLOAT, 2, 3, 32, 18, true, 0},
     {"DoubleMono", ZV_SAMP_BIT_DOUBLE, 1, 3, 64, 18, true, 0},
-    {"FloatSixChannelsStaysIeeeFloat", ZV_SAMP_BIT_FLOAT, 6, 3, 32, 18, true, 0},
+    {"FloatSixChannelsIsExtensibleAndFivePointOne", ZV_SAMP_BIT_FLOAT, 6, 0xFFFE, 32, 40, true,
+     0x3F},
+    {"DoubleThreeChannelsIsExtensible", ZV_SAMP_BIT_DOUBLE, 3, 0xFFFE, 64, 40, true, 0x7},
 };
 
 class WavHeaderForm : public ::testing::TestWithParam<FormCase> {};
@@ -92,9 +94,11 @@ TEST_P(WavHeaderForm, EveryFieldOfAnEmptyFile) {
   if (c.format_size == 40) {
     EXPECT_EQ(le(header, 74, 2), static_cast<std::uint64_t>(c.stored_bits));
     EXPECT_EQ(le(header, 76, 4), c.channel_mask);
-    // KSDATAFORMAT_SUBTYPE_PCM.
-    const std::uint8_t guid[16] = {1, 0,    0, 0,    0,    0,    0x10, 0,
-                                   0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    // KSDATAFORMAT_SUBTYPE_PCM, or _IEEE_FLOAT for floating point (which
+    // has the fact chunk).
+    const std::uint8_t data_tag = c.fact ? 3 : 1;
+    const std::uint8_t guid[16] = {data_tag, 0, 0, 0,    0, 0,    0x10, 0,
+                                   0x80,     0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
     EXPECT_EQ(std::memcmp(header.bytes + 80, guid, sizeof guid), 0);
   }
   std::size_t at = 56 + static_cast<std::size_t>(c.format_size);
