@@ -1,20 +1,25 @@
-// FFmpeg's libraries, opened with dlopen the first time the plugin is asked
+// FFmpeg's libraries, opened with dlopen the first time a plugin is asked
 // about a file. Every run test-loads every plugin, and a run that reads
-// only WAV or FLAC has no use for some megabytes of codec pages, so
-// nothing of FFmpeg is linked in: the headers give the types and
-// constants, and every function is reached through this one table.
+// and writes only WAV or FLAC has no use for some megabytes of codec
+// pages, so nothing of FFmpeg is linked in: the headers give the types
+// and constants, and every function is reached through this one table,
+// which input_ffmpeg and output_ffmpeg share.
 #pragma once
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/channel_layout.h>
 }
 
 namespace zvav {
 
-// The functions the plugin calls, each with the library that has it.
-#define ZV_AV_FUNCTIONS(X)                                                                  \
+// The functions the plugins call, each with the library that has it: the
+// reader's, then those only the writer calls.
+#define ZV_AV_FUNCTIONS(X) ZV_AV_READING(X) ZV_AV_WRITING(X)
+
+#define ZV_AV_READING(X)                                                                    \
   X(util, av_frame_alloc) X(util, av_frame_free) X(util, av_frame_unref)                    \
   X(util, av_dict_get) X(util, av_log_set_level) X(util, av_strerror) X(util, av_malloc)    \
   X(util, av_freep)                                                                         \
@@ -28,6 +33,17 @@ namespace zvav {
   X(format, av_read_frame) X(format, av_seek_frame)                                         \
   X(format, avio_alloc_context) X(format, avio_context_free) X(format, av_probe_input_buffer2)
 
+#define ZV_AV_WRITING(X)                                                                    \
+  X(util, av_dict_set) X(util, av_dict_free) X(util, av_frame_get_buffer)                   \
+  X(util, av_frame_make_writable) X(util, av_channel_layout_default)                        \
+  X(util, av_sample_fmt_is_planar)                                                          \
+  X(codec, avcodec_find_encoder_by_name) X(codec, avcodec_send_frame)                       \
+  X(codec, avcodec_receive_packet) X(codec, avcodec_parameters_from_context)                \
+  X(codec, av_packet_rescale_ts)                                                            \
+  X(format, avformat_alloc_output_context2) X(format, avformat_free_context)                \
+  X(format, avformat_new_stream) X(format, avformat_write_header)                           \
+  X(format, av_interleaved_write_frame) X(format, av_write_trailer)
+
 struct Library {
 #define ZV_AV_POINTER(library, name) decltype(&::name) name;
   ZV_AV_FUNCTIONS(ZV_AV_POINTER)
@@ -39,7 +55,7 @@ struct Library {
 const Library* library() noexcept;
 
 // Why library() gives nullptr: which library failed to load and the
-// loader's reason.
+// loader's reason. The plugin says it where its user will look for it.
 const char* loadFailure() noexcept;
 
 }  // namespace zvav
