@@ -29,6 +29,7 @@
 #include "wavry/playeroptions.h"
 #include "wavry/savedsettings.h"
 #include "wavry/unknownoptions.h"
+#include "wavry/writerchoice.h"
 #include "zv/sampledata.h"
 
 namespace {
@@ -317,6 +318,7 @@ class Player {
     const int held = std::max(buffer_length_, file_block_length_);
     block_ = static_cast<double*>(xzvMalloc(held * static_cast<int>(sizeof(double))));
     zvStrCopy(writer_, sizeof writer_, settings.output_plugin);
+    chooseWriter();
   }
   ~Player() { xzvFree(block_); }
   Player(const Player&) = delete;
@@ -429,21 +431,20 @@ void Player::nameUnknownOptions(zvPlugin* input) {
 }
 
 // An output file with the default output plugin, the audio device: the
-// file's name chooses its writer, as an empty setting would, and output_wav
-// writes a name no writer claims. The setting itself is left as it is, so
-// that the next run without an output file still plays.
+// file's name or the -OF type chooses its writer (writerchoice.h). The
+// setting itself is left as it is, so that the next run without an output
+// file still plays. Made before any file is opened: a name no writer takes
+// is refused then.
 void Player::chooseWriter() {
-  if (std::strcmp(settings.output_plugin, "output_audio") != 0) return;
-  char* chosen = xzvFindSuitablePlugin(ZV_PLUGIN_DEVICE_FILE, settings.output, "w");
-  zvStrCopy(writer_, sizeof writer_, chosen != nullptr ? chosen : "output_wav");
-  xzvFree(chosen);
+  if (!writesFile() || std::strcmp(settings.output_plugin, "output_audio") != 0) return;
+  zvStrCopy(writer_, sizeof writer_,
+            fileWriterFor(settings.output, settings.output_format).c_str());
 }
 
 void Player::chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count) {
   if (writesFile()) {
     if (output_ != nullptr) return;
     output_device_ = ZV_PLUGIN_DEVICE_FILE;
-    chooseWriter();
     return;
   }
   closeOutput();

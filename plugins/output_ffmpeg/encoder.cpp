@@ -148,6 +148,11 @@ bool Encoder::openMuxer(const char* path, const EncodedFormat& format, const zvS
   // ADTS has no tags of its own; an ID3v2 head before it is what readers
   // look for.
   if (tags.info_mask != 0) av_->av_dict_set(&options, "write_id3v2", "1", 0);
+  // MP4 counts its edit list in the movie's units, milliseconds unless
+  // told: the sound's end would be cut to a whole millisecond.
+  char rate[16];
+  std::snprintf(rate, sizeof rate, "%d", format.samp_freq);
+  av_->av_dict_set(&options, "movie_timescale", rate, 0);
   const int error = av_->avformat_write_header(muxer_, &options);
   av_->av_dict_free(&options);
   if (error < 0) return fail("the container refused the stream", error);
