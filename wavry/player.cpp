@@ -340,6 +340,7 @@ class Player {
   void chooseWriter();
   void chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count);
   void openOutput(zvWaveInfo* wave, zvSongInfo* song);
+  int64_t outputFrames(int64_t input_frames, double output_rate) const;
   int movingBlock(int block_count, int channels, double rate) const;
   zvPlugin* tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error);
   zvPlugin* openAtNearestWidth(zvWaveInfo* wave, zvSongInfo* song);
@@ -481,8 +482,24 @@ zvPlugin* Player::openAtNearestWidth(zvWaveInfo* wave, zvSongInfo* song) {
   return nullptr;
 }
 
+// The frames this run writes, when they are known before the first one:
+// one input of known length, no trim past its end and no change of rate;
+// else 0. A writer that cannot go back to its header, on a pipe, puts the
+// real sizes there.
+int64_t Player::outputFrames(int64_t input_frames, double output_rate) const {
+  int inputs = 0;
+  for (int i = 0; i < options_->file_count; ++i) inputs += options_->files[i] != nullptr;
+  if (inputs != 1 || input_frames <= 0 || output_rate != carried_.samp_freq) return 0;
+  const int64_t offset = std::max<int64_t>(samplesOf(settings.offset, output_rate, 1), 0);
+  const int64_t length = samplesOf(settings.length, output_rate, 1);
+  if (offset > input_frames || (length > 0 && offset + length > input_frames)) return 0;
+  const int64_t played = length > 0 ? length : input_frames - offset;
+  return played + std::max<int64_t>(samplesOf(settings.interval, output_rate, 1), 0);
+}
+
 void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
   int error = 0;
+  wave->length = outputFrames(wave->length, wave->samp_freq);
   const zvWaveInfo asked = *wave;
   const zvSongInfo asked_song = *song;
   output_ = tryOpenOutput(wave, song, &error);

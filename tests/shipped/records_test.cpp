@@ -120,7 +120,7 @@ const std::vector<std::string> kWriterEntries = joined({
     {"head.init_instance", "head.free_instance", "is_supported", "set_file_type",
      "get_file_type_index", "get_error_text", "set_song_info"},
     kFormatEntries,
-    {"open", "close", "get_current_position", "output.write"},
+    {"open", "close", "get_current_position", "output.write", "output.set_total_length"},
 });
 
 const RecordCase kRecordCases[] = {
