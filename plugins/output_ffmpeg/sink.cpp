@@ -5,8 +5,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "plugins/common/tempfile.h"
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -20,21 +21,6 @@ void sayErrno(std::span<char> reason, const char* what) {
   std::snprintf(reason.data(), reason.size(), "%s%s", what, std::strerror(errno));
 }
 
-// An unlinked file in $TMPDIR, else /tmp: with O_TMPFILE where the file
-// system has it, else made and unlinked at once.
-int openTemporary() {
-  const char* directory = std::getenv("TMPDIR");
-  if (directory == nullptr || directory[0] == '\0') directory = "/tmp";
-  const int fd = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  char name[4096];
-  if (std::snprintf(name, sizeof name, "%s/wavry-XXXXXX", directory) >= static_cast<int>(sizeof name))
-    return -1;
-  const int made = mkostemp(name, O_CLOEXEC);
-  if (made >= 0) unlink(name);
-  return made;
-}
-
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
@@ -44,18 +30,6 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return true;
-}
-
-bool copyAll(int from, int to) {
-  if (lseek(from, 0, SEEK_SET) != 0) return false;
-  std::uint8_t block[1 << 14];
-  for (;;) {
-    const ssize_t n = ::read(from, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!writeAll(to, block, static_cast<std::size_t>(n))) return false;
-  }
 }
 
 }  // namespace
@@ -75,7 +49,7 @@ bool Sink::open(const char* path, bool must_seek, std::span<char> reason) noexce
   fd_ = fd;
   base_ = at;
   if (at >= 0 || !must_seek) return true;
-  const int temporary = openTemporary();
+  const int temporary = zvplug::openTemporaryFile();
   if (temporary < 0) {
     sayErrno(reason, "no temporary file for a format that must seek: ");
     discard();
@@ -108,7 +82,7 @@ std::int64_t Sink::seek(std::int64_t offset, int whence) noexcept {
 }
 
 bool Sink::close(std::span<char> reason) noexcept {
-  bool stored = !lost_ && (target_ < 0 || copyAll(fd_, target_));
+  bool stored = !lost_ && (target_ < 0 || zvplug::copyWholeFile(fd_, target_));
   if (!stored) sayErrno(reason, "");
   // The standard output stays open for whoever else writes to it.
   const int temporary = target_ >= 0 ? fd_ : -1;

@@ -159,21 +159,22 @@ TEST_F(WavryPipesTest, StandardOutputOnAFileGetsItsSizes) {
   expectInputSamples("out.wav");
 }
 
-// libsndfile's writers take a pipe for the formats it streams; the others
-// are refused before a byte of them reaches it.
-TEST_F(WavryPipesTest, OtherWritersStreamWhatLibsndfileStreams) {
+// libsndfile's writers stream to a pipe the formats it streams, and make
+// the others in a temporary file.
+TEST_F(WavryPipesTest, OtherWritersTakeAPipe) {
   make("in.wav", ramp16(2, 8000, 1000));
   const ProgramResult au = shell("WAVRY -q -op output_sndfile -OF au -O - in.wav | cat >out.au");
   EXPECT_EQ(au.status, 0) << au.err;
   EXPECT_TRUE(readSound(path("out.au")).samples == readSound(path("in.wav")).samples);
 
+  // AIFF goes back to its header: it is made in a temporary file, which
+  // the pipe gets whole at the end.
   const ProgramResult aiff =
-      shell("{ WAVRY -q -op output_sndfile -OF aiff -O - in.wav; echo $? >status; } | cat >out");
-  EXPECT_EQ(readFile(path("status")), "1\n");
-  EXPECT_TRUE(contains(aiff.err,
-                       "through output_sndfile: this file format does not support pipe write.\n"))
-      << aiff.err;
-  EXPECT_EQ(readFile(path("out")), "");
+      shell("{ WAVRY -q -OF aiff -O - in.wav; echo $? >status; } | cat >out.aiff");
+  EXPECT_EQ(readFile(path("status")), "0\n") << aiff.err;
+  const SoundFile back = readSound(path("out.aiff"));
+  EXPECT_EQ(back.format & SF_FORMAT_TYPEMASK, SF_FORMAT_AIFF);
+  EXPECT_TRUE(back.samples == readSound(path("in.wav")).samples);
 }
 
 // A standard output that already holds other bytes keeps them: the file
