@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/vorbis_parser.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/channel_layout.h>
@@ -39,7 +40,9 @@ namespace zvav {
   X(util, av_sample_fmt_is_planar)                                                          \
   X(codec, avcodec_find_encoder_by_name) X(codec, avcodec_send_frame)                       \
   X(codec, avcodec_receive_packet) X(codec, avcodec_parameters_from_context)                \
-  X(codec, av_packet_rescale_ts)                                                            \
+  X(codec, av_packet_rescale_ts) X(codec, av_packet_new_side_data)                          \
+  X(codec, av_vorbis_parse_init) X(codec, av_vorbis_parse_frame)                            \
+  X(codec, av_vorbis_parse_free)                                                            \
   X(format, avformat_alloc_output_context2) X(format, avformat_free_context)                \
   X(format, avformat_new_stream) X(format, avformat_write_header)                           \
   X(format, av_interleaved_write_frame) X(format, av_write_trailer)

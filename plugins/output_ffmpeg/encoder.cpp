@@ -114,6 +114,10 @@ bool Encoder::openCodec(const EncodedFormat& format) {
     codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (const int error = av_->avcodec_open2(codec_, codec, nullptr); error < 0)
     return fail("the encoder refused the format", error);
+  if (codec->id == AV_CODEC_ID_VORBIS) {
+    vorbis_ = av_->av_vorbis_parse_init(codec_->extradata, codec_->extradata_size);
+    if (vorbis_ == nullptr) return fail("the Vorbis encoder's headers cannot be read");
+  }
   const bool variable = (codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0;
   frame_size_ = codec_->frame_size > 0 && !variable ? codec_->frame_size : kVariableFrameSize;
   frame_->format = sample_format;
@@ -227,11 +231,25 @@ bool Encoder::drainPackets() {
     const int got = av_->avcodec_receive_packet(codec_, packet_);
     if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
     if (got < 0) return fail("the encoder failed", got);
+    if (vorbis_ != nullptr && !markEndPadding()) return fail("out of memory");
     packet_->stream_index = stream_->index;
     av_->av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
     const int error = av_->av_interleaved_write_frame(muxer_, packet_);
     if (error < 0) return fail("writing the file failed", error);
   }
+}
+
+// The samples a Vorbis packet decodes to beyond its duration, which
+// Matroska records as the block's DiscardPadding.
+bool Encoder::markEndPadding() {
+  const int decoded = av_->av_vorbis_parse_frame(vorbis_, packet_->data, packet_->size);
+  const std::int64_t padding = decoded - packet_->duration;
+  if (decoded <= 0 || packet_->duration <= 0 || padding <= 0) return true;
+  std::uint8_t* skip = av_->av_packet_new_side_data(packet_, AV_PKT_DATA_SKIP_SAMPLES, 10);
+  if (skip == nullptr) return false;
+  std::memset(skip, 0, 10);
+  for (int i = 0; i < 4; ++i) skip[4 + i] = static_cast<std::uint8_t>(padding >> (8 * i));
+  return true;
 }
 
 bool Encoder::close() noexcept {
@@ -260,6 +278,7 @@ void Encoder::end() {
   if (muxer_ != nullptr) av_->avformat_free_context(muxer_);
   muxer_ = nullptr;
   stream_ = nullptr;
+  av_->av_vorbis_parse_free(&vorbis_);
   av_->avcodec_free_context(&codec_);
   av_->av_frame_free(&frame_);
   av_->av_packet_free(&packet_);

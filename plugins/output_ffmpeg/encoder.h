@@ -53,6 +53,7 @@ class Encoder {
   void take(const void* data, std::int64_t from, int count);
   bool sendFrame();
   bool drainPackets();
+  bool markEndPadding();
   bool fail(const char* what, int error = 0);
   void end();
 
@@ -63,6 +64,9 @@ class Encoder {
   AVStream* stream_ = nullptr;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
+  // Vorbis packets decode to more than their durations at the end: the
+  // parser tells how much, which the packet then says to drop.
+  AVVorbisParseContext* vorbis_ = nullptr;
   Sink sink_;
   zvSampleData data_ = ZV_SAMPLE_INT16;
   // Full scale of the host's integers, for a codec of floating point.

@@ -118,7 +118,7 @@ TEST_F(WavryFfmpegWriterTest, AlacIsBitExactForFfmpegAndForInputFfmpeg) {
   EXPECT_EQ(readSound(path("back.wav")).samples, made.samples);
 }
 
-// Opus and FLAC in Matroska end where the sound does; Opus at its own rate.
+// Opus, Vorbis and FLAC in Matroska end where the sound does.
 TEST_F(WavryFfmpegWriterTest, WebmAndMatroskaDecodeToTheirLength) {
   const SoundFile made = music(48000);
   const std::string in = make("in.wav", made);
@@ -126,6 +126,8 @@ TEST_F(WavryFfmpegWriterTest, WebmAndMatroskaDecodeToTheirLength) {
     ASSERT_EQ(convert({"-O", path(name), in}).status, 0) << name;
     EXPECT_EQ(ffmpegDecode(path(name)).size(), made.samples.size()) << name;
   }
+  ASSERT_EQ(convert({"-OF", "webm-vorbis", "-O", path("v.webm"), in}).status, 0);
+  EXPECT_EQ(ffmpegDecode(path("v.webm")).size(), made.samples.size());
   ASSERT_EQ(convert({"-OF", "mka-flac", "-O", path("f.mka"), in}).status, 0);
   EXPECT_EQ(ffmpegDecode(path("f.mka")), readFullScale(in));
 }

@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WrittenCase{"aac.m4a", "", 16, 44100.0, false, true},
                       WrittenCase{"aac.mp4", "", 24, 48000.0, false, true},
                       WrittenCase{"opus.webm", "", 16, 48000.0, false, false},
-                      WrittenCase{"opus.mka", "", 33, 48000.0, false, false}),
+                      WrittenCase{"opus.mka", "", 33, 48000.0, false, false},
+                      WrittenCase{"vorbis.webm", "webm-vorbis", 16, 44100.0, false, false}),
     [](const auto& info) { return testName(info.param.file_name); });
 
 // The formats a type cannot take are refused with the host's codes before
