@@ -16,7 +16,8 @@ int openTemporaryFile() noexcept {
   const int fd = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
   char name[4096];
-  if (std::snprintf(name, sizeof name, "%s/wavry-XXXXXX", directory) >= static_cast<int>(sizeof name)) {
+  const int length = std::snprintf(name, sizeof name, "%s/wavry-XXXXXX", directory);
+  if (length < 0 || length >= static_cast<int>(sizeof name)) {
     errno = ENAMETOOLONG;
     return -1;
   }

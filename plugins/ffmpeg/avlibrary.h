@@ -37,7 +37,7 @@ namespace zvav {
 #define ZV_AV_WRITING(X)                                                                    \
   X(util, av_dict_set) X(util, av_dict_free) X(util, av_frame_get_buffer)                   \
   X(util, av_frame_make_writable) X(util, av_channel_layout_default)                        \
-  X(util, av_sample_fmt_is_planar)                                                          \
+  X(util, av_sample_fmt_is_planar) X(util, av_get_packed_sample_fmt)                        \
   X(codec, avcodec_find_encoder_by_name) X(codec, avcodec_send_frame)                       \
   X(codec, avcodec_receive_packet) X(codec, avcodec_parameters_from_context)                \
   X(codec, av_packet_rescale_ts) X(codec, av_packet_new_side_data)                          \

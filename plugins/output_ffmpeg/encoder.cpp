@@ -31,9 +31,7 @@ AVSampleFormat sampleFormatFor(const AVCodec& codec, int lossless_bits, const Li
                                 : lossless_bits == 16 ? AV_SAMPLE_FMT_S16
                                                       : AV_SAMPLE_FMT_S32;
   for (const AVSampleFormat* f = codec.sample_fmts; f != nullptr && *f != AV_SAMPLE_FMT_NONE; ++f) {
-    const bool planar = av.av_sample_fmt_is_planar(*f) != 0;
-    const AVSampleFormat packed = planar ? static_cast<AVSampleFormat>(*f - AV_SAMPLE_FMT_U8P) : *f;
-    if (packed == wanted) return *f;
+    if (av.av_get_packed_sample_fmt(*f) == wanted) return *f;
   }
   return AV_SAMPLE_FMT_NONE;
 }
@@ -191,10 +189,14 @@ void Encoder::take(const void* data, std::int64_t from, int count) {
     });
   } else if (lossless_bits_ == 16) {
     putSamples<std::int16_t>(*frame_, planar, channels_, filled_, from, count,
-                             [&](std::int64_t index) { return integerSample<std::int16_t>(data, index); });
+                             [&](std::int64_t index) {
+                               return integerSample<std::int16_t>(data, index);
+                             });
   } else {
     putSamples<std::int32_t>(*frame_, planar, channels_, filled_, from, count,
-                             [&](std::int64_t index) { return integerSample<std::int32_t>(data, index); });
+                             [&](std::int64_t index) {
+                               return integerSample<std::int32_t>(data, index);
+                             });
   }
   filled_ += count;
 }

@@ -41,6 +41,8 @@ struct FfmpegType {
   std::array<const char*, 2> extensions;
   zvav::EncodedFormat format;
   bool (*rate_ok)(int samp_freq);
+  // The rates rate_ok takes, as a refusal says them.
+  const char* rates;
   int max_channels;
   // A lossy codec's bit rate when -bitrate does not give one.
   int default_kbps_per_channel;
@@ -56,24 +58,28 @@ constexpr zvav::EncodedFormat lossless(const char* muxer, const char* encoder, b
 }
 
 constexpr int kCodecChannels = 8;
+constexpr const char* kAacRates = "8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, "
+                                  "64000, 88200 or 96000 Hz";
+constexpr const char* kOpusRates = "8000, 12000, 16000, 24000 or 48000 Hz";
 
 constexpr std::array<FfmpegType, 8> kTypes = {{
     {"m4a", "AAC in M4A", "*.m4a", {"m4a", nullptr}, lossy("ipod", "aac", true), aacRate,
-     kCodecChannels, 96},
+     kAacRates, kCodecChannels, 96},
     {"mp4", "AAC in MP4", "*.mp4", {"mp4", nullptr}, lossy("mp4", "aac", true), aacRate,
-     kCodecChannels, 96},
+     kAacRates, kCodecChannels, 96},
     {"alac", "ALAC in M4A", "*.m4a", {nullptr, nullptr}, lossless("ipod", "alac", true),
-     alacRate, kCodecChannels, 0},
+     alacRate, "up to 384000 Hz", kCodecChannels, 0},
     {"aac", "AAC (ADTS)", "*.aac", {"aac", "adts"}, lossy("adts", "aac", false), aacRate,
-     kCodecChannels, 96},
+     kAacRates, kCodecChannels, 96},
     {"webm", "Opus in WebM", "*.webm", {"webm", nullptr}, lossy("webm", "libopus", false),
-     opusRate, kCodecChannels, 64},
+     opusRate, kOpusRates, kCodecChannels, 64},
     {"webm-vorbis", "Vorbis in WebM", "*.webm", {nullptr, nullptr},
-     lossy("webm", "libvorbis", false), vorbisRate, kCodecChannels, 96},
+     lossy("webm", "libvorbis", false), vorbisRate, "8000 to 192000 Hz", kCodecChannels, 96},
     {"mka", "Opus in Matroska", "*.mka", {"mka", nullptr}, lossy("matroska", "libopus", false),
-     opusRate, kCodecChannels, 64},
+     opusRate, kOpusRates, kCodecChannels, 64},
     {"mka-flac", "FLAC in Matroska", "*.mka", {nullptr, nullptr},
-     lossless("matroska", "flac", false), flacRate, kCodecChannels, 0},
+     lossless("matroska", "flac", false), flacRate,
+     "up to 65535 Hz, or tens of Hz up to 655350 Hz", kCodecChannels, 0},
 }};
 
 constexpr auto kNames = zvplug::listOf(kTypes, &FfmpegType::name);
@@ -184,7 +190,8 @@ int setSongInfo(void* instance, const zvSongInfo* song_info) noexcept {
 }
 
 void refuseWidth(Writer& writer, int samp_bit) {
-  const bool lossless = writer.asked_type >= 0 && kTypes[writer.asked_type].format.lossless_bits != 0;
+  const bool lossless =
+      writer.asked_type >= 0 && kTypes[writer.asked_type].format.lossless_bits != 0;
   setReason(writer, "%s takes %s bits, not %d", subjectOf(writer),
             lossless ? "16 or 24" : "8, 16, 24, 32, 33 or 64", samp_bit);
 }
@@ -221,13 +228,7 @@ int getNumChannel(void* instance, int* num_channel) noexcept {
 }
 
 void refuseRate(Writer& writer, int rate) {
-  const FfmpegType* type = writer.asked_type >= 0 ? &kTypes[writer.asked_type] : nullptr;
-  const char* rates = type == nullptr                ? "whole rates"
-                      : type->rate_ok == aacRate     ? "8000 to 96000 Hz at MPEG's rates"
-                      : type->rate_ok == opusRate    ? "8000, 12000, 16000, 24000 or 48000 Hz"
-                      : type->rate_ok == vorbisRate  ? "8000 to 192000 Hz"
-                      : type->rate_ok == flacRate    ? "up to 65535 Hz, or tens of Hz to 655350"
-                                                     : "up to 384000 Hz";
+  const char* rates = writer.asked_type >= 0 ? kTypes[writer.asked_type].rates : "whole rates";
   setReason(writer, "%s takes %s, not %d", subjectOf(writer), rates, rate);
 }
 
@@ -261,7 +262,8 @@ zvav::EncodedFormat formatFor(const Writer& writer, const FfmpegType& type) {
   format.samp_bit = writer.samp_bit;
   format.num_channel = writer.num_channel;
   format.samp_freq = writer.samp_freq;
-  const int kbps = writer.kbps > 0 ? writer.kbps : type.default_kbps_per_channel * writer.num_channel;
+  const int kbps =
+      writer.kbps > 0 ? writer.kbps : type.default_kbps_per_channel * writer.num_channel;
   format.bit_rate = static_cast<std::int64_t>(kbps) * 1000;
   return format;
 }

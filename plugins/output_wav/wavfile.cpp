@@ -303,7 +303,8 @@ bool fixHeader(WavFile& file) {
 void keepPromise(WavFile& file) {
   static constexpr std::uint8_t kZeros[4096] = {};
   while (!file.lost && file.data_bytes < file.promised_bytes) {
-    const std::uint64_t n = std::min<std::uint64_t>(sizeof kZeros, file.promised_bytes - file.data_bytes);
+    const std::uint64_t n =
+        std::min<std::uint64_t>(sizeof kZeros, file.promised_bytes - file.data_bytes);
     file.lost = writeAll(file.fd, kZeros, static_cast<std::size_t>(n)) != n;
     file.data_bytes += n;
   }

@@ -127,8 +127,9 @@ TEST_F(WavryPipesTest, WavOnAPipeCarriesItsSizesWhenTheyAreKnownBeforehand) {
     const std::string bytes = readFile(path("piped.wav"));
     ASSERT_EQ(bytes.size(), c.bytes);
     const std::size_t data_at = c.data_size != nullptr ? 72 : 36;
-    EXPECT_EQ(bytes.substr(data_at, 8),
-              "data" + (c.data_size != nullptr ? std::string(c.data_size, 4) : std::string(4, '\xFF')));
+    const std::string size =
+        c.data_size != nullptr ? std::string(c.data_size, 4) : std::string(4, '\xFF');
+    EXPECT_EQ(bytes.substr(data_at, 8), "data" + size);
   }
 }
 

@@ -77,9 +77,9 @@ TEST_F(ShippedTest, FfmpegWriterRefusesWhatItsTypeCannotTake) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file_name);
     const std::string file = path(c.file_name);
+    const Sound sound{c.samp_bit, c.num_channel, c.samp_freq, {}};
     const OpenResult opened = openThroughHost("output_ffmpeg", file, "w", ZV_PLUGIN_DEVICE_FILE,
-                                              formatOf(Sound{c.samp_bit, c.num_channel, c.samp_freq, {}},
-                                                       c.file_type));
+                                              formatOf(sound, c.file_type));
     EXPECT_EQ(opened.plugin, nullptr);
     EXPECT_EQ(opened.error, c.error);
     EXPECT_FALSE(fs::exists(file));
