@@ -33,6 +33,7 @@
 #include "wavry/playeroptions.h"
 #include "wavry/savedsettings.h"
 #include "wavry/unknownoptions.h"
+#include "wavry/writerchoice.h"
 #include "zv/sampledata.h"
 
 namespace {
@@ -349,6 +350,7 @@ class Player {
     const int held = std::max(buffer_length_, file_block_length_);
     block_ = static_cast<double*>(xzvMalloc(held * static_cast<int>(sizeof(double))));
     zvStrCopy(writer_, sizeof writer_, settings.output_plugin);
+    chooseWriter();
   }
   ~Player() { xzvFree(block_); }
   Player(const Player&) = delete;
@@ -373,6 +375,7 @@ class Player {
   void chooseWriter();
   void chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count);
   void openOutput(zvWaveInfo* wave, zvSongInfo* song);
+  int64_t outputFrames(int64_t input_frames, double output_rate) const;
   int movingBlock(int block_count, int channels, double rate) const;
   zvPlugin* tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error);
   zvPlugin* openAtNearestWidth(zvWaveInfo* wave, zvSongInfo* song);
@@ -565,21 +568,20 @@ void Player::nameUnknownOptions(zvPlugin* input) {
 }
 
 // An output file with the default output plugin, the audio device: the
-// file's name chooses its writer, as an empty setting would, and output_wav
-// writes a name no writer claims. The setting itself is left as it is, so
-// that the next run without an output file still plays.
+// file's name or the -OF type chooses its writer (writerchoice.h). The
+// setting itself is left as it is, so that the next run without an output
+// file still plays. Made before any file is opened: a name no writer takes
+// is refused then.
 void Player::chooseWriter() {
-  if (std::strcmp(settings.output_plugin, "output_audio") != 0) return;
-  char* chosen = xzvFindSuitablePlugin(ZV_PLUGIN_DEVICE_FILE, settings.output, "w");
-  zvStrCopy(writer_, sizeof writer_, chosen != nullptr ? chosen : "output_wav");
-  xzvFree(chosen);
+  if (!writesFile() || std::strcmp(settings.output_plugin, "output_audio") != 0) return;
+  zvStrCopy(writer_, sizeof writer_,
+            fileWriterFor(settings.output, settings.output_format).c_str());
 }
 
 void Player::chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count) {
   if (writesFile()) {
     if (output_ != nullptr) return;
     output_device_ = ZV_PLUGIN_DEVICE_FILE;
-    chooseWriter();
     return;
   }
   closeOutput();
@@ -616,8 +618,24 @@ zvPlugin* Player::openAtNearestWidth(zvWaveInfo* wave, zvSongInfo* song) {
   return nullptr;
 }
 
+// The frames this run writes, when they are known before the first one:
+// one input of known length, no trim past its end and no change of rate;
+// else 0. A writer that cannot go back to its header, on a pipe, puts the
+// real sizes there.
+int64_t Player::outputFrames(int64_t input_frames, double output_rate) const {
+  int inputs = 0;
+  for (int i = 0; i < options_->file_count; ++i) inputs += options_->files[i] != nullptr;
+  if (inputs != 1 || input_frames <= 0 || output_rate != carried_.samp_freq) return 0;
+  const int64_t offset = std::max<int64_t>(samplesOf(settings.offset, output_rate, 1), 0);
+  const int64_t length = samplesOf(settings.length, output_rate, 1);
+  if (offset > input_frames || (length > 0 && offset + length > input_frames)) return 0;
+  const int64_t played = length > 0 ? length : input_frames - offset;
+  return played + std::max<int64_t>(samplesOf(settings.interval, output_rate, 1), 0);
+}
+
 void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
   int error = 0;
+  wave->length = outputFrames(wave->length, wave->samp_freq);
   const zvWaveInfo asked = *wave;
   const zvSongInfo asked_song = *song;
   output_ = tryOpenOutput(wave, song, &error);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "plugins/input_ffmpeg/avlibrary.h"
+#include "plugins/ffmpeg/avlibrary.h"
 #include "plugins/input_ffmpeg/errorlog.h"
 
 namespace zvav {

@@ -8,7 +8,7 @@
 
 #include <cstdarg>
 
-#include "plugins/input_ffmpeg/avlibrary.h"
+#include "plugins/ffmpeg/avlibrary.h"
 
 namespace zvav {
 

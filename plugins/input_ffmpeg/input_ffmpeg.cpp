@@ -1,14 +1,17 @@
 // input_ffmpeg: reads what libsndfile cannot through FFmpeg's libraries
 // (AAC and ALAC in M4A, the sound of MP4, WebM and Matroska videos, WMA,
 // AC-3 and more), loaded when the plugin is first asked about a file.
+#include <pthread.h>
+
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 #include "plugins/common/entry.h"
 #include "plugins/common/readfailure.h"
 #include "plugins/common/record.h"
 #include "plugins/common/text.h"
-#include "plugins/input_ffmpeg/avtags.h"
+#include "plugins/ffmpeg/avtags.h"
 #include "plugins/input_ffmpeg/decoder.h"
 
 namespace {
@@ -27,8 +30,22 @@ bool isRawReadersName(const char* file_name) {
   return zvplug::hasExtension(file_name, "raw") || zvplug::hasExtension(file_name, "pcm");
 }
 
+// Said once: otherwise the user only learns that such files are not
+// supported, and not why.
+void sayWhyNotLoaded() {
+  std::fprintf(stderr, "input_ffmpeg: %s; files only FFmpeg reads are not supported\n",
+               zvav::loadFailure());
+}
+
+bool librariesLoad() {
+  static pthread_once_t said = PTHREAD_ONCE_INIT;
+  if (zvav::library() != nullptr) return true;
+  pthread_once(&said, sayWhyNotLoaded);
+  return false;
+}
+
 int isSupported(const char* file_name) noexcept {
-  if (file_name == nullptr || isRawReadersName(file_name)) return ZV_FALSE;
+  if (file_name == nullptr || isRawReadersName(file_name) || !librariesLoad()) return ZV_FALSE;
   // A file of a format FFmpeg knows is claimed even when it holds no sound
   // that can be decoded: open then gives the reason, which raw samples or
   // "not supported" would hide.

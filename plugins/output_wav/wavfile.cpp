@@ -33,6 +33,9 @@ struct WavFile {
   int frame_bytes = 2;
   // Sample bytes that reached the file.
   std::uint64_t data_bytes = 0;
+  // The sample bytes a stream's header gives when the host said how many
+  // frames it writes; 0 for the sizes of an endless stream.
+  std::uint64_t promised_bytes = 0;
   // Some bytes did not reach the file: nothing more is written after them.
   bool lost = false;
   std::size_t buffered = 0;
@@ -220,8 +223,19 @@ off_t headerStart(int fd) {
   return lseek(fd, 0, SEEK_CUR);
 }
 
+// The header of a file that cannot be rewritten: real sizes when the host
+// said how many frames come, which readers of a pipe then trust, else
+// those of an endless stream.
+void buildStreamHeader(WavFile& file, const SampleFormat& format, std::int64_t frames,
+                       const zvSongInfo& tags) {
+  file.promised_bytes = static_cast<std::uint64_t>(frames) * file.frame_bytes;
+  buildHeader(format, tags, file.promised_bytes == 0, &file.header);
+  if (file.promised_bytes != 0)
+    fixSizes(&file.header, file.promised_bytes, static_cast<std::uint64_t>(frames), true);
+}
+
 void* openWav(const char* path, int samp_bit, int num_channel, int samp_freq,
-              const zvSongInfo& tags, std::span<char> reason) {
+              std::int64_t frames, const zvSongInfo& tags, std::span<char> reason) {
   auto* file = zvplug::create<WavFile>();
   if (file == nullptr) {
     std::snprintf(reason.data(), reason.size(), "%s", std::strerror(ENOMEM));
@@ -233,7 +247,12 @@ void* openWav(const char* path, int samp_bit, int num_channel, int samp_freq,
     file->start = headerStart(file->fd);
     file->samp_bit = samp_bit;
     file->frame_bytes = storedBytes(samp_bit) * num_channel;
-    buildHeader({samp_bit, num_channel, samp_freq}, tags, file->start < 0, &file->header);
+    const SampleFormat format{samp_bit, num_channel, samp_freq};
+    if (file->start < 0) {
+      buildStreamHeader(*file, format, frames, tags);
+    } else {
+      buildHeader(format, tags, false, &file->header);
+    }
     const auto written =
         static_cast<std::size_t>(std::max<off_t>(file->start, 0)) + file->header.size;
     file->fill_limit = sizeof file->buffer - written % sizeof file->buffer;
@@ -278,9 +297,24 @@ bool fixHeader(WavFile& file) {
          static_cast<ssize_t>(file.header.size);
 }
 
+// A stream whose header promised more samples than came gets silence up
+// to the promise, and its pad byte, so that its readers find what the
+// header says.
+void keepPromise(WavFile& file) {
+  static constexpr std::uint8_t kZeros[4096] = {};
+  while (!file.lost && file.data_bytes < file.promised_bytes) {
+    const std::uint64_t n =
+        std::min<std::uint64_t>(sizeof kZeros, file.promised_bytes - file.data_bytes);
+    file.lost = writeAll(file.fd, kZeros, static_cast<std::size_t>(n)) != n;
+    file.data_bytes += n;
+  }
+  if (!file.lost) padded(file);
+}
+
 bool closeWav(void* opened) {
   WavFile& file = fileOf(opened);
   if (!file.lost) flushBuffer(file);
+  if (file.start < 0 && file.promised_bytes != 0) keepPromise(file);
   const bool fixed = file.start < 0 || fixHeader(file);
   const bool whole = !file.lost;
   const bool closed = ::close(file.fd) == 0;

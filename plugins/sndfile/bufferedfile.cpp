@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "plugins/common/entry.h"
+#include "plugins/common/tempfile.h"
 #include "plugins/sndfile/riffcheck.h"
 
 namespace zvsnd {
@@ -38,6 +39,9 @@ struct BufferedStream {
   // Where a writer's sound file begins: the standard output may hold
   // other bytes before it, which libsndfile's offsets leave alone.
   off_t base = 0;
+  // The pipe that a temporary file written in its place is copied to at
+  // close, for a format that goes back to its header; else NULL.
+  std::FILE* pipe_target = nullptr;
   char buffer[1 << 16];
 };
 
@@ -168,9 +172,15 @@ BufferedStream* openStream(const char* path, int mode, const SF_INFO& info) {
   return nullptr;
 }
 
-// Closes the file; true when every byte written to it got there.
+// Closes the file; true when every byte written to it got there, through
+// the temporary file to the pipe when one stood in for it.
 bool closeStream(BufferedStream* stream) {
-  const bool whole = !stream->writing || flushed(*stream);
+  bool whole = !stream->writing || flushed(*stream);
+  if (stream->pipe_target != nullptr) {
+    whole = whole && !stream->lost &&
+            zvplug::copyWholeFile(fileno(stream->file), fileno(stream->pipe_target));
+    whole = std::fclose(stream->pipe_target) == 0 && whole;
+  }
   const bool closed = std::fclose(stream->file) == 0 && whole && !stream->lost;
   zvplug::destroy(stream);
   return closed;
@@ -215,6 +225,26 @@ bool streamsFormat(const SF_INFO& info) {
   return file != nullptr;
 }
 
+// Puts an unlinked temporary file in the place of the pipe, which gets it
+// at close; false, the stream as it was, when none can be made.
+bool writeToTemporary(BufferedStream& stream) {
+  const int fd = zvplug::openTemporaryFile();
+  std::FILE* file = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
+  if (file == nullptr) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  const bool buffered = stream.frame_bytes > 0;
+  static_cast<void>(buffered ? std::setvbuf(file, stream.buffer, _IOFBF, sizeof stream.buffer)
+                             : std::setvbuf(file, nullptr, _IONBF, 0));
+  // The pipe is written by its descriptor alone, and the buffer is the
+  // temporary file's.
+  static_cast<void>(std::setvbuf(stream.file, nullptr, _IONBF, 0));
+  stream.pipe_target = stream.file;
+  stream.file = file;
+  return true;
+}
+
 // Whether every write to the stream's descriptor lands at the file's end,
 // as on a standard output opened with ">>".
 bool appends(const BufferedStream& stream) {
@@ -236,7 +266,11 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
   // What it reads of a pipe could not be read again, so libsndfile gets
   // the one descriptor and reads it as a pipe, or refuses a format it
   // cannot stream with its reason.
-  if (lseek(fileno(opened->file), 0, SEEK_CUR) < 0) {
+  const bool on_pipe = lseek(fileno(opened->file), 0, SEEK_CUR) < 0;
+  // A format that goes back to its header is made in a temporary file.
+  const bool stands_in = on_pipe && opened->writing && !streamsFormat(*info) &&
+                         writeToTemporary(*opened);
+  if (on_pipe && !stands_in) {
     opened->unseekable = true;
     SNDFILE* file = nullptr;
     if (!opened->writing || streamsFormat(*info))

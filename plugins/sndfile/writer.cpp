@@ -49,6 +49,8 @@ struct Writer {
   // The open file of a type the plugin writes itself.
   void* own = nullptr;
   std::int64_t frames_written = 0;
+  // What the host said it will write, 0 when it does not know.
+  std::int64_t expected_frames = 0;
   // Why the last format setter or open refused, for get_error_text.
   char reason[192] = "";
 };
@@ -253,7 +255,7 @@ sf_count_t writeSamples(const Writer& writer, const WriterType& type, const void
 int openOwn(Writer& writer, int index, const char* file_name) {
   const OwnFile& own_file = *writer.family.types[index].own_file;
   writer.own = own_file.open(file_name, writer.samp_bit, writer.num_channel, writer.samp_freq,
-                             writer.tags, std::span<char>(writer.reason));
+                             writer.expected_frames, writer.tags, std::span<char>(writer.reason));
   if (writer.own == nullptr) return 0;
   writer.open_type = index;
   return 1;
@@ -427,6 +429,11 @@ int writerWrite(void* instance, const void* data, int length) noexcept {
                                  : writeSamples(writer, type, data, count);
   writer.frames_written += written / writer.num_channel;
   return static_cast<int>(written);
+}
+
+int writerSetTotalLength(void* instance, std::int64_t length) noexcept {
+  self<Writer>(instance).expected_frames = length > 0 ? length : 0;
+  return ZV_TRUE;
 }
 
 int pcmSubtypeUnsigned8(int samp_bit) {

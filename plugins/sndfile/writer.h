@@ -15,9 +15,10 @@ namespace zvsnd {
 // A file type that its plugin writes itself instead of through libsndfile.
 struct OwnFile {
   // The file at path ("-": the standard output) for samples of the format
-  // with tags, or NULL with the reason in reason.
+  // with tags, or NULL with the reason in reason. frames is the length the
+  // host said it will write, or 0 when it does not know it.
   void* (*open)(const char* path, int samp_bit, int num_channel, int samp_freq,
-                const zvSongInfo& tags, std::span<char> reason);
+                std::int64_t frames, const zvSongInfo& tags, std::span<char> reason);
   // Stores count samples of whole frames, in the data a writer of the
   // width receives; how many it took.
   std::int64_t (*write)(void* file, const void* data, std::int64_t count);
@@ -77,6 +78,8 @@ int writerOpen(void* instance, const char* file_name, const char* mode) noexcept
 int writerClose(void* instance) noexcept;
 std::int64_t writerGetCurrentPosition(void* instance) noexcept;
 int writerWrite(void* instance, const void* data, int length) noexcept;
+// The length the host will write, for a file type that can use it.
+int writerSetTotalLength(void* instance, std::int64_t length) noexcept;
 // Why the last format setter or open refused: the values the file type
 // takes, or the system's reason for the file.
 const char* writerGetErrorText(void* instance) noexcept;
@@ -110,7 +113,7 @@ constexpr zvIoPluginRec writerRecord(int priority, const char* description,
       .set_num_channel = writerSetNumChannel, .get_num_channel = writerGetNumChannel,
       .set_samp_freq = writerSetSampFreq, .get_samp_freq = writerGetSampFreq,
       .open = writerOpen, .close = writerClose, .get_current_position = writerGetCurrentPosition,
-      .output = {.write = writerWrite},
+      .output = {.write = writerWrite, .set_total_length = writerSetTotalLength},
   });
 }
 

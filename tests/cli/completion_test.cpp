@@ -59,11 +59,12 @@ TEST_F(CompletionTest, CompletesOptionsPluginNamesAndFileTypes) {
     Words candidates;
   } cases[] = {
       // Writers only, from the search path.
-      {{"wavry", "-op", ""}, {"io_output", "output_audio", "output_sndfile", "output_wav"}},
+      {{"wavry", "-op", ""},
+       {"io_output", "output_audio", "output_ffmpeg", "output_sndfile", "output_wav"}},
       {{"wavry", "-oplugin", "output_s"}, {"output_sndfile"}},
       // The types of the writer on the line, else of every writer.
       {{"wavry", "-op", "io_output", "-OF", ""}, {"raw", "zvf"}},
-      {{"wavry", "-OF", "w"}, {"w64", "wav", "wavex"}},
+      {{"wavry", "-OF", "w"}, {"w64", "wav", "wavex", "webm", "webm-vorbis"}},
       // The player's options and those it passes to the raw reader.
       {{"wavry", "-so"}, {"-so", "-song"}},
       {{"wavry", "-fr"}, {"-freq"}},

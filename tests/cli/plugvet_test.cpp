@@ -329,7 +329,7 @@ TEST_F(PlugvetTest, NameWithASeparatorIsAPath) {
 TEST_F(PlugvetTest, ReportsEveryShippedPlugin) {
   for (const std::string name :
        {"input_raw", "input_sndfile", "input_ffmpeg", "output_wav", "output_sndfile",
-        "output_audio"}) {
+        "output_ffmpeg", "output_audio"}) {
     ProgramResult report = plugvet({name});
     EXPECT_TRUE(report.out.starts_with("Name: " + name + ".so\nVersion: 1.0\nDescription: "))
         << report.out;

@@ -52,8 +52,8 @@ TEST_F(WavryDefaultsTest, OutputNameChoosesTheWriterForThisRunOnly) {
       {{}, "out.flac", SF_FORMAT_FLAC, "output_audio"},
       {{}, "out.aiff", SF_FORMAT_AIFF, "output_audio"},
       {{}, "out.wav", SF_FORMAT_WAV, "output_audio"},
-      // No writer claims the name: output_wav.
-      {{}, "out.xyz", SF_FORMAT_WAV, "output_audio"},
+      // A name without an extension: output_wav.
+      {{}, "out", SF_FORMAT_WAV, "output_audio"},
       // A writer named is used and kept as named.
       {{"-op", "output_wav"}, "named.flac", SF_FORMAT_WAV, "output_wav"},
   };

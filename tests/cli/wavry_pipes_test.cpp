@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, WavryPipeCase, ::testing::ValuesIn(kPipeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The file information, the output block and the time display all go to
-// the error stream; the pipe gets the stream form of the header.
+// the error stream; the pipe gets the header with the sizes of the one
+// input's samples.
 TEST_F(WavryPipesTest, NothingButTheWaveReachesTheStandardOutput) {
   make("in.wav", ramp16(2, 8000, 1000));
   for (const std::string output : {"-", "/dev/stdout"}) {
@@ -91,13 +92,58 @@ TEST_F(WavryPipesTest, NothingButTheWaveReachesTheStandardOutput) {
     EXPECT_TRUE(contains(result.err, "in.wav\nFile Type: ")) << result.err;
     EXPECT_TRUE(contains(result.err, "Output Filename: " + output + "\n")) << result.err;
     EXPECT_TRUE(contains(result.err, "Time: ")) << result.err;
-    // A stream header and the samples, not a byte more.
+    // The header, with the JUNK chunk RF64 would need, and the samples,
+    // not a byte more.
     const std::string bytes = readFile(path("piped.wav"));
-    ASSERT_EQ(bytes.size(), 44u + 4000u) << output;
+    ASSERT_EQ(bytes.size(), 80u + 4000u) << output;
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-    EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\xFF'));
-    EXPECT_EQ(bytes.substr(36, 8), "data" + std::string(4, '\xFF'));
+    EXPECT_EQ(bytes.substr(4, 4), std::string("\xE8\x0F\x00\x00", 4));
+    EXPECT_EQ(bytes.substr(72, 8), std::string("data\xA0\x0F\x00\x00", 8));
   }
+}
+
+// A WAV on a pipe has its real sizes when the frames it gets are known
+// before the first: one input of known length, trimmed within it, at its
+// own rate. Otherwise its sizes are those of an endless stream.
+TEST_F(WavryPipesTest, WavOnAPipeCarriesItsSizesWhenTheyAreKnownBeforehand) {
+  make("in.wav", ramp16(2, 8000, 1000));
+  const struct {
+    const char* options;
+    const char* data_size;  // little-endian, or nullptr for a stream
+    std::size_t bytes;
+  } cases[] = {
+      {"in.wav", "\xA0\x0F\x00\x00", 80 + 4000},
+      {"-o 0.025 -l 0.05 in.wav", "\x40\x06\x00\x00", 80 + 1600},
+      {"-i 0.01 in.wav", "\xE0\x10\x00\x00", 80 + 4320},
+      {"-l 1 in.wav", nullptr, 44 + 4000},
+      {"in.wav in.wav", nullptr, 44 + 8000},
+      {"-or 16000 in.wav", nullptr, 44 + 8000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const ProgramResult result =
+        shell("WAVRY -nosetup -q -O - " + std::string(c.options) + " | cat >piped.wav");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string bytes = readFile(path("piped.wav"));
+    ASSERT_EQ(bytes.size(), c.bytes);
+    const std::size_t data_at = c.data_size != nullptr ? 72 : 36;
+    const std::string size =
+        c.data_size != nullptr ? std::string(c.data_size, 4) : std::string(4, '\xFF');
+    EXPECT_EQ(bytes.substr(data_at, 8), "data" + size);
+  }
+}
+
+// Such a pipe is read without a word of warning by sox and by ffmpeg.
+TEST_F(WavryPipesTest, SoxAndFfmpegReadAPipeOfKnownLengthQuietly) {
+  make("in.wav", ramp16(2, 44100, 30000));
+  const ProgramResult result = shell(
+      "WAVRY -q -O - in.wav | " + std::string(kBound) + quoted(SOX_PROGRAM) +
+      " -V2 -t wav - -n 2>sox.err && WAVRY -q -O - in.wav | " + std::string(kBound) +
+      quoted(FFMPEG_PROGRAM) +
+      " -nostdin -v warning -guess_layout_max 0 -f wav -i - -f null - 2>ffmpeg.err");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(path("sox.err")), "");
+  EXPECT_EQ(readFile(path("ffmpeg.err")), "");
 }
 
 // A standard output redirected to a file can be written over: the file
@@ -114,21 +160,22 @@ TEST_F(WavryPipesTest, StandardOutputOnAFileGetsItsSizes) {
   expectInputSamples("out.wav");
 }
 
-// libsndfile's writers take a pipe for the formats it streams; the others
-// are refused before a byte of them reaches it.
-TEST_F(WavryPipesTest, OtherWritersStreamWhatLibsndfileStreams) {
+// libsndfile's writers stream to a pipe the formats it streams, and make
+// the others in a temporary file.
+TEST_F(WavryPipesTest, OtherWritersTakeAPipe) {
   make("in.wav", ramp16(2, 8000, 1000));
   const ProgramResult au = shell("WAVRY -q -op output_sndfile -OF au -O - in.wav | cat >out.au");
   EXPECT_EQ(au.status, 0) << au.err;
   EXPECT_TRUE(readSound(path("out.au")).samples == readSound(path("in.wav")).samples);
 
+  // AIFF goes back to its header: it is made in a temporary file, which
+  // the pipe gets whole at the end.
   const ProgramResult aiff =
-      shell("{ WAVRY -q -op output_sndfile -OF aiff -O - in.wav; echo $? >status; } | cat >out");
-  EXPECT_EQ(readFile(path("status")), "1\n");
-  EXPECT_TRUE(contains(aiff.err,
-                       "through output_sndfile: this file format does not support pipe write.\n"))
-      << aiff.err;
-  EXPECT_EQ(readFile(path("out")), "");
+      shell("{ WAVRY -q -OF aiff -O - in.wav; echo $? >status; } | cat >out.aiff");
+  EXPECT_EQ(readFile(path("status")), "0\n") << aiff.err;
+  const SoundFile back = readSound(path("out.aiff"));
+  EXPECT_EQ(back.format & SF_FORMAT_TYPEMASK, SF_FORMAT_AIFF);
+  EXPECT_TRUE(back.samples == readSound(path("in.wav")).samples);
 }
 
 // A standard output that already holds other bytes keeps them: the file

@@ -120,7 +120,7 @@ const std::vector<std::string> kWriterEntries = joined({
     {"head.init_instance", "head.free_instance", "is_supported", "set_file_type",
      "get_file_type_index", "get_error_text", "set_song_info"},
     kFormatEntries,
-    {"open", "close", "get_current_position", "output.write"},
+    {"open", "close", "get_current_position", "output.write", "output.set_total_length"},
 });
 
 const RecordCase kRecordCases[] = {
@@ -168,6 +168,19 @@ const RecordCase kRecordCases[] = {
            "W64 (SoundFoundry WAVE 64)"}},
      List{{"*.aiff", "*.flac", "*.ogg", "*.opus", "*.mp3", "*.caf", "*.au", "*.w64"}}, true,
      kWriterEntries},
+    {"output_ffmpeg", ZV_PLUGIN_TYPE_OUTPUT, ZV_PLUGIN_DEVICE_FILE,
+     ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA, 2,
+     "AAC, ALAC, Opus, Vorbis and FLAC writer for M4A, WebM and Matroska (FFmpeg)",
+     "output_ffmpeg: writes what libsndfile cannot, through FFmpeg's libraries.",
+     List{{"m4a", "mp4", "alac", "aac", "webm", "webm-vorbis", "mka", "mka-flac"}},
+     List{{"AAC in M4A", "AAC in MP4", "ALAC in M4A", "AAC (ADTS)", "Opus in WebM",
+           "Vorbis in WebM", "Opus in Matroska", "FLAC in Matroska"}},
+     List{{"*.m4a", "*.mp4", "*.m4a", "*.aac", "*.webm", "*.webm", "*.mka", "*.mka"}}, true,
+     joined({{"head.init_instance", "head.free_instance", "head.get_options",
+              "head.set_options", "is_supported", "set_file_type", "get_file_type_index",
+              "get_error_text", "set_song_info"},
+             kFormatEntries,
+             {"open", "close", "get_current_position", "output.write"}})},
     {"output_audio", ZV_PLUGIN_TYPE_OUTPUT, ZV_PLUGIN_DEVICE_AUDIO,
      ZV_PLUGIN_THREAD_SAFE | ZV_PLUGIN_FLOAT_DATA, 0, "Audio device output (ALSA)",
      "output_audio: plays on an ALSA device.", List{{"audio"}}, List{{"ALSA audio device"}},

@@ -1,4 +1,4 @@
-#include "plugins/input_ffmpeg/avlibrary.h"
+#include "plugins/ffmpeg/avlibrary.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -70,12 +70,7 @@ bool lookUpAll(const Handles& handles) {
 
 void load() {
   Handles handles;
-  if (!openAll(handles) || !lookUpAll(handles)) {
-    // Said once: otherwise the user only learns that such files are not
-    // supported, and not why.
-    std::fprintf(stderr, "input_ffmpeg: %s; files only FFmpeg reads are not supported\n", failure);
-    return;
-  }
+  if (!openAll(handles) || !lookUpAll(handles)) return;
   // The libraries' own messages would go to the user's terminal in the
   // middle of the player's; the plugin reports failures itself.
   table.av_log_set_level(AV_LOG_QUIET);

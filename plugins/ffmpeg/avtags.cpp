@@ -1,7 +1,8 @@
-#include "plugins/input_ffmpeg/avtags.h"
+#include "plugins/ffmpeg/avtags.h"
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <span>
 #include <string_view>
 
@@ -55,6 +56,10 @@ std::span<char> field(zvSongInfo& song_info, const TextTag& tag) {
   return {reinterpret_cast<char*>(&song_info) + tag.offset, tag.size};
 }
 
+std::span<const char> field(const zvSongInfo& song_info, const TextTag& tag) {
+  return {reinterpret_cast<const char*>(&song_info) + tag.offset, tag.size};
+}
+
 void readCount(std::string_view text, const CountTag& tag, zvSongInfo& song_info) {
   zvplug::Count count;
   if (!zvplug::parseCount(text, count)) return;
@@ -89,6 +94,26 @@ void readTags(const Library& av, const AVDictionary* file_tags, const AVDictiona
   for (const CountTag& tag : kCountTags) {
     if (const char* value = valueOf(av, file_tags, stream_tags, tag.key))
       readCount(value, tag, song_info);
+  }
+}
+
+void writeTags(const Library& av, const zvSongInfo& song_info, AVDictionary** tags) noexcept {
+  char text[256];
+  for (const TextTag& tag : kTextTags) {
+    if ((song_info.info_mask & tag.bit) == 0) continue;
+    const std::string_view value = zvplug::fieldText(field(song_info, tag));
+    std::snprintf(text, sizeof text, "%.*s", static_cast<int>(value.size()), value.data());
+    if (text[0] != '\0') av.av_dict_set(tags, tag.key, text, 0);
+  }
+  for (const CountTag& tag : kCountTags) {
+    if ((song_info.info_mask & tag.bit) == 0) continue;
+    if ((song_info.info_mask & tag.total_bit) != 0) {
+      std::snprintf(text, sizeof text, "%d/%d", static_cast<int>(song_info.*tag.number),
+                    static_cast<int>(song_info.*tag.total));
+    } else {
+      std::snprintf(text, sizeof text, "%d", static_cast<int>(song_info.*tag.number));
+    }
+    av.av_dict_set(tags, tag.key, text, 0);
   }
 }
 
