@@ -425,7 +425,7 @@ zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song
 void Player::nameUnknownOptions(zvPlugin* input) {
   if (options_named_) return;
   options_named_ = true;
-  if (!settings.quiet) warnUnknownOptions(argc_, argv_, options_, {input, output_});
+  warnUnknownOptions(argc_, argv_, options_, {input, output_}, settings.quiet);
 }
 
 // An output file with the default output plugin, the audio device: the
@@ -899,6 +899,7 @@ int playerMain(int argc, char** argv) {
   const char* name = zvGetFile(options);
   if (name == nullptr) {
     if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
+    nameFilesTakenAsOptions(argc, argv, options);
     zvError(1, "Not enough files.\n");  // fixed text
   }
   // A failed input leaves the others and the settings alone: the run

@@ -4,7 +4,8 @@
 #include <cstring>
 
 bool asksForNoSetup(int argc, char* const* argv) {
-  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+  // After "--" only files follow.
+  for (int i = 1; i < argc && argv[i] != nullptr && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "-nosetup") == 0) return true;
   }
   return false;
