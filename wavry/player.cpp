@@ -28,6 +28,7 @@
 #include "wavry/framereader.h"
 #include "wavry/playeroptions.h"
 #include "wavry/savedsettings.h"
+#include "wavry/timedisplay.h"
 #include "wavry/unknownoptions.h"
 #include "zv/sampledata.h"
 
@@ -113,46 +114,6 @@ int64_t samplesOf(double seconds, double rate, int channels) {
   const double samples = zvRound(seconds * rate) * channels;
   if (std::isnan(samples)) return 0;
   return static_cast<int64_t>(std::clamp(samples, -kLimit, kLimit));
-}
-
-// The last time display written, kept so that a block that does not move
-// the shown time costs no write: most blocks last well under the display's
-// resolution. Emptied at the start of each file, whose first display is
-// always shown.
-char shown_time[64] = "";
-// The whole second that shown_time shows in the default form: a block
-// within it needs no new text at all.
-int shown_second = 0;
-
-void forgetShownTime() { shown_time[0] = '\0'; }
-
-// Writes text as the time display unless it is the one already shown.
-void showTimeText(const char* text) {
-  if (std::strcmp(text, shown_time) == 0) return;
-  zvStrCopy(shown_time, sizeof shown_time, text);
-  // What was printed about the file comes first on a pipe too, where
-  // standard output is not written line by line.
-  std::fflush(zvGetStdout());
-  zvMessage("%s", text);
-}
-
-void showTime(int64_t frames, double rate) {
-  const double seconds = static_cast<double>(frames) / rate;
-  // The NUL given after the carriage return ends each text there.
-  char text[sizeof shown_time];
-  if (settings.time_second) {
-    std::snprintf(text, sizeof text, "Time: %5.2f [s] %c%c", seconds, '\r', '\0');  // fixed text
-  } else {
-    // A huge "-o" puts the time beyond what an int holds.
-    const int t = static_cast<int>(std::clamp(seconds, double{INT_MIN}, double{INT_MAX}));
-    // fixed text, sic: as designed (totals, not clock parts)
-    zvDebug(10, nullptr, "%.2d:%.2d:%.2d\n", t / 3600, t / 60, t);
-    if (shown_time[0] != '\0' && t == shown_second) return;
-    shown_second = t;
-    std::snprintf(text, sizeof text, "Time: %.2d:%.2d:%.2d %c%c", t / 3600,
-                  t / 60 - 60 * (t / 3600), t - 60 * (t / 60), '\r', '\0');  // fixed text
-  }
-  showTimeText(text);
 }
 
 void showInput(const char* name, zvPlugin* input, const Format& format, const zvSongInfo& song,
@@ -617,7 +578,8 @@ void warnPartialFrame(const char* name, int samples, int num_channel) {
 InputEnd Player::moveSamples(zvPlugin* input, const char* name, int64_t offset, int64_t limit,
                              int num_channel, double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");  // fixed text
-  forgetShownTime();
+  startTimeDisplay(offset, limit / num_channel, zvGetPluginTotalLength(input),
+                   settings.time_second);
   FrameReader reader(input, block_, block_count, num_channel, converting_ && !dithering_);
   int64_t total = 0;
   for (;;) {
