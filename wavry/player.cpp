@@ -25,6 +25,7 @@
 #include "runtime/memory.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
+#include "wavry/fileinfo.h"
 #include "wavry/framereader.h"
 #include "wavry/playeroptions.h"
 #include "wavry/savedsettings.h"
@@ -864,6 +865,7 @@ int playerMain(int argc, char** argv) {
     nameFilesTakenAsOptions(argc, argv, options);
     zvError(1, "Not enough files.\n");  // fixed text
   }
+  if (settings.info) return showFileInfo(name, options, argc, argv, settings.json == 1);
   // A failed input leaves the others and the settings alone: the run
   // completed, so they are saved, and the status tells of the failure.
   bool failed = false;
