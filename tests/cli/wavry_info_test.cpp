@@ -152,6 +152,24 @@ TEST_F(WavryInfoTest, TextShowsEachFieldAndSavesNothing) {
   EXPECT_FALSE(fs::exists(path("out.wav")));
 }
 
+// What FFmpeg reads is named by its codec and container.
+TEST_F(WavryInfoTest, TypeNamesTheCodecAndTheContainer) {
+  const struct {
+    InfoCase file;
+    std::string type;
+  } cases[] = {
+      {{"aac.m4a", {"-c:a", "aac"}, false}, "AAC (LC) in MPEG-4"},
+      {{"flac.mka", {"-c:a", "flac"}, false}, "FLAC in Matroska"},
+      {{"opus.webm", {"-c:a", "libopus"}, false}, "Opus in WebM"},
+      {{"alac.m4a", {"-c:a", "alac"}, false}, "ALAC in MPEG-4"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult result = wavry({"-info", makeWithTags(c.file)});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "\nType: " + c.type + "\n")) << result.out;
+  }
+}
+
 // Every file is shown, and one that cannot be read gives its reason and
 // the status 2.
 TEST_F(WavryInfoTest, UnreadableFilesAreNamedAndTheOthersShown) {
