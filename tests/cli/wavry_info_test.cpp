@@ -183,8 +183,8 @@ TEST_F(WavryInfoTest, UnreadableFilesAreNamedAndTheOthersShown) {
   EXPECT_EQ(lines[0], path("missing.wav") + " error there is no such file");
   EXPECT_EQ(lines[1].substr(0, 11), "44100 2 573");
   EXPECT_EQ(lines[2].rfind(path("noise.bin") + " error ", 0), 0u) << lines[2];
-  EXPECT_TRUE(contains(result.err, "Can't read " + path("missing.wav") + ": there is no such file\n"))
-      << result.err;
+  const std::string missing = "Can't read " + path("missing.wav") + ": there is no such file\n";
+  EXPECT_TRUE(contains(result.err, missing)) << result.err;
   const ProgramResult text = wavry({"-info", path("missing.wav"), good});
   EXPECT_EQ(text.status, 2);
   EXPECT_EQ(text.out.rfind("File: " + good + "\n", 0), 0u) << text.out;

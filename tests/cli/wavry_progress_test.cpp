@@ -24,11 +24,11 @@ class WavryProgressTest : public WavryTest {
     std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >" + path("out.txt"),
                                      WAVRY_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    PseudoTerminal terminal(argv,
-                            {"PATH=/usr/bin:/bin", "LSAN_OPTIONS=" ZV_LSAN_OPTIONS, "HOME=" + home(),
-                             "XDG_CONFIG_HOME=" + config(),
-                             "ZV_PLUGIN_PATH=" + (dir_ / "plugins").string(), "LANG=C.UTF-8"},
-                            dir_);
+    const std::vector<std::string> environment = {
+        "PATH=/usr/bin:/bin", "LSAN_OPTIONS=" ZV_LSAN_OPTIONS, "HOME=" + home(),
+        "XDG_CONFIG_HOME=" + config(), "ZV_PLUGIN_PATH=" + (dir_ / "plugins").string(),
+        "LANG=C.UTF-8"};
+    PseudoTerminal terminal(argv, environment, dir_);
     EXPECT_TRUE(terminal.started());
     EXPECT_EQ(terminal.finish(20s), 0) << terminal.received();
     return terminal.received();
