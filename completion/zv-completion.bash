@@ -45,7 +45,20 @@ _zv_reply() {
 # inside a name, and readline quotes each and ends a directory with '/'.
 _zv_files() {
   compopt -o filenames 2>/dev/null
-  mapfile -t COMPREPLY < <(compgen "$1" -- "$2")
+  local prefix
+  prefix=$(_zv_broken_prefix "$2")
+  mapfile -t COMPREPLY < <(compgen "$1" -- "$prefix$2")
+  [[ -n $prefix ]] && COMPREPLY=("${COMPREPLY[@]#"$prefix"}")
+}
+
+# readline ends the word it completes at a ':' or '=' (COMP_WORDBREAKS),
+# which file names may hold too: the part of the name typed before the
+# word, when it has no quotes or backslashes to undo.
+_zv_broken_prefix() {
+  local line=${COMP_LINE:0:COMP_POINT}
+  line=${line%"$1"}
+  local prefix=${line##*[[:space:]]}
+  [[ $prefix == *[:=] && $prefix != *[\'\"\\]* ]] && printf '%s' "$prefix"
 }
 
 # Whether a "--" before the word has ended the options.

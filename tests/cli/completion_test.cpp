@@ -135,7 +135,8 @@ class TypedCompletionTest : public CompletionTest {
 };
 
 TEST_F(TypedCompletionTest, EveryFileNameCompletesWhole) {
-  for (const char* name : {"sample one.wav", "it's.wav", "caf\u00e9.wav", "-loud.wav"})
+  for (const char* name : {"sample one.wav", "it's.wav", "caf\u00e9.wav", "-loud.wav", "take:2.wav",
+                           "gain=3.wav"})
     fsfixtures::writeFile(scratch_ / name, "");
   fs::create_directories(scratch_ / "dir two");
   fsfixtures::writeFile(scratch_ / "dir two" / "inner.wav", "");
@@ -148,6 +149,10 @@ TEST_F(TypedCompletionTest, EveryFileNameCompletesWhole) {
       {"wavry \"sample o\t", {"wavry", "sample one.wav"}},
       {"wavry it\t", {"wavry", "it's.wav"}},
       {"wavry caf\t", {"wavry", "caf\u00e9.wav"}},
+      // Where readline ends a word, inside a name too.
+      {"wavry take:\t", {"wavry", "take:2.wav"}},
+      {"wavry ta\t", {"wavry", "take:2.wav"}},
+      {"wavry gain=\t", {"wavry", "gain=3.wav"}},
       // A directory ends with '/', and completion goes on inside it.
       {"wavry di\tin\t", {"wavry", "dir two/inner.wav"}},
       {"wavry -O sam\t", {"wavry", "-O", "sample one.wav"}},
