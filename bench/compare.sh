@@ -258,6 +258,12 @@ run_job "join$files" $((joined * 2)) 16 "$joined" \
   wavry wj.wav "$wavry -q -g 1 -O wj.wav $part_list" \
   sox sj.wav "sox $part_list sj.wav"
 
+# Looking before converting: what each part holds, from its header alone,
+# beside soxi.
+run_job "info$files" 0 0 0 \
+  wavry "" "$wavry -info $part_list" \
+  soxi "" "soxi $part_list"
+
 # Memory that does not grow with the input: a short and a long one, beside
 # sox on the same job.
 "$wavtool" make brief.wav "$brief" 16

@@ -40,8 +40,43 @@ _zv_reply() {
   COMPREPLY=($(compgen -W "$1" -- "$2"))
 }
 
+# File names (-f) or directories (-d) for the word as the shell reads it,
+# the user's quotes removed: one candidate a line, so that blanks stay
+# inside a name, and readline quotes each and ends a directory with '/'.
+_zv_files() {
+  compopt -o filenames 2>/dev/null
+  local prefix
+  prefix=$(_zv_broken_prefix "$2")
+  mapfile -t COMPREPLY < <(compgen "$1" -- "$prefix$2")
+  [[ -n $prefix ]] && COMPREPLY=("${COMPREPLY[@]#"$prefix"}")
+}
+
+# readline ends the word it completes at a ':' or '=' (COMP_WORDBREAKS),
+# which file names may hold too: the part of the name typed before the
+# word, when it has no quotes or backslashes to undo.
+_zv_broken_prefix() {
+  local line=${COMP_LINE:0:COMP_POINT}
+  line=${line%"$1"}
+  local prefix=${line##*[[:space:]]}
+  [[ $prefix == *[:=] && $prefix != *[\'\"\\]* ]] && printf '%s' "$prefix"
+}
+
+# Whether a "--" before the word has ended the options.
+_zv_after_options() {
+  local i
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    [[ ${COMP_WORDS[i]} == -- ]] && return 0
+  done
+  return 1
+}
+
+# Called as readline calls it: the command, the word and the word before.
 _zv_wavry() {
-  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]} word=$2
+  if _zv_after_options; then
+    _zv_files -f "$word"
+    return
+  fi
   local -a path_args
   mapfile -t path_args < <(_zv_path_arguments)
   case $prev in
@@ -57,7 +92,10 @@ _zv_wavry() {
         sort -u)" "$cur"
       return ;;
     -path)
-      COMPREPLY=($(compgen -d -- "$cur"))
+      _zv_files -d "$word"
+      return ;;
+    -O | -output | -iparam | -oparam)
+      _zv_files -f "$word"
       return ;;
     -ob)
       _zv_reply "$(printf '%s\n' 8 16 24 32 33 64)" "$cur"
@@ -72,23 +110,27 @@ _zv_wavry() {
   if [[ $cur == -* ]]; then
     _zv_reply "$(_zv_options wavry)" "$cur"
   else
-    COMPREPLY=($(compgen -f -- "$cur"))
+    _zv_files -f "$word"
   fi
 }
 
 _zv_plugvet() {
-  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]} word=$2
+  if _zv_after_options; then
+    _zv_files -f "$word"
+    return
+  fi
   case $prev in
     -path)
-      COMPREPLY=($(compgen -d -- "$cur"))
+      _zv_files -d "$word"
       return ;;
     -debug)
       return ;;
   esac
   if [[ $cur == -* ]]; then
     _zv_reply "$(_zv_options plugvet)" "$cur"
-  elif [[ $cur == */* ]]; then
-    COMPREPLY=($(compgen -f -- "$cur"))
+  elif [[ $word == */* ]]; then
+    _zv_files -f "$word"
   else
     local -a path_args
     mapfile -t path_args < <(_zv_path_arguments)

@@ -56,7 +56,8 @@ void initOptions(zvOptions* options) {
 // the setup file.
 void markGivenOptions(zvOptions* options, int argc, char* const* argv) {
   options->given = allocZeroed<int>(std::max(options->num_option, 1));
-  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+  const int end = zvEndOfOptions(argc, argv, options, 1);
+  for (int i = 1; i < end; ++i) {
     int found = flagEq(options, argv[i]);
     if (found >= 0) options->given[found] = 1;
   }
@@ -168,6 +169,30 @@ bool names(const zvOption& entry, const char* argument) {
 
 }  // namespace
 
+namespace {
+
+// "--" ends the options, as with every Unix program, unless a table has
+// an entry of that name.
+bool isEndOfOptions(const zvOptions* options, const char* argument) {
+  return std::strcmp(argument, "--") == 0 && flagEq(options, argument) < 0;
+}
+
+}  // namespace
+
+int zvEndOfOptions(int argc, char* const* argv, const zvOptions* options, int first) {
+  int i = first;
+  for (; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+    const int found = flagEq(options, argv[i]);
+    if (found >= 0) {
+      // A value is the flag's whatever it looks like: "-O --" names a file.
+      if (optionTypeCode(&options->table[found]) != ZV_TYPE_BOOLEAN) ++i;
+    } else if (isEndOfOptions(options, argv[i])) {
+      return i;
+    }
+  }
+  return std::min(i, std::max(argc, 0));
+}
+
 int flagEq(const zvOptions* options, const char* argument) {
   if (options == nullptr || argument == nullptr) return -1;
   zvDebug(40, "flagEq", "flag = %s\n", argument);  // fixed text
@@ -239,9 +264,19 @@ bool helpRequested() {
   return zv_help_message[0] != '\0' && zv_help_switch != nullptr && *zv_help_switch == 1;
 }
 
+void takeFile(zvOptions* options, const char* argument);
+
+// Everything after "--" is a file, whatever it begins with.
+int takeFilesAfter(zvOptions* options, int argc, char* const* argv, int i) {
+  int taken = 0;
+  for (int j = i + 1; j < argc && argv[j] != nullptr; ++j, ++taken) takeFile(options, argv[j]);
+  return taken;
+}
+
 // Applies argv[i]; returns the number of arguments it consumed after it.
 int applyArgument(zvOptions* options, int argc, char* const* argv, int i) {
   int found = flagEq(options, argv[i]);
+  if (found < 0 && isEndOfOptions(options, argv[i])) return takeFilesAfter(options, argc, argv, i);
   if (found < 0) return getArgFile(options, argv[i]);
   const zvOption* entry = &options->table[found];
   const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -273,7 +308,9 @@ int zvGetOptionsValue(int argc, char* const* argv, zvOptions* options) {
 
 int zvUpdateOptionsValue(int argc, char* const* argv, zvOptions* options) {
   if (argc <= 0 || argv == nullptr || options == nullptr) return 0;
-  for (int i = 0; i < argc && argv[i] != nullptr;) {
+  // What follows "--" is files, never a plugin's options.
+  const int end = zvEndOfOptions(argc, argv, options, 0);
+  for (int i = 0; i < end && argv[i] != nullptr;) {
     int consumed = 0;
     int found = flagEq(options, argv[i]);
     if (found >= 0) {
@@ -317,6 +354,12 @@ void storeFile(zvOptions* options, char* text) {
   zvDebug(20, "getArgFile", "options->files[%d] = %s\n", slot, text);  // fixed text
 }
 
+void takeFile(zvOptions* options, const char* argument) {
+  // "-" names the standard input and stays as it is.
+  const bool as_typed = std::strcmp(argument, "-") == 0 || options == typed_names_options;
+  storeFile(options, as_typed ? xzvStrClone(argument) : xzvGetExactName(argument));
+}
+
 }  // namespace
 
 int getArgFile(zvOptions* options, const char* argument) {
@@ -325,9 +368,7 @@ int getArgFile(zvOptions* options, const char* argument) {
     if (options->ignore_unknown == 1) return 0;
     zvUsageError("Unknown option %s", argument);  // fixed text
   }
-  // "-" names the standard input and stays as it is.
-  const bool as_typed = argument[0] == '-' || options == typed_names_options;
-  storeFile(options, as_typed ? xzvStrClone(argument) : xzvGetExactName(argument));
+  takeFile(options, argument);
   return 0;
 }
 
@@ -354,6 +395,10 @@ int zvRetakeFiles(int argc, char* const* argv, zvOptions* options,
   dropFiles(options);
   for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
     const int found = flagEq(options, argv[i]);
+    if (found < 0 && isEndOfOptions(options, argv[i])) {
+      takeFilesAfter(options, argc, argv, i);
+      break;
+    }
     if (found >= 0) {
       // The first parse took a value after every entry but a switch.
       if (optionTypeCode(&options->table[found]) != ZV_TYPE_BOOLEAN) ++i;

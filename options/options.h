@@ -49,6 +49,10 @@ int zvUpdateOptionsValue(int argc, char* const* argv, zvOptions* options);
    entries' values left as they are. Returns 1, or 0 without an object. */
 int zvRetakeFiles(int argc, char* const* argv, zvOptions* options,
                   int (*takes_value)(const char* option, void* data), void* data);
+/* Index of the "--" that ends the options of argv, looking on from the
+   index first and passing over the values of options' entries; argc when
+   there is none. Each argument after it is a file, whatever it begins with. */
+int zvEndOfOptions(int argc, char* const* argv, const zvOptions* options, int first);
 /* The next file argument, still owned by options, or NULL after the last. */
 const char* zvGetFile(zvOptions* options);
 

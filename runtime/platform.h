@@ -146,6 +146,8 @@ void platformKeepSignalsFromThisThread();
 const char* platformGetEnv(const char* name);
 // Name of the character set of the user's locale ("UTF-8", "SHIFT_JIS", ...).
 const char* platformLocaleCodeset();
+// Whether stream writes to a terminal, where a line can be drawn over.
+bool platformIsTerminal(std::FILE* stream);
 // Console input without a stream: standard input, one character pushed back.
 int platformConsoleGetChar();
 void platformConsoleUngetChar(int c);

@@ -416,6 +416,12 @@ const char* platformLocaleCodeset() {
   return codeset;
 }
 
+bool platformIsTerminal(std::FILE* stream) {
+  if (stream == nullptr) return false;
+  const int fd = fileno(stream);
+  return fd >= 0 && isatty(fd) == 1;
+}
+
 int platformConsoleGetChar() { return std::getc(stdin); }
 
 void platformConsoleUngetChar(int c) { std::ungetc(c, stdin); }

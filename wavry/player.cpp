@@ -28,10 +28,12 @@
 #include "runtime/paths.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
+#include "wavry/fileinfo.h"
 #include "wavry/framereader.h"
 #include "wavry/pipedinput.h"
 #include "wavry/playeroptions.h"
 #include "wavry/savedsettings.h"
+#include "wavry/timedisplay.h"
 #include "wavry/unknownoptions.h"
 #include "wavry/writerchoice.h"
 #include "zv/sampledata.h"
@@ -120,46 +122,6 @@ int64_t samplesOf(double seconds, double rate, int channels) {
   const double samples = zvRound(seconds * rate) * channels;
   if (std::isnan(samples)) return 0;
   return static_cast<int64_t>(std::clamp(samples, -kLimit, kLimit));
-}
-
-// The last time display written, kept so that a block that does not move
-// the shown time costs no write: most blocks last well under the display's
-// resolution. Emptied at the start of each file, whose first display is
-// always shown.
-char shown_time[64] = "";
-// The whole second that shown_time shows in the default form: a block
-// within it needs no new text at all.
-int shown_second = 0;
-
-void forgetShownTime() { shown_time[0] = '\0'; }
-
-// Writes text as the time display unless it is the one already shown.
-void showTimeText(const char* text) {
-  if (std::strcmp(text, shown_time) == 0) return;
-  zvStrCopy(shown_time, sizeof shown_time, text);
-  // What was printed about the file comes first on a pipe too, where
-  // standard output is not written line by line.
-  std::fflush(zvGetStdout());
-  zvMessage("%s", text);
-}
-
-void showTime(int64_t frames, double rate) {
-  const double seconds = static_cast<double>(frames) / rate;
-  // The NUL given after the carriage return ends each text there.
-  char text[sizeof shown_time];
-  if (settings.time_second) {
-    std::snprintf(text, sizeof text, "Time: %5.2f [s] %c%c", seconds, '\r', '\0');  // fixed text
-  } else {
-    // A huge "-o" puts the time beyond what an int holds.
-    const int t = static_cast<int>(std::clamp(seconds, double{INT_MIN}, double{INT_MAX}));
-    // fixed text, sic: as designed (totals, not clock parts)
-    zvDebug(10, nullptr, "%.2d:%.2d:%.2d\n", t / 3600, t / 60, t);
-    if (shown_time[0] != '\0' && t == shown_second) return;
-    shown_second = t;
-    std::snprintf(text, sizeof text, "Time: %.2d:%.2d:%.2d %c%c", t / 3600,
-                  t / 60 - 60 * (t / 3600), t - 60 * (t / 60), '\r', '\0');  // fixed text
-  }
-  showTimeText(text);
 }
 
 void showInput(const char* name, zvPlugin* input, const Format& format, const zvSongInfo& song,
@@ -564,7 +526,7 @@ zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song
 void Player::nameUnknownOptions(zvPlugin* input) {
   if (options_named_) return;
   options_named_ = true;
-  if (!settings.quiet) warnUnknownOptions(argc_, argv_, options_, {input, output_});
+  warnUnknownOptions(argc_, argv_, options_, {input, output_}, settings.quiet);
 }
 
 // An output file with the default output plugin, the audio device: the
@@ -836,7 +798,8 @@ InputEnd Player::inputEnded(const char* name, const FrameReader& reader, int64_t
 InputEnd Player::moveSamples(zvPlugin* input, const char* name, const InputSpan& span,
                              int num_channel, double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");  // fixed text
-  forgetShownTime();
+  startTimeDisplay(offset, limit / num_channel, zvGetPluginTotalLength(input),
+                   settings.time_second);
   FrameReader reader(input, block_, block_count, num_channel, converting_ && !dithering_);
   const int64_t offset = span.offset;
   const int64_t limit = span.limit;
@@ -1172,8 +1135,10 @@ int playerMain(int argc, char** argv) {
   const char* name = zvGetFile(options);
   if (name == nullptr) {
     if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
+    nameFilesTakenAsOptions(argc, argv, options);
     zvError(1, "Not enough files.\n");  // fixed text
   }
+  if (settings.info) return showFileInfo(name, options, argc, argv, settings.json == 1);
   // A failed input leaves the others alone, and the status tells of it.
   bool failed = false, done_any = false;
   InputEnd end = InputEnd::kConverted;

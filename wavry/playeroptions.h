@@ -34,9 +34,11 @@ struct PlayerOptions {
   int version = 0;
   // Read before the options are made, from the command line itself.
   int no_setup = 0;
+  int info = 0;
+  int json = 0;
 
   // fixed texts, sic: as designed (the quotes of `help')
-  zvOption table[29] = {
+  zvOption table[31] = {
       {"-o", "-offset", "offset time [s]", "offset", ZV_TYPE_DOUBLE, &offset, nullptr},
       {"-l", "-length", "length of playing [s]", "length", ZV_TYPE_DOUBLE, &length, nullptr},
       {"-O", "-output", "output file (default format: wav)", nullptr, ZV_TYPE_PATH, &output,
@@ -81,6 +83,10 @@ struct PlayerOptions {
        ZV_TYPE_INT, &output_bits, nullptr},
       {"-dither", nullptr, "dither where bits are lost: tpdf or none", nullptr,
        ZV_TYPE_CHAR_ARRAY, dither, "tpdf"},
+      // The project's own: what each input holds, for one run only.
+      {"-info", nullptr, "show what each file holds, without converting it", nullptr,
+       ZV_TYPE_BOOLEAN, &info, "0"},
+      {"-json", nullptr, "with -info: one JSON document", nullptr, ZV_TYPE_BOOLEAN, &json, "0"},
   };
 
   PlayerOptions() = default;

@@ -21,10 +21,10 @@ const zvOption* entryNamed(const PlayerOptions& settings, const char* argument) 
 }
 
 // Calls seen with each argument that stands as an option, not as the value
-// of the one before it.
+// of the one before it. After "--" only files follow.
 void forEachOption(const PlayerOptions& settings, int argc, char* const* argv,
                    const std::function<void(const char*, const zvOption*)>& seen) {
-  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+  for (int i = 1; i < argc && argv[i] != nullptr && std::strcmp(argv[i], "--") != 0; ++i) {
     const zvOption* entry = entryNamed(settings, argv[i]);
     seen(argv[i], entry);
     if (entry != nullptr && (entry->type & 0xFF) != ZV_TYPE_BOOLEAN) ++i;

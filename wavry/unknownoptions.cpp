@@ -1,10 +1,12 @@
 #include "wavry/unknownoptions.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "options/options.h"
 #include "options/values.h"
 #include "runtime/diagnostics.h"
+#include "runtime/platform.h"
 
 namespace {
 
@@ -48,7 +50,8 @@ class KnownTables {
 bool isOption(const char* argument) { return argument[0] == '-' && argument[1] != '\0'; }
 
 bool hasUnknownOption(int argc, char* const* argv, const zvOptions* player) {
-  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+  const int end = zvEndOfOptions(argc, argv, player, 1);
+  for (int i = 1; i < end; ++i) {
     if (isOption(argv[i]) && flagEq(player, argv[i]) < 0) return true;
   }
   return false;
@@ -65,6 +68,19 @@ bool takesValue(const zvOptions* player, const zvOption* entry, const char* argu
          zvIsPluginValueFlag(argument) == ZV_TRUE;
 }
 
+// An unknown option that names a file is most likely an input whose name
+// begins with '-'.
+bool namesFile(const char* argument) {
+  bool is_dir = false;
+  std::uint64_t size = 0;
+  return platformFileInfo(argument, &is_dir, &size) && !is_dir;
+}
+
+void nameFileTakenAsOption(const char* argument) {
+  zvWarning("%s is not an option; to convert a file of that name, write -- %s or ./%s\n",
+            argument, argument, argument);  // fixed text
+}
+
 }  // namespace
 
 void takeFilesPastPluginValues(int argc, char* const* argv, zvOptions* player) {
@@ -75,12 +91,26 @@ void takeFilesPastPluginValues(int argc, char* const* argv, zvOptions* player) {
 }
 
 void warnUnknownOptions(int argc, char* const* argv, const zvOptions* player,
-                        std::initializer_list<zvPlugin*> plugins) {
+                        std::initializer_list<zvPlugin*> plugins, bool quiet) {
   const KnownTables known(player, plugins);
-  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+  const int end = zvEndOfOptions(argc, argv, player, 1);
+  for (int i = 1; i < end; ++i) {
     if (!isOption(argv[i])) continue;
     const zvOption* entry = known.entryFor(argv[i]);
-    if (entry == nullptr) zvWarning("Unknown option: %s (ignored)\n", argv[i]);
+    if (entry == nullptr && namesFile(argv[i])) {
+      nameFileTakenAsOption(argv[i]);
+    } else if (entry == nullptr && !quiet) {
+      zvWarning("Unknown option: %s (ignored)\n", argv[i]);
+    }
     if (takesValue(player, entry, argv[i])) ++i;  // its value, whatever it looks like
+  }
+}
+
+void nameFilesTakenAsOptions(int argc, char* const* argv, const zvOptions* player) {
+  const int end = zvEndOfOptions(argc, argv, player, 1);
+  for (int i = 1; i < end; ++i) {
+    const int own = flagEq(player, argv[i]);
+    if (own >= 0 && optionTypeCode(&player->table[own]) != ZV_TYPE_BOOLEAN) ++i;
+    if (own < 0 && isOption(argv[i]) && namesFile(argv[i])) nameFileTakenAsOption(argv[i]);
   }
 }

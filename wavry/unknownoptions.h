@@ -15,8 +15,13 @@
 void takeFilesPastPluginValues(int argc, char* const* argv, zvOptions* player);
 
 // Warns "Unknown option: FLAG (ignored)" for each option of argv that
-// neither player's table nor an open plugin of plugins knows. An option's
-// value is passed over with it, as the player's parse passed it over; a
-// NULL plugin is none.
+// neither player's table nor an open plugin of plugins knows, unless
+// quiet; one that names a file is said to be no option, quiet or not. An
+// option's value is passed over with it, as the player's parse passed it
+// over; a NULL plugin is none. Nothing after "--" is an option.
 void warnUnknownOptions(int argc, char* const* argv, const zvOptions* player,
-                        std::initializer_list<zvPlugin*> plugins);
+                        std::initializer_list<zvPlugin*> plugins, bool quiet);
+
+// For a run left without inputs: each option that player's table does not
+// know and that names a file is said to be no option.
+void nameFilesTakenAsOptions(int argc, char* const* argv, const zvOptions* player);

@@ -47,6 +47,10 @@ class Decoder {
   // Moves to frame, sample-exact; a frame past the end is the end.
   bool seek(std::int64_t frame) noexcept;
 
+  // The file's container and the decoder of the stream read, while open.
+  const AVFormatContext* container() const noexcept { return format_; }
+  const AVCodecContext* codecContext() const noexcept { return codec_; }
+
   // The tags of the file and of the stream read.
   const AVDictionary* fileTags() const noexcept;
   const AVDictionary* streamTags() const noexcept;

@@ -12,6 +12,7 @@
 #include "plugins/common/record.h"
 #include "plugins/common/text.h"
 #include "plugins/ffmpeg/avtags.h"
+#include "plugins/input_ffmpeg/avdescription.h"
 #include "plugins/input_ffmpeg/decoder.h"
 
 namespace {
@@ -53,11 +54,25 @@ int isSupported(const char* file_name) noexcept {
   return probe.open(file_name) || probe.recognised() ? ZV_TRUE : ZV_FALSE;
 }
 
+// The type's description: what every file of FFmpeg's may be, and once a
+// file is open, its codec and container. The host reads it from the type
+// list right after it opened the file it asks about.
+constexpr const char* kAnyFile = "Formats of FFmpeg's libavformat";
+char file_description[96] = "Formats of FFmpeg's libavformat";
+
+void describe(const zvav::Decoder& decoder) {
+  if (decoder.container() != nullptr && decoder.codecContext() != nullptr)
+    zvav::describeFile(*decoder.container(), *decoder.codecContext(), file_description);
+}
+
 int open(void* instance, const char* file_name, const char* mode) noexcept {
   Reader& reader = self<Reader>(instance);
   if (file_name == nullptr || mode == nullptr || mode[0] != 'r' || reader.decoder.isOpen())
     return ZV_PLUGIN_ERROR;
-  if (reader.decoder.open(file_name)) return 1;
+  if (reader.decoder.open(file_name)) {
+    describe(reader.decoder);
+    return 1;
+  }
   reader.failure.fail(0, reader.decoder.reason());
   return 0;
 }
@@ -66,6 +81,7 @@ int close(void* instance) noexcept {
   Reader& reader = self<Reader>(instance);
   if (!reader.decoder.isOpen()) return ZV_FALSE;
   reader.decoder.close();
+  zvplug::copyToField(file_description, kAnyFile);
   return ZV_TRUE;
 }
 
@@ -151,7 +167,7 @@ constexpr const char* kInformation =
     "No options of its own.\n";
 
 constexpr std::array<const char*, 2> kTypes = {"ffmpeg", nullptr};
-constexpr std::array<const char*, 2> kDescriptions = {"Formats of FFmpeg's libavformat", nullptr};
+constinit std::array<const char*, 2> descriptions = {file_description, nullptr};
 constexpr std::array<const char*, 2> kFilters = {"*", nullptr};
 
 constinit zvIoPluginRec record = zvplug::ioRecord({
@@ -162,7 +178,7 @@ constinit zvIoPluginRec record = zvplug::ioRecord({
     .description = "Sound reader for what libsndfile cannot read (FFmpeg)",
     .information = kInformation,
     .instances = zvplug::kInstancesOf<Reader>,
-    .file_types = zvplug::oneFileType(kTypes.data(), kDescriptions.data(), kFilters.data()),
+    .file_types = zvplug::oneFileType(kTypes.data(), descriptions.data(), kFilters.data()),
     .is_supported = isSupported,
     .get_error_text = getErrorText,
     .get_song_info = getSongInfo,

@@ -420,6 +420,43 @@ TEST_F(CommandLineTest, FilesTakenAgainPassOverTheValuesOfOthersOptions) {
   EXPECT_EQ(zvRetakeFiles(args.argc(), args.argv(), nullptr, amp_takes_a_value, &asked), 0);
 }
 
+// After "--" every argument is a file, for the program's parse, for the
+// files taken again and for a plugin's table alike; a "--" that is an
+// option's value is that value.
+TEST_F(CommandLineTest, DoubleDashEndsTheOptions) {
+  Args args{"wavry", "-O", "--", "-s", "a.wav", "--", "-loud.wav", "-g", "0.5", "--", "-"};
+  OwnedOptions options = player(args);
+  const std::vector<std::string> files = {cwdJoin("a.wav"), cwdJoin("-loud.wav"), cwdJoin("-g"),
+                                          cwdJoin("0.5"), cwdJoin("--"), "-"};
+  EXPECT_EQ(allFiles(options), files);
+  EXPECT_STREQ(p_.output, "--");
+  EXPECT_EQ(p_.time_second, 1);
+  EXPECT_EQ(p_.gain, 1.0);
+  EXPECT_EQ(options->given[3], 0);  // "-g" came after the end
+  EXPECT_EQ(options->arg_index, args.argc());
+  EXPECT_EQ(zvEndOfOptions(args.argc(), args.argv(), options, 1), 5);
+  EXPECT_EQ(zvEndOfOptions(args.argc(), args.argv(), options, 6), 9);
+  EXPECT_EQ(zvEndOfOptions(3, args.argv(), options, 1), 3);
+
+  EXPECT_EQ(zvRetakeFiles(args.argc(), args.argv(), options, nullptr, nullptr), 1);
+  EXPECT_EQ(allFiles(options), files);
+
+  double gain = 1.0;
+  zvOption plugin_table[] = {{"-g", nullptr, "gain", nullptr, ZV_TYPE_DOUBLE, &gain, nullptr}};
+  OwnedOptions plugin = make(Args{"plugin"}, plugin_table);
+  EXPECT_EQ(zvUpdateOptionsValue(args.argc(), args.argv(), plugin), 1);
+  EXPECT_EQ(gain, 1.0);
+  EXPECT_EQ(out_.text() + err_.text(), "");
+}
+
+// A program that refuses unknown options takes a file of such a name after
+// "--".
+TEST_F(CommandLineTest, DoubleDashLetsARefusingProgramTakeADashName) {
+  Args args{"plugvet", "--", "-x.so"};
+  OwnedOptions options = player(args, 0);
+  EXPECT_EQ(allFiles(options), std::vector<std::string>{cwdJoin("-x.so")});
+}
+
 // File names are taken as typed: '|' and '@' are part of them, and a name
 // far past the option value size is kept whole.
 TEST_F(CommandLineTest, FileNameOptionsTakeTheirTextWhole) {

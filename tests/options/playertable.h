@@ -46,7 +46,10 @@ inline std::string playerOptionLines(const char* gain) {
          "    -oc ???                         : output number of channels (default: the input's)\n"
          "    -ob ???                         : output bits/sample: 8, 16, 24, 32, 33 (float), 64 "
          "(double)\n"
-         "    -dither ???[tpdf]               : dither where bits are lost: tpdf or none\n";
+         "    -dither ???[tpdf]               : dither where bits are lost: tpdf or none\n"
+         "    -info                           : show what each file holds, without converting "
+         "it\n"
+         "    -json                           : with -info: one JSON document\n";
 }
 
 // The checker table's option lines as the usage prints them.
