@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -27,11 +28,29 @@ PluginReport reportFile(const std::string& path, const PluginReport* first_of_na
   return report;
 }
 
+// The directory part of a path, up to its last separator.
+std::string_view dirPart(const std::string& path) {
+  return std::string_view(path).substr(0, path.rfind('/') + 1);
+}
+
+// Within each directory, the files by name: the order a directory lists
+// them in is the file system's own.
+void sortWithinDirectories(std::vector<std::string>& paths) {
+  for (auto first = paths.begin(); first != paths.end();) {
+    const auto last = std::find_if(first, paths.end(), [first](const std::string& path) {
+      return dirPart(path) != dirPart(*first);
+    });
+    std::sort(first, last);
+    first = last;
+  }
+}
+
 }  // namespace
 
 std::vector<PluginReport> listSearchPath() {
   std::vector<std::string> paths;
   zvForEachPluginFile(collectPath, &paths);
+  sortWithinDirectories(paths);
   std::vector<PluginReport> reports;
   for (const std::string& path : paths) {
     const std::string name = pluginNameOf(path);

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "options/options.h"
 #include "plugin/plugin.h"
+#include "plugin/plugintext.h"
 #include "plugvet/checkeroptions.h"
 #include "plugvet/listing.h"
 #include "plugvet/output.h"
@@ -23,8 +25,11 @@ constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
 
 const char* file_labels[] = {"<plugin name...>"};  // fixed text
 
-// A plugin may leave its texts NULL; the report line then ends after its head.
-const char* textOrEmpty(const char* text) { return text != nullptr ? text : ""; }
+// A plugin may leave its texts NULL; the report line then ends after its
+// head. What it holds is shown, never played to the terminal.
+std::string shown(const char* text, bool keep_layout = false) {
+  return printablePluginText(text != nullptr ? text : "", keep_layout);
+}
 
 // The JSON array of the run, when -json asked for one.
 std::optional<JsonReports> json;
@@ -42,14 +47,14 @@ void reportPlugin(zvPlugin* plugin) {
     std::fprintf(out, "%ld\n", static_cast<long>(zvGetPluginVersionId(plugin)));
     return;
   }
-  std::fprintf(out, "Name: %s\n", textOrEmpty(zvGetBaseName(zvGetPluginName(plugin))));
+  std::fprintf(out, "Name: %s\n", shown(zvGetBaseName(zvGetPluginName(plugin))).c_str());
   int version = 0, revision = 0;
   zvGetPluginVersion(plugin, &version, &revision);
   std::fprintf(out, "Version: %d.%d\n", version, revision);
   if (settings.info)
-    std::fprintf(out, "Information:\n%s\n", textOrEmpty(zvGetPluginInformation(plugin)));
+    std::fprintf(out, "Information:\n%s\n", shown(zvGetPluginInformation(plugin), true).c_str());
   else
-    std::fprintf(out, "Description: %s\n", textOrEmpty(zvGetPluginDescription(plugin)));
+    std::fprintf(out, "Description: %s\n", shown(zvGetPluginDescription(plugin)).c_str());
 }
 
 // A bare name is a plugin name, looked for on the plugin search path only;
@@ -73,7 +78,8 @@ void checkPlugin(const char* name) {
     // that the plugin is not taken, never why.
     char* reason = xzvDescribePluginLoadError();
     // fixed text up to the first line end; the reason line is the project's own
-    std::fprintf(zvGetStderr(), "can't load plugin: %s\nreason: %s\n", name, reason);
+    std::fprintf(zvGetStderr(), "can't load plugin: %s\nreason: %s\n", name,
+                 printablePluginText(reason).c_str());
     xzvFree(reason);
     zvExit(1);
   }

@@ -464,3 +464,96 @@ TEST_F(PlugvetListTest, JsonReportsNamedPluginsUpToARefusal) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Texts from plugins are data ------------------------------------------------
+
+// Plugins whose texts hold bytes that are no UTF-8, escape sequences,
+// quotes, and a megabyte; a good plugin under a file name that is no UTF-8.
+class PlugvetHostileTextTest : public PlugvetTest {
+ protected:
+  void SetUp() override {
+    PlugvetTest::SetUp();
+    odd_dir_ = scratch_ / "odd";
+    fs::create_directories(odd_dir_);
+    fs::permissions(odd_dir_, static_cast<fs::perms>(0755));
+    fs::copy_file(fixturePath("good_single"), odd_dir_ / "caf\xff.so");
+    runner_->set("ZV_PLUGIN_PATH", fixtureDir("io_hostile") + ";" +
+                                       fixtureDir("longdescription") + ";" + odd_dir_.string());
+  }
+
+  fs::path odd_dir_;
+};
+
+TEST_F(PlugvetHostileTextTest, JsonParsesAndHoldsTheBytesAsDocumented) {
+  const ProgramResult result = plugvet({"-list", "-json", "io_hostile"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  fsfixtures::writeFile(scratch_ / "out.json", result.out);
+  const ProgramResult parsed = runner_->run(
+      "python3",
+      {"-c",
+       "import json, sys\n"
+       "for p in json.load(open(sys.argv[1], 'rb')):\n"
+       "    if p['path'].startswith(sys.argv[2]) or p['name'] == 'caf\\xff':\n"
+       "        print(ascii([p['name'], p['status'], p['file_types'], p['description'],\n"
+       "                     p['information'], p['reason']]))\n",
+       (scratch_ / "out.json").string(), kFixtures},
+      scratch_);
+  ASSERT_EQ(parsed.status, 0) << parsed.err << result.out.substr(0, 2000);
+  const std::string hostile =
+      "['io_hostile', 'loaded', ['zv\"f\\xff', '\\x1b[31mred'], "
+      "'hostile \\xff\\x1b]0;title\\x07 \"quoted\" \\\\ \\xed\\xa0\\x80 \\xe9', "
+      "'line \\x1b[2J\\n\\tnext \\xc0\\xaf\\n', None]\n";
+  EXPECT_EQ(parsed.out,
+            hostile +
+                "['longdescription', 'refused', [], None, None, 'record malformed: description "
+                "does not end within 4096 bytes']\n"
+                "['caf\\xff', 'loaded', [], 'Fixture plugin good_single', "
+                "'Fixture plugin good_single\\nbuilt for the plugin host tests.\\n', None]\n" +
+                hostile);
+}
+
+TEST_F(PlugvetHostileTextTest, TerminalSeesEscapesInsteadOfControls) {
+  const ProgramResult list = plugvet({"-list"});
+  const ProgramResult info = plugvet({"-info", "io_hostile"});
+  const ProgramResult description = plugvet({"io_hostile"});
+  for (const ProgramResult* result : {&list, &info, &description}) {
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_EQ(result->out.find_first_of("\x1b\x07\xff"), std::string::npos) << result->out;
+    EXPECT_EQ(result->out.find("\xc2\x9b"), std::string::npos) << result->out;
+  }
+  EXPECT_NE(list.out.find("types zv\"f\\xff,\\x1b[31mred; loaded"), std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("caf\\xff " + odd_dir_.string() + "/caf\\xff.so: "), std::string::npos)
+      << list.out;
+  EXPECT_NE(info.out.find("Information:\nline \\x1b[2J\n\tnext \\xc0\\xaf\n"), std::string::npos)
+      << info.out;
+  EXPECT_NE(description.out.find(
+                "Description: hostile \\xff\\x1b]0;title\\x07 \"quoted\" \\ \\xed\\xa0\\x80 "
+                "\xc3\xa9\n"),
+            std::string::npos)
+      << description.out;
+}
+
+// Within one directory the list goes by name, whatever order the
+// directory itself keeps.
+TEST_F(PlugvetTest, ListIsSortedByNameWithinEachDirectory) {
+  const fs::path dir = scratch_ / "many";
+  fs::create_directories(dir);
+  fs::permissions(dir, static_cast<fs::perms>(0755));
+  const std::vector<std::string> names = {"m", "b", "z", "a", "q", "c", "y", "k"};
+  for (const std::string& name : names) fs::copy_file(fixturePath("good_single"), dir / (name + ".so"));
+  runner_->set("ZV_PLUGIN_PATH", dir.string());
+  const ProgramResult result = plugvet({"-list"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::vector<std::string> listed;
+  for (std::size_t at = 0; (at = result.out.find(dir.string() + "/", at)) != std::string::npos;) {
+    at += dir.string().size() + 1;
+    listed.push_back(result.out.substr(at, result.out.find(".so", at) - at));
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"a", "b", "c", "k", "m", "q", "y", "z"}))
+      << result.out;
+}
+
+}  // namespace

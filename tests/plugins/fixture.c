@@ -116,6 +116,14 @@ static const char long_type[FIXTURE_TYPE_LENGTH + 1] = {[0 ... FIXTURE_TYPE_LENG
 #define FIXTURE_TYPE long_type
 #endif
 
+#ifdef FIXTURE_DESCRIPTION_LENGTH
+/* A description that ends only after FIXTURE_DESCRIPTION_LENGTH bytes. */
+static const char long_description[FIXTURE_DESCRIPTION_LENGTH + 1] = {
+    [0 ... FIXTURE_DESCRIPTION_LENGTH - 1] = 'd'};
+#undef FIXTURE_DESCRIPTION
+#define FIXTURE_DESCRIPTION long_description
+#endif
+
 /* Unused by the cases that hand out no record. */
 __attribute__((unused)) static zvPluginRec fixture_rec = {
 #ifdef FIXTURE_HOST_DATA
@@ -133,7 +141,11 @@ __attribute__((unused)) static zvPluginRec fixture_rec = {
     .free = fixtureFree,
 #ifndef FIXTURE_NULL_TEXTS
     .description = FIXTURE_DESCRIPTION,
+#ifdef FIXTURE_DESCRIPTION_LENGTH
+    .information = "built for the plugin host tests.\n",
+#else
     .information = FIXTURE_DESCRIPTION "\nbuilt for the plugin host tests.\n",
+#endif
 #endif
     .init_instance = fixtureInitInstance,
 #ifndef FIXTURE_NO_FREE_INSTANCE
