@@ -22,6 +22,7 @@ constexpr const char* kLoadErrorTexts[] = {
     /* ZV_LOAD_HOST_DATA_SET */ "record arrives with host_data already set",
     /* ZV_LOAD_BAD_RECORD */ "record malformed",
     /* ZV_LOAD_WRITABLE */ "writable by other users",
+    /* ZV_LOAD_FOREIGN_OWNER */ "owned by another user",
 };
 static_assert(sizeof kLoadErrorTexts / sizeof kLoadErrorTexts[0] == ZV_LOAD_NUM_ERROR,
               "every load-error code has a text");

@@ -79,9 +79,12 @@ typedef enum zvLoadError {
   /* A text or list of the record does not end, or an entry its kind needs
      is missing; the detail names the field. */
   ZV_LOAD_BAD_RECORD,
-  /* Users besides the owner may write the file or its directory; the
-     detail is the path. */
+  /* Users besides the owner may write the file or its directory, or
+     change a directory above it; the detail is the path. */
   ZV_LOAD_WRITABLE,
+  /* The file or its directory belongs to a user besides the caller and
+     root; the detail is the path. */
+  ZV_LOAD_FOREIGN_OWNER,
   ZV_LOAD_NUM_ERROR
 } zvLoadError;
 

@@ -65,6 +65,13 @@ bool platformExistsAsNoLink(const char* path);
 // its group or other write bit is set. A sticky directory counts, since
 // others may still add files to it.
 bool platformWritableByOthers(const char* path);
+// Whether path, following symbolic links, belongs to a user other than the
+// process's own and root.
+bool platformOwnedByOthers(const char* path);
+// Whether users besides the owner may add, remove or rename entries of the
+// directory dir: its group or other write bit is set and its sticky bit is
+// not.
+bool platformDirOpenToOthers(const char* dir);
 // path with every symbolic link, "." and ".." resolved, into buf; false when
 // it does not exist or does not fit.
 bool platformRealPath(const char* path, char* buf, int size);

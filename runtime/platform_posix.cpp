@@ -238,6 +238,18 @@ bool platformWritableByOthers(const char* path) {
   return isSetAndNotEmpty(path) && stat(path, &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+bool platformOwnedByOthers(const char* path) {
+  struct stat st;
+  return isSetAndNotEmpty(path) && stat(path, &st) == 0 && st.st_uid != geteuid() &&
+         st.st_uid != 0;
+}
+
+bool platformDirOpenToOthers(const char* dir) {
+  struct stat st;
+  return isSetAndNotEmpty(dir) && stat(dir, &st) == 0 && S_ISDIR(st.st_mode) &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0;
+}
+
 bool platformRealPath(const char* path, char* buf, int size) {
   char resolved[PATH_MAX];
   return isSetAndNotEmpty(path) && realpath(path, resolved) != nullptr &&
