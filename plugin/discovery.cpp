@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "plugin/load.h"
+#include "plugin/refusals.h"
 #include "plugin/registry.h"
 #include "plugin/search.h"
 #include "plugin/valueflags.h"
@@ -34,6 +35,7 @@ bool loadsAsPlugin(zvPluginRegistry* registry, const char* path) {
   if (plugin == nullptr) {
     // fixed text, sic: as designed (no function has this name)
     zvDebug(80, "zvIsPluginFile", "zvLoadPlugin failed: %s\n", path);
+    notePluginRefusal(path);
     return false;
   }
   recordPluginValueFlags(registry, plugin);
@@ -86,6 +88,7 @@ void scanPluginDirs(zvPluginRegistry* registry) {
     zvDebug(50, kLabel, "num_plugin_file = %d, buf = %s\n", registry->num_plugin_file, path);
     appendPluginFile(registry, path);
   });
+  tellPluginRefusals();
 }
 
 }  // namespace

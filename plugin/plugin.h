@@ -97,6 +97,13 @@ const char* zvGetPluginLoadErrorDetail(void);
 const char* zvPluginLoadErrorText(int code);
 /* The last load's text and detail as one line (no newline), a new text. */
 char* xzvDescribePluginLoadError(void);
+/* --- Telling refusals (refusals.cpp) --- */
+
+/* Whether the directory scan tells the plugins it refused on the error
+   stream; off until the program turns it on. Each plugin file is told once
+   per run, as "Plugin NAME at PATH is not used: REASON", unless it is no
+   plugin library at all. */
+void zvSetPluginRefusalsTold(int told);
 
 /* --- Queries (queries.cpp) --- */
 

@@ -879,6 +879,7 @@ int playerMain(int argc, char** argv) {
   }
   if (!settings.quiet) std::fputs(saved_note.c_str(), zvGetStderr());
   zvSetDebugLevel(settings.debug);
+  zvSetPluginRefusalsTold(settings.quiet ? ZV_FALSE : ZV_TRUE);
   if (isGiven(settings.iparam)) {
     zvMessage("Input Parameter File: %s\n", settings.iparam);  // fixed text
     zvReadSetup(settings.iparam, options);
