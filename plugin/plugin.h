@@ -85,6 +85,13 @@ typedef enum zvLoadError {
   /* The file or its directory belongs to a user besides the caller and
      root; the detail is the path. */
   ZV_LOAD_FOREIGN_OWNER,
+  /* The process that examined the plugin ended while it was being
+     examined; the detail, "(signal N)" or "(exit status N)", follows the
+     text after a blank. */
+  ZV_LOAD_CRASHED,
+  /* The examination took longer than its time; the detail, "within N s",
+     follows the text after a blank. */
+  ZV_LOAD_NO_ANSWER,
   ZV_LOAD_NUM_ERROR
 } zvLoadError;
 
@@ -186,6 +193,14 @@ void zvForEachPluginFile(void (*visit)(const char* path, void* data), void* data
    scan was made. The scan reads each plugin's options on the instance it
    makes for that, while the test load holds the plugin. */
 int zvIsPluginValueFlag(const char* flag);
+
+/* --- The scanning mode (scanner.cpp) --- */
+
+/* Whether the program was started as the host's plugin scanner: each
+   program's entry asks this first and, if so, returns what
+   zvRunPluginScanner returns, doing nothing else. */
+int zvIsPluginScannerCall(int argc, char** argv);
+int zvRunPluginScanner(int argc, char** argv);
 
 /* --- Version (load.cpp) --- */
 

@@ -9,6 +9,7 @@
 #include "options/options.h"
 #include "plugin/plugin.h"
 #include "plugin/plugintext.h"
+#include "plugin/scanner.h"
 #include "plugvet/checkeroptions.h"
 #include "plugvet/listing.h"
 #include "plugvet/output.h"
@@ -57,14 +58,26 @@ void reportPlugin(zvPlugin* plugin) {
     std::fprintf(out, "Description: %s\n", shown(zvGetPluginDescription(plugin)).c_str());
 }
 
+// Loads the plugin named so once a process of its own survived loading it;
+// a crash or a hang there is its refusal.
+zvPlugin* loadExamined(const char* name) {
+  OwnedText file(xgetPluginFile(name));
+  if (file) {
+    const PluginExamination examination = examinePluginFiles({file.get()}).front();
+    if (examination.tookDownItsProcess()) {
+      recordExaminationRefusal(examination);
+      return nullptr;
+    }
+  }
+  return zvLoadPlugin(name);
+}
+
 // A bare name is a plugin name, looked for on the plugin search path only;
 // a name with a separator is a path from the current directory.
 zvPlugin* loadAsTyped(const char* name) {
-  if (std::strpbrk(name, "/\\") == nullptr) return zvLoadPlugin(name);
-  char* path = xzvGetExactName(name);
-  zvPlugin* plugin = zvLoadPlugin(path);
-  xzvFree(path);
-  return plugin;
+  const bool bare = std::strpbrk(name, "/\\") == nullptr;
+  OwnedText typed(bare ? xzvStrClone(name) : xzvGetExactName(name));
+  return loadExamined(typed.get());
 }
 
 void checkPlugin(const char* name) {
@@ -94,6 +107,7 @@ void checkPlugin(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (zvIsPluginScannerCall(argc, argv)) return zvRunPluginScanner(argc, argv);
   zvSetStdStreams(stdin, stdout, stderr);
   zvSetHelpMessage(&settings.help, "Check information of zvPlugin");  // fixed text
   zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, file_labels);

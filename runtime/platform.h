@@ -123,6 +123,35 @@ struct PlatformLibraryError {
 };
 PlatformLibraryError platformLastLibraryError();
 
+// --- Child processes -------------------------------------------------------------
+
+// A run of the program itself in another process, whose standard output
+// the caller reads; its standard input is /dev/null and its error stream
+// the caller's.
+struct PlatformChild {
+  int pid;
+  int output;  // the read end of the child's standard output
+};
+// Starts the running program's own file again with args (args[0] first,
+// NULL last). False when no process could be made.
+bool platformStartSelf(const char* const* args, PlatformChild* child);
+// Reads what the child wrote into buf: the count, 0 at its end, -1 when
+// nothing came within timeout_ms.
+int platformReadChild(PlatformChild* child, char* buf, int size, int timeout_ms);
+// How a child ended.
+struct PlatformChildEnd {
+  bool exited;  // with status, else ended by signal
+  int status;
+  int signal;
+};
+// Kills the child first when kill is true, then waits for it and closes
+// its output.
+PlatformChildEnd platformEndChild(PlatformChild* child, bool kill);
+// Takes the standard output for a private report and sends what is
+// written to it from then on to the error stream; the report stream, or
+// nullptr.
+std::FILE* platformTakeStandardOutput();
+
 // --- Processor -----------------------------------------------------------------
 
 // Instruction-set extensions that code picks its kernels by.

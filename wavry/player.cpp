@@ -922,6 +922,7 @@ int playerMain(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (zvIsPluginScannerCall(argc, argv)) return zvRunPluginScanner(argc, argv);
   zvSetStdStreams(stdin, stdout, stderr);
   installStopHandlers();
   return playerMain(argc, argv);

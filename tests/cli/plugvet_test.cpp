@@ -10,6 +10,7 @@
 #include "plugin/plugin.h"
 #include "tests/options/playertable.h"
 #include "tests/support/fsfixtures.h"
+#include "tests/support/faultyplugins.h"
 #include "tests/support/refusedrecords.h"
 #include "tests/support/runprogram.h"
 
@@ -554,6 +555,51 @@ TEST_F(PlugvetTest, ListIsSortedByNameWithinEachDirectory) {
   }
   EXPECT_EQ(listed, (std::vector<std::string>{"a", "b", "c", "k", "m", "q", "y", "z"}))
       << result.out;
+}
+
+}  // namespace
+
+namespace {
+
+// --- Plugins that take down the process that loads them -------------------------
+
+class PlugvetFaultyPluginsTest : public PlugvetTest {
+ protected:
+  void SetUp() override {
+    PlugvetTest::SetUp();
+    std::vector<std::string> dirs = {"good_single"};
+    for (const FaultyPlugin& faulty : kFaultyPlugins) dirs.push_back(faulty.fixture);
+    usePluginPath(dirs);
+    runner_->set("ASAN_OPTIONS", kSanitizerHandlersOff);
+  }
+};
+
+TEST_F(PlugvetFaultyPluginsTest, ListShowsEachWithItsReason) {
+  runner_->set("ZV_PLUGIN_SCAN_TIMEOUT_MS", kShortScanTimeoutMs);
+  const ProgramResult result = plugvet({"-list"});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 0) << result.err;
+  for (const FaultyPlugin& faulty : kFaultyPlugins) {
+    EXPECT_TRUE(result.out.find(std::string(faulty.fixture) + " " + fixturePath(faulty.fixture) +
+                                ": refused: " + faulty.reason + "\n") != std::string::npos)
+        << faulty.fixture << "\n"
+        << result.out;
+  }
+}
+
+// Named, each is refused with its reason, and the report of a plugin
+// before it stands. The hang waits the whole two seconds of a plain run.
+TEST_F(PlugvetFaultyPluginsTest, NamedOneIsRefusedWithItsReason) {
+  for (const FaultyPlugin& faulty : kFaultyPlugins) {
+    const std::string reason = std::string(faulty.fixture) == "hang_init"
+                                   ? "did not answer within 2 s"
+                                   : faulty.reason;
+    const ProgramResult result = plugvet({"good_single", faulty.fixture});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 1) << faulty.fixture;
+    EXPECT_EQ(result.err, "can't load plugin: " + std::string(faulty.fixture) +
+                              "\nreason: " + reason + "\n");
+  }
 }
 
 }  // namespace

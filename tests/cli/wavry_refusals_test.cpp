@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/cli/wavryfixture.h"
+#include "tests/support/faultyplugins.h"
 
 namespace {
 
@@ -92,6 +93,44 @@ TEST_F(WavryRefusalsTest, WhatIsToldHoldsNoControlBytes) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(contains(result.err, "Plugin bell\\x07\\x1b[2J at ")) << result.err;
   EXPECT_EQ(result.err.find_first_of("\x07\x1b"), std::string::npos) << result.err;
+}
+
+// Plugins that crash, abort, exit or hang when loaded, initialised or
+// asked for an instance: each is examined in a process of its own, refused
+// there, and named; the run goes on without them.
+class WavryFaultyPluginsTest : public WavryRefusalsTest {
+ protected:
+  void SetUp() override {
+    WavryRefusalsTest::SetUp();
+    for (const FaultyPlugin& faulty : kFaultyPlugins) place(faulty.fixture, plugins_);
+    runner_->set("ZV_PLUGIN_SCAN_TIMEOUT_MS", kShortScanTimeoutMs);
+    runner_->set("ASAN_OPTIONS", kSanitizerHandlersOff);
+  }
+
+  void expectEachNamed(const ProgramResult& result) {
+    for (const FaultyPlugin& faulty : kFaultyPlugins) {
+      EXPECT_EQ(count(result.err, told(faulty.fixture, plugins_, faulty.reason)), 1u)
+          << faulty.fixture << "\n"
+          << result.err;
+    }
+  }
+};
+
+TEST_F(WavryFaultyPluginsTest, ConversionGoesOnAndNamesThem) {
+  const ProgramResult result = wavry({"-O", path("out.wav"), in_});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 0) << result.err;
+  expectEachNamed(result);
+  EXPECT_EQ(readSound(path("out.wav")).frames(), 100);
+}
+
+TEST_F(WavryFaultyPluginsTest, PlaybackGoesOnAndNamesThem) {
+  useAlsaFile();
+  const ProgramResult result = wavry({in_});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 0) << result.err;
+  expectEachNamed(result);
+  EXPECT_EQ(readFile(path("played.raw")).size(), 200u);
 }
 
 }  // namespace
