@@ -151,6 +151,9 @@ int zvGetPluginBufferSize(zvPlugin* plugin);
 const char* zvGetPluginSearchPath(void);
 /* Appends ';'-separated directories after every other place searched. */
 int zvAppendPluginSearchPath(const char* pathlist);
+/* Plugin directory number i, in the order searched, and in reason, when
+   given, why it is searched; new texts, NULL past the last directory. */
+char* xzvGetPluginDir(int i, char** reason);
 
 /* --- Instances and thread modes (instances.cpp) --- */
 

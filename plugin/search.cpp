@@ -1,6 +1,7 @@
 // The plugin search list, the numbered plugin directories, the paths they
 // form and the resolution of plugin names to files.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -201,6 +202,41 @@ char* xgetPluginDir(int i) {
     return xjoinText({zvGetApplicationLibDir(), ZV_DIR_SEP_TEXT, "plugins"});
   }
   return xzvGetPathListItem(zvGetPluginSearchPath(), i - 2);
+}
+
+namespace {
+
+// Whether dir, expanded as the directories are, is an entry of list.
+bool listHolds(const std::string& list, const char* dir) {
+  for (int i = 0;; ++i) {
+    OwnedText entry(xzvGetPathListItem(list.c_str(), i));
+    if (!entry) return false;
+    if (std::strcmp(entry.get(), dir) == 0) return true;
+  }
+}
+
+// Why plugin directory i (2 or more) is searched.
+const char* listEntryReason(const char* dir) {
+  if (pluginDirBesideProgram() == dir) return "the installation's own plugins";
+  const char* variable = platformGetEnv(ZV_PLUGIN_PATH);
+  if (variable != nullptr) {
+    if (listHolds(variable, dir)) return "named by ZV_PLUGIN_PATH";
+  } else if (listHolds(defaultPluginSearchPath(), dir)) {
+    return "on the default list";
+  }
+  return "added by -path";
+}
+
+}  // namespace
+
+char* xzvGetPluginDir(int i, char** reason) {
+  char* dir = xgetPluginDir(i);
+  if (dir == nullptr || reason == nullptr) return dir;
+  const char* why = i <= 0    ? "the program's directory"
+                    : i == 1 ? "the program's plugins subdirectory"
+                             : listEntryReason(dir);
+  *reason = xzvStrClone(why);
+  return dir;
 }
 
 namespace {

@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
   }
   if (settings.json) json.emplace(zvGetStdout());
   if (settings.list) {
+    if (!json) printSearchedDirectories(zvGetStdout());
     for (const PluginReport& report : listSearchPath()) {
       if (json) {
         json->add(report);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "plugin/plugintext.h"
+#include "runtime/memory.h"
 
 namespace {
 
@@ -71,6 +72,17 @@ std::string jsonObject(const PluginReport& report) {
 }
 
 }  // namespace
+
+void printSearchedDirectories(std::FILE* out) {
+  for (int i = 0;; ++i) {
+    char* reason = nullptr;
+    OwnedText dir(xzvGetPluginDir(i, &reason));
+    OwnedText why(reason);
+    if (!dir) return;
+    const std::string line = std::string("directory ") + dir.get() + ": " + why.get();
+    std::fprintf(out, "%s\n", printablePluginText(line).c_str());
+  }
+}
 
 void printListLine(std::FILE* out, const PluginReport& report) {
   std::string line = report.name + " " + report.path + ": ";

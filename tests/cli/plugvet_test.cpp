@@ -366,7 +366,8 @@ class PlugvetListTest : public PlugvetTest {
     std::size_t start = 0;
     for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
       const std::string line = out.substr(start, end - start);
-      if (line.find(kFixtures) != std::string::npos) lines.push_back(line);
+      if (line.find(kFixtures) != std::string::npos && !line.starts_with("directory "))
+        lines.push_back(line);
     }
     return lines;
   }
@@ -395,7 +396,8 @@ TEST_F(PlugvetListTest, ListsEveryPluginInSearchOrderWithWhatItIs) {
   EXPECT_EQ(result.err, "");
   // The program's plugins directory is searched before the list.
   const std::string shipped = fs::path(PLUGVET_PATH).parent_path().string() + "/plugins/";
-  EXPECT_LT(result.out.find(shipped), result.out.find(kFixtures)) << result.out;
+  EXPECT_LT(result.out.find(shipped + "input_"), result.out.find(kFixtures + "/good_single/good_"))
+      << result.out;
   const std::string twin_a = fixtureDir("twin_a") + "/twin.so";
   const std::vector<std::string> lines = fixtureLines(result.out);
   ASSERT_EQ(lines.size(), 6u) << result.out;
@@ -600,6 +602,30 @@ TEST_F(PlugvetFaultyPluginsTest, NamedOneIsRefusedWithItsReason) {
     EXPECT_EQ(result.err, "can't load plugin: " + std::string(faulty.fixture) +
                               "\nreason: " + reason + "\n");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// -list begins with the directories it searches, in order, and why.
+TEST_F(PlugvetTest, ListNamesEachDirectoryAndWhyItIsSearched) {
+  const fs::path added = scratch_ / "added";
+  fs::create_directories(added);
+  runner_->set("ZV_PLUGIN_PATH", fixtureDir("good_single") + ";" + fixtureDir("twin_a"));
+  const ProgramResult result = plugvet({"-list", "-path", "added"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string program = fs::path(PLUGVET_PATH).parent_path().string();
+  const std::string shipped =
+      fs::weakly_canonical(program + "/" ZV_PLUGIN_DIR_FROM_PROGRAM).string();
+  EXPECT_TRUE(result.out.starts_with(
+      "directory " + program + ": the program's directory\n"
+      "directory " + program + "/plugins: the program's plugins subdirectory\n"
+      "directory " + fixtureDir("good_single") + ": named by ZV_PLUGIN_PATH\n"
+      "directory " + fixtureDir("twin_a") + ": named by ZV_PLUGIN_PATH\n"
+      "directory " + shipped + ": the installation's own plugins\n"
+      "directory " + added.string() + ": added by -path\n"))
+      << result.out;
 }
 
 }  // namespace
