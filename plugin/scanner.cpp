@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "plugin/loaderror.h"
 #include "plugin/plugin.h"
 #include "plugin/registry.h"
+#include "plugin/scancache.h"
 #include "plugin/search.h"
 #include "plugin/valueflags.h"
 #include "runtime/diagnostics.h"
@@ -185,7 +187,9 @@ std::size_t scanFrom(const std::vector<std::string>& paths, std::size_t first,
 
 }  // namespace
 
-std::vector<PluginExamination> examinePluginFiles(const std::vector<std::string>& paths) {
+namespace {
+
+std::vector<PluginExamination> examineInScanner(const std::vector<std::string>& paths) {
   std::vector<PluginExamination> results(paths.size());
   std::size_t next = 0;
   while (next < paths.size()) {
@@ -193,6 +197,32 @@ std::vector<PluginExamination> examinePluginFiles(const std::vector<std::string>
     if (left == next && results[next].outcome == PluginExamination::Outcome::kUnexamined) break;
     next = left;
   }
+  return results;
+}
+
+}  // namespace
+
+std::vector<PluginExamination> examinePluginFiles(const std::vector<std::string>& paths) {
+  PluginScanCache cache;
+  std::vector<PluginExamination> results(paths.size());
+  std::vector<std::string> unknown;
+  std::vector<std::size_t> unknown_at;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (std::optional<PluginExamination> known = cache.find(paths[i])) {
+      results[i] = *known;
+    } else {
+      unknown.push_back(paths[i]);
+      unknown_at.push_back(i);
+    }
+  }
+  // Files that are all as the cache knows them start no process.
+  if (unknown.empty()) return results;
+  const std::vector<PluginExamination> examined = examineInScanner(unknown);
+  for (std::size_t j = 0; j < unknown.size(); ++j) {
+    results[unknown_at[j]] = examined[j];
+    cache.keep(unknown[j], examined[j]);
+  }
+  cache.save();
   return results;
 }
 

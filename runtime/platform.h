@@ -72,6 +72,19 @@ bool platformOwnedByOthers(const char* path);
 // directory dir: its group or other write bit is set and its sticky bit is
 // not.
 bool platformDirOpenToOthers(const char* dir);
+// What tells one state of a file from another: a file replaced, rewritten
+// or touched has another.
+struct PlatformFileIdentity {
+  std::uint64_t device;
+  std::uint64_t inode;
+  std::uint64_t size;
+  std::int64_t mtime_ns;
+};
+// The identity of the file at path, following symbolic links.
+bool platformFileIdentity(const char* path, PlatformFileIdentity* identity);
+// The user's cache folder: $XDG_CACHE_HOME when absolute, else .cache in
+// $HOME, or without HOME in the password entry's home.
+bool platformCacheDir(char* buf, int size);
 // path with every symbolic link, "." and ".." resolved, into buf; false when
 // it does not exist or does not fit.
 bool platformRealPath(const char* path, char* buf, int size);

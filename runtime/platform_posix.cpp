@@ -241,6 +241,28 @@ bool platformWritableByOthers(const char* path) {
   return isSetAndNotEmpty(path) && stat(path, &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+bool platformFileIdentity(const char* path, PlatformFileIdentity* identity) {
+  struct stat st;
+  if (!isSetAndNotEmpty(path) || identity == nullptr || stat(path, &st) != 0) return false;
+  *identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+               static_cast<std::uint64_t>(st.st_size),
+               static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return true;
+}
+
+bool platformCacheDir(char* buf, int size) {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return copyWhole(buf, size, xdg);
+  const char* home = std::getenv("HOME");
+  if (!isSetAndNotEmpty(home)) {
+    if (!platformPasswdHomeDir(buf, size)) return false;
+    home = buf;
+  }
+  std::string path = home;
+  path += "/.cache";
+  return copyWhole(buf, size, path.c_str());
+}
+
 bool platformOwnedByOthers(const char* path) {
   struct stat st;
   return isSetAndNotEmpty(path) && stat(path, &st) == 0 && st.st_uid != geteuid() &&

@@ -629,3 +629,91 @@ TEST_F(PlugvetTest, ListNamesEachDirectoryAndWhyItIsSearched) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- What was learned of a plugin is kept between runs ----------------------------
+
+// Each fixture logs when its library is loaded, in whichever process: a
+// run that examines a file loads it twice (the scanning process and its
+// own), one that finds it in the cache once.
+class PlugvetScanCacheTest : public PlugvetTest {
+ protected:
+  void SetUp() override {
+    PlugvetTest::SetUp();
+    dir_ = scratch_ / "plugins";
+    fs::create_directories(dir_);
+    fs::copy_file(fixturePath("good_single"), dir_ / "good_single.so");
+    runner_->set("ZV_PLUGIN_PATH", dir_.string());
+    runner_->set("ZV_TEST_FREE_LOG", (scratch_ / "loads.log").string());
+    runner_->set("ASAN_OPTIONS", kSanitizerHandlersOff);
+  }
+
+  // How often each fixture was loaded by one run of plugvet -list.
+  int loadsOf(const std::string& fixture, const ProgramResult& result) {
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string log = fsfixtures::readFile(scratch_ / "loads.log");
+    fs::remove(scratch_ / "loads.log");
+    int loads = 0;
+    for (std::size_t at = 0; (at = log.find("load " + fixture + " ", at)) != std::string::npos;
+         ++at)
+      ++loads;
+    return loads;
+  }
+  ProgramResult list() { return plugvet({"-list"}); }
+  fs::path cacheFile() const { return scratch_ / "home" / ".cache" / "wavry" / "plugins"; }
+
+  fs::path dir_;
+};
+
+TEST_F(PlugvetScanCacheTest, UnchangedFilesAreNotExaminedAgain) {
+  EXPECT_EQ(loadsOf("good_single", list()), 2);
+  EXPECT_TRUE(fs::exists(cacheFile()));
+  EXPECT_EQ(loadsOf("good_single", list()), 1);
+  // Touched, it is examined again; an added file is, the others are not.
+  fs::last_write_time(dir_ / "good_single.so",
+                      fs::last_write_time(dir_ / "good_single.so") + std::chrono::seconds(5));
+  EXPECT_EQ(loadsOf("good_single", list()), 2);
+  fs::copy_file(fixturePath("good_safe"), dir_ / "good_safe.so");
+  ProgramResult added = list();
+  EXPECT_EQ(loadsOf("good_single", added), 1);
+  fs::copy_file(fixturePath("good_safe"), dir_ / "again.so");
+  EXPECT_EQ(loadsOf("good_safe", list()), 2 + 1);  // again.so examined, good_safe.so not
+  // Removed, it is gone from the list at once.
+  fs::remove(dir_ / "again.so");
+  EXPECT_EQ(list().out.find("again.so"), std::string::npos);
+}
+
+TEST_F(PlugvetScanCacheTest, AFileThatTookTheScannerDownIsRefusedWithoutAnotherTry) {
+  fs::copy_file(fixturePath("crash_init"), dir_ / "crash_init.so");
+  for (int run = 0; run < 2; ++run) {
+    const ProgramResult result = list();
+    EXPECT_NE(result.out.find("crash_init.so: refused: crashed while being examined (signal 11)"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(loadsOf("crash_init", result), run == 0 ? 1 : 0) << run;
+  }
+}
+
+TEST_F(PlugvetScanCacheTest, DamagedOrOtherCachesAreRebuiltAndAnUnwritableOneIsNoError) {
+  EXPECT_EQ(loadsOf("good_single", list()), 2);
+  const std::string whole = fsfixtures::readFile(cacheFile());
+  for (const std::string& damaged :
+       {whole.substr(0, whole.size() / 2), std::string("zv-plugin-cache 0 old\n"),
+        whole.substr(0, whole.find('\n') + 1) + "%\x01garbage\n" + whole.substr(whole.find('\n') + 1),
+        std::string("\xff\xfe\0\0", 4)}) {
+    fsfixtures::writeFile(cacheFile(), damaged);
+    EXPECT_EQ(loadsOf("good_single", list()), 2);
+    EXPECT_EQ(loadsOf("good_single", list()), 1);
+  }
+  // A cache others could have written is not trusted.
+  fs::permissions(cacheFile(), static_cast<fs::perms>(0666));
+  EXPECT_EQ(loadsOf("good_single", list()), 2);
+  // Where no cache can be made, every run examines, and ends well.
+  fsfixtures::writeFile(scratch_ / "cachefile", "");
+  runner_->set("XDG_CACHE_HOME", (scratch_ / "cachefile").string());
+  EXPECT_EQ(loadsOf("good_single", list()), 2);
+  EXPECT_EQ(loadsOf("good_single", list()), 2);
+}
+
+}  // namespace
