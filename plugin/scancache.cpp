@@ -136,7 +136,8 @@ std::optional<PluginExamination> PluginScanCache::find(const std::string& path) 
 }
 
 void PluginScanCache::keep(const std::string& path, const PluginExamination& examination) {
-  if (examination.outcome == PluginExamination::Outcome::kUnexamined) return;
+  if (examination.outcome == PluginExamination::Outcome::kUnexamined || !examination.lasting)
+    return;
   const std::string key = keyOf(path);
   if (key.empty()) return;
   std::erase_if(entries_, [&path](const Entry& entry) { return entry.path == path; });

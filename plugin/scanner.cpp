@@ -145,13 +145,17 @@ PluginExamination endedWhileExamining(const PlatformChildEnd& end) {
   } else {
     std::snprintf(detail, sizeof detail, "(signal %d)", end.signal);
   }
-  return refusal(ZV_LOAD_CRASHED, detail);
+  PluginExamination ended = refusal(ZV_LOAD_CRASHED, detail);
+  ended.lasting = end.exited || !platformIsStopSignal(end.signal);
+  return ended;
 }
 
 PluginExamination noAnswer(int ms) {
   char detail[64];
   std::snprintf(detail, sizeof detail, "within %g s", ms / 1000.0);
-  return refusal(ZV_LOAD_NO_ANSWER, detail);
+  PluginExamination late = refusal(ZV_LOAD_NO_ANSWER, detail);
+  late.lasting = false;
+  return late;
 }
 
 // Runs one scanning process over paths from first on and fills in what it

@@ -17,6 +17,10 @@ struct PluginExamination {
   // For a refusal: the load-error code and its detail.
   int code = 0;
   std::string detail;
+  // Whether it tells of the file rather than of the moment: a stop signal
+  // sent to the whole program, or a machine too busy to answer in time,
+  // says nothing of the next run, which examines the file again.
+  bool lasting = true;
 
   // Whether the file crashed, ended or held the process that examined it:
   // such a file must never be loaded. Any other file can be loaded safely,

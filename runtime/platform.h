@@ -160,6 +160,9 @@ struct PlatformChildEnd {
 // Kills the child first when kill is true, then waits for it and closes
 // its output.
 PlatformChildEnd platformEndChild(PlatformChild* child, bool kill);
+// Whether signal is one that stops a whole program from outside (hang-up,
+// interrupt, quit, terminate, kill) rather than one a fault raises.
+bool platformIsStopSignal(int signal);
 // Takes the standard output for a private report and sends what is
 // written to it from then on to the error stream; the report stream, or
 // nullptr.

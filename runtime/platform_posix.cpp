@@ -559,6 +559,11 @@ PlatformChildEnd platformEndChild(PlatformChild* child, bool kill_first) {
   return {true, WEXITSTATUS(raw), 0};
 }
 
+bool platformIsStopSignal(int signal) {
+  return signal == SIGHUP || signal == SIGINT || signal == SIGQUIT || signal == SIGTERM ||
+         signal == SIGKILL;
+}
+
 std::FILE* platformTakeStandardOutput() {
   std::fflush(stdout);
   const int report = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);

@@ -684,6 +684,20 @@ TEST_F(PlugvetScanCacheTest, UnchangedFilesAreNotExaminedAgain) {
   EXPECT_EQ(list().out.find("again.so"), std::string::npos);
 }
 
+// One that did not answer in time is tried again: the machine may only
+// have been busy.
+TEST_F(PlugvetScanCacheTest, AFileThatHeldTheScannerIsTriedAgain) {
+  fs::copy_file(fixturePath("hang_init"), dir_ / "hang_init.so");
+  runner_->set("ZV_PLUGIN_SCAN_TIMEOUT_MS", kShortScanTimeoutMs);
+  for (int run = 0; run < 2; ++run) {
+    const ProgramResult result = list();
+    EXPECT_NE(result.out.find("hang_init.so: refused: did not answer within 0.3 s"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(loadsOf("hang_init", result), 1) << run;
+  }
+}
+
 TEST_F(PlugvetScanCacheTest, AFileThatTookTheScannerDownIsRefusedWithoutAnotherTry) {
   fs::copy_file(fixturePath("crash_init"), dir_ / "crash_init.so");
   for (int run = 0; run < 2; ++run) {
