@@ -200,8 +200,8 @@ int zvIsPluginValueFlag(const char* flag);
 /* --- The scanning mode (scanner.cpp) --- */
 
 /* Whether the program was started as the host's plugin scanner: each
-   program's entry asks this first and, if so, returns what
-   zvRunPluginScanner returns, doing nothing else. */
+   program's entry asks this first and, if so, calls zvRunPluginScanner,
+   which examines the files named and ends the process. */
 int zvIsPluginScannerCall(int argc, char** argv);
 int zvRunPluginScanner(int argc, char** argv);
 

@@ -258,5 +258,8 @@ int zvRunPluginScanner(int argc, char** argv) {
   std::fprintf(report, "%s\n", kGreeting);
   for (int i = 2; i < argc; ++i) examine(report, argv[i]);
   std::fclose(report);
-  return 0;
+  // Nothing is left to clean up, and the plugins' own ends at exit are no
+  // part of their examination: the process ends here.
+  std::fflush(stderr);
+  std::_Exit(0);
 }
