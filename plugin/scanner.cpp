@@ -101,7 +101,8 @@ class Scanner {
         pending_.erase(0, end + 1);
         return true;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      using std::chrono::milliseconds;
+      const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
       char buf[4096];
       const int got = left.count() > 0 ? platformReadChild(&child_, buf, sizeof buf,
                                                            static_cast<int>(left.count()))

@@ -546,7 +546,9 @@ TEST_F(PlugvetTest, ListIsSortedByNameWithinEachDirectory) {
   fs::create_directories(dir);
   fs::permissions(dir, static_cast<fs::perms>(0755));
   const std::vector<std::string> names = {"m", "b", "z", "a", "q", "c", "y", "k"};
-  for (const std::string& name : names) fs::copy_file(fixturePath("good_single"), dir / (name + ".so"));
+  for (const std::string& name : names) {
+    fs::copy_file(fixturePath("good_single"), dir / (name + ".so"));
+  }
   runner_->set("ZV_PLUGIN_PATH", dir.string());
   const ProgramResult result = plugvet({"-list"});
   ASSERT_EQ(result.status, 0) << result.err;
@@ -714,7 +716,8 @@ TEST_F(PlugvetScanCacheTest, DamagedOrOtherCachesAreRebuiltAndAnUnwritableOneIsN
   const std::string whole = fsfixtures::readFile(cacheFile());
   for (const std::string& damaged :
        {whole.substr(0, whole.size() / 2), std::string("zv-plugin-cache 0 old\n"),
-        whole.substr(0, whole.find('\n') + 1) + "%\x01garbage\n" + whole.substr(whole.find('\n') + 1),
+        whole.substr(0, whole.find('\n') + 1) + "%\x01garbage\n" +
+            whole.substr(whole.find('\n') + 1),
         std::string("\xff\xfe\0\0", 4)}) {
     fsfixtures::writeFile(cacheFile(), damaged);
     EXPECT_EQ(loadsOf("good_single", list()), 2);
