@@ -1,7 +1,11 @@
 // The scan of the plugin directories and the plugin file list it keeps.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "plugin/load.h"
+#include "plugin/refusals.h"
+#include "plugin/scanner.h"
 #include "plugin/registry.h"
 #include "plugin/search.h"
 #include "plugin/valueflags.h"
@@ -34,6 +38,7 @@ bool loadsAsPlugin(zvPluginRegistry* registry, const char* path) {
   if (plugin == nullptr) {
     // fixed text, sic: as designed (no function has this name)
     zvDebug(80, "zvIsPluginFile", "zvLoadPlugin failed: %s\n", path);
+    notePluginRefusal(path);
     return false;
   }
   recordPluginValueFlags(registry, plugin);
@@ -75,17 +80,35 @@ void visitPluginFiles(Visit visit) {
   }
 }
 
+// Whether the file, examined in a process of its own first, loads here.
+bool passesExamination(zvPluginRegistry* registry, const char* path,
+                       const PluginExamination& examination) {
+  if (!examination.tookDownItsProcess()) return loadsAsPlugin(registry, path);
+  recordExaminationRefusal(examination);
+  // fixed text, sic: as designed (no function has this name)
+  zvDebug(80, "zvIsPluginFile", "zvLoadPlugin failed: %s\n", path);
+  notePluginRefusal(path);
+  return false;
+}
+
 void scanPluginDirs(zvPluginRegistry* registry) {
   registry->plugin_files =
       static_cast<char**>(xzvMalloc(static_cast<int>(sizeof(char*)) * kFileListStep));
   registry->num_plugin_file = 0;
+  std::vector<std::string> paths;
+  visitPluginFiles([&paths](const char* path) { paths.emplace_back(path); });
+  // A plugin that crashes or hangs in its constructor, init or instance
+  // does so there, and is refused; what passed is loaded here.
+  const std::vector<PluginExamination> examinations = examinePluginFiles(paths);
   PluginScanPaths scan_paths;
-  visitPluginFiles([registry](const char* path) {
-    if (!loadsAsPlugin(registry, path)) return;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const char* path = paths[i].c_str();
+    if (!passesExamination(registry, path, examinations[i])) continue;
     // fixed text
     zvDebug(50, kLabel, "num_plugin_file = %d, buf = %s\n", registry->num_plugin_file, path);
     appendPluginFile(registry, path);
-  });
+  }
+  tellPluginRefusals();
 }
 
 }  // namespace

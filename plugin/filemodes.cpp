@@ -3,9 +3,11 @@
 // swap files, is refused before it is opened, the check ssh and sudo make
 // of the files they trust. A sticky directory such as /tmp is refused too:
 // others cannot replace a file there, but they can add plugins that a scan
-// would load.
+// would load. So is a directory that belongs to another user, or one
+// inside a directory where others may rename entries.
 #include <cstring>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -60,16 +62,48 @@ bool realPathOf(const char* path, char* real, int size) {
 }
 
 bool refusedAsWritable(const char* path) {
+  if (platformOwnedByOthers(path)) {
+    setPluginLoadError(ZV_LOAD_FOREIGN_OWNER, "%s", path);
+    return true;
+  }
   if (!platformWritableByOthers(path)) return false;
   setPluginLoadError(ZV_LOAD_WRITABLE, "%s", path);
   return true;
+}
+
+// The directories above a plugin directory whose entries nobody else may
+// change, as far as the scan has seen them; a file others could rename
+// away and put back is no safer than one they could write.
+std::set<std::string> guarded_parents;
+
+// The directory above an absolute path; the root is its own.
+std::string parentOf(std::string_view path) {
+  const std::size_t cut = path.rfind(ZV_DIR_SEP);
+  if (cut == std::string_view::npos || cut == 0) return ZV_DIR_SEP_TEXT;
+  return std::string(path.substr(0, cut));
+}
+
+bool refusedForAParent(const char* dir) {
+  if (dir == nullptr || dir[0] != ZV_DIR_SEP) return false;
+  for (std::string checked = parentOf(dir);; checked = parentOf(checked)) {
+    if (scan_dir.active && guarded_parents.count(checked) != 0) return false;
+    if (platformDirOpenToOthers(checked.c_str())) {
+      setPluginLoadError(ZV_LOAD_WRITABLE, "%s", checked.c_str());
+      return true;
+    }
+    if (scan_dir.active) guarded_parents.insert(checked);
+    if (checked == ZV_DIR_SEP_TEXT) return false;
+  }
 }
 
 }  // namespace
 
 PluginScanPaths::PluginScanPaths() { scan_dir.active = true; }
 
-PluginScanPaths::~PluginScanPaths() { scan_dir = ScanDir{}; }
+PluginScanPaths::~PluginScanPaths() {
+  scan_dir = ScanDir{};
+  guarded_parents.clear();
+}
 
 bool pluginFileIsGuarded(const char* path) {
   // A bare name goes to the loader's own search of the system's library
@@ -91,5 +125,5 @@ bool pluginFileIsGuarded(const char* path) {
     if (!asked && refusedAsWritable(checked)) return false;
     previous = checked;
   }
-  return true;
+  return !refusedForAParent(real_dir.get()) && !refusedForAParent(found_dir.get());
 }

@@ -22,6 +22,9 @@ constexpr const char* kLoadErrorTexts[] = {
     /* ZV_LOAD_HOST_DATA_SET */ "record arrives with host_data already set",
     /* ZV_LOAD_BAD_RECORD */ "record malformed",
     /* ZV_LOAD_WRITABLE */ "writable by other users",
+    /* ZV_LOAD_FOREIGN_OWNER */ "owned by another user",
+    /* ZV_LOAD_CRASHED */ "crashed while being examined",
+    /* ZV_LOAD_NO_ANSWER */ "did not answer",
 };
 static_assert(sizeof kLoadErrorTexts / sizeof kLoadErrorTexts[0] == ZV_LOAD_NUM_ERROR,
               "every load-error code has a text");
@@ -59,5 +62,7 @@ const char* zvPluginLoadErrorText(int code) {
 char* xzvDescribePluginLoadError(void) {
   const char* text = zvPluginLoadErrorText(load_error);
   if (load_error_detail[0] == '\0') return xzvStrClone(text);
-  return xjoinText({text, ": ", load_error_detail});
+  // These texts go on into their detail: "did not answer within 2 s".
+  const bool continued = load_error == ZV_LOAD_CRASHED || load_error == ZV_LOAD_NO_ANSWER;
+  return xjoinText({text, continued ? " " : ": ", load_error_detail});
 }

@@ -79,9 +79,19 @@ typedef enum zvLoadError {
   /* A text or list of the record does not end, or an entry its kind needs
      is missing; the detail names the field. */
   ZV_LOAD_BAD_RECORD,
-  /* Users besides the owner may write the file or its directory; the
-     detail is the path. */
+  /* Users besides the owner may write the file or its directory, or
+     change a directory above it; the detail is the path. */
   ZV_LOAD_WRITABLE,
+  /* The file or its directory belongs to a user besides the caller and
+     root; the detail is the path. */
+  ZV_LOAD_FOREIGN_OWNER,
+  /* The process that examined the plugin ended while it was being
+     examined; the detail, "(signal N)" or "(exit status N)", follows the
+     text after a blank. */
+  ZV_LOAD_CRASHED,
+  /* The examination took longer than its time; the detail, "within N s",
+     follows the text after a blank. */
+  ZV_LOAD_NO_ANSWER,
   ZV_LOAD_NUM_ERROR
 } zvLoadError;
 
@@ -94,6 +104,13 @@ const char* zvGetPluginLoadErrorDetail(void);
 const char* zvPluginLoadErrorText(int code);
 /* The last load's text and detail as one line (no newline), a new text. */
 char* xzvDescribePluginLoadError(void);
+/* --- Telling refusals (refusals.cpp) --- */
+
+/* Whether the directory scan tells the plugins it refused on the error
+   stream; off until the program turns it on. Each plugin file is told once
+   per run, as "Plugin NAME at PATH is not used: REASON", unless it is no
+   plugin library at all. */
+void zvSetPluginRefusalsTold(int told);
 
 /* --- Queries (queries.cpp) --- */
 
@@ -134,6 +151,9 @@ int zvGetPluginBufferSize(zvPlugin* plugin);
 const char* zvGetPluginSearchPath(void);
 /* Appends ';'-separated directories after every other place searched. */
 int zvAppendPluginSearchPath(const char* pathlist);
+/* Plugin directory number i, in the order searched, and in reason, when
+   given, why it is searched; new texts, NULL past the last directory. */
+char* xzvGetPluginDir(int i, char** reason);
 
 /* --- Instances and thread modes (instances.cpp) --- */
 
@@ -176,6 +196,14 @@ void zvForEachPluginFile(void (*visit)(const char* path, void* data), void* data
    scan was made. The scan reads each plugin's options on the instance it
    makes for that, while the test load holds the plugin. */
 int zvIsPluginValueFlag(const char* flag);
+
+/* --- The scanning mode (scanner.cpp) --- */
+
+/* Whether the program was started as the host's plugin scanner: each
+   program's entry asks this first and, if so, calls zvRunPluginScanner,
+   which examines the files named and ends the process. */
+int zvIsPluginScannerCall(int argc, char** argv);
+int zvRunPluginScanner(int argc, char** argv);
 
 /* --- Version (load.cpp) --- */
 

@@ -1,6 +1,7 @@
 // The plugin search list, the numbered plugin directories, the paths they
 // form and the resolution of plugin names to files.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,10 +103,68 @@ char* xjoinSearchLists(const char* list, const char* addition) {
 
 }  // namespace
 
+namespace {
+
+// Whether a list entry names the same directory wherever the program
+// runs: a full path, or one from the home directory.
+bool namesFixedDirectory(std::string_view entry) {
+  return entry.starts_with('~') || zvIsFullPath(std::string(entry).c_str()) == ZV_TRUE;
+}
+
+// Calls take with each entry of a ';'-separated list that is not empty.
+template <typename Take>
+void forEachListEntry(std::string_view list, Take take) {
+  while (!list.empty()) {
+    const std::size_t end = std::min(list.find(';'), list.size());
+    if (end > 0) take(list.substr(0, end));
+    list.remove_prefix(std::min(end + 1, list.size()));
+  }
+}
+
+// The variable's directories, then the installation's own: setting the
+// variable adds places to look in, and the shipped plugins are still
+// found. An entry relative to the current directory would make plugins of
+// whatever directory the program is started from; it is passed over.
+std::string listFromVariable(const char* variable) {
+  std::vector<std::string> kept;
+  forEachListEntry(variable, [&kept](std::string_view entry) {
+    if (!namesFixedDirectory(entry)) {
+      zvWarning("Plugin directory %.*s in %s is not a full path and is passed over\n",
+                static_cast<int>(entry.size()), entry.data(), ZV_PLUGIN_PATH);
+      return;
+    }
+    if (std::find(kept.begin(), kept.end(), entry) == kept.end()) kept.emplace_back(entry);
+  });
+  const std::string shipped = pluginDirBesideProgram();
+  if (std::find(kept.begin(), kept.end(), shipped) == kept.end()) kept.push_back(shipped);
+  std::string list;
+  for (const std::string& dir : kept) list += (list.empty() ? "" : ";") + dir;
+  return list;
+}
+
+// pathlist with each relative entry made absolute against the current
+// directory, as it is when given.
+std::string absoluteEntries(const char* pathlist) {
+  std::string list;
+  forEachListEntry(pathlist, [&list](std::string_view entry) {
+    std::string dir(entry);
+    if (!namesFixedDirectory(entry)) {
+      const OwnedText exact(xzvGetExactName(dir.c_str()));
+      if (!exact || *exact == '\0') return;
+      dir = exact.get();
+    }
+    list += (list.empty() ? "" : ";") + dir;
+  });
+  return list;
+}
+
+}  // namespace
+
 const char* zvGetPluginSearchPath(void) {
   if (plugin_search_path == nullptr) {
     const char* variable = platformGetEnv(ZV_PLUGIN_PATH);
-    plugin_search_path = xzvStrClone(variable != nullptr ? variable : defaultPluginSearchPath());
+    plugin_search_path = xzvStrClone(variable != nullptr ? listFromVariable(variable).c_str()
+                                                         : defaultPluginSearchPath());
   }
   return plugin_search_path;
 }
@@ -116,7 +175,12 @@ int zvAppendPluginSearchPath(const char* pathlist) {
     return ZV_FALSE;
   }
   zvDebug(80, "zvAppendPluginSearchPath", "pathlist = %s\n", pathlist);  // fixed text
-  char* joined = xjoinSearchLists(zvGetPluginSearchPath(), pathlist);
+  const std::string absolute = absoluteEntries(pathlist);
+  if (absolute.empty()) {
+    zvDebug(80, "zvAppendPluginSearchPath", "list not updated\n");  // fixed text
+    return ZV_FALSE;
+  }
+  char* joined = xjoinSearchLists(zvGetPluginSearchPath(), absolute.c_str());
   if (joined == nullptr) {
     zvDebug(80, "zvAppendPluginSearchPath", "list not updated\n");  // fixed text
     return ZV_FALSE;
@@ -138,6 +202,41 @@ char* xgetPluginDir(int i) {
     return xjoinText({zvGetApplicationLibDir(), ZV_DIR_SEP_TEXT, "plugins"});
   }
   return xzvGetPathListItem(zvGetPluginSearchPath(), i - 2);
+}
+
+namespace {
+
+// Whether dir, expanded as the directories are, is an entry of list.
+bool listHolds(const std::string& list, const char* dir) {
+  for (int i = 0;; ++i) {
+    OwnedText entry(xzvGetPathListItem(list.c_str(), i));
+    if (!entry) return false;
+    if (std::strcmp(entry.get(), dir) == 0) return true;
+  }
+}
+
+// Why plugin directory i (2 or more) is searched.
+const char* listEntryReason(const char* dir) {
+  if (pluginDirBesideProgram() == dir) return "the installation's own plugins";
+  const char* variable = platformGetEnv(ZV_PLUGIN_PATH);
+  if (variable != nullptr) {
+    if (listHolds(variable, dir)) return "named by ZV_PLUGIN_PATH";
+  } else if (listHolds(defaultPluginSearchPath(), dir)) {
+    return "on the default list";
+  }
+  return "added by -path";
+}
+
+}  // namespace
+
+char* xzvGetPluginDir(int i, char** reason) {
+  char* dir = xgetPluginDir(i);
+  if (dir == nullptr || reason == nullptr) return dir;
+  const char* why = i <= 0    ? "the program's directory"
+                    : i == 1 ? "the program's plugins subdirectory"
+                             : listEntryReason(dir);
+  *reason = xzvStrClone(why);
+  return dir;
 }
 
 namespace {

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "options/options.h"
 #include "plugin/plugin.h"
+#include "plugin/plugintext.h"
+#include "plugin/scanner.h"
 #include "plugvet/checkeroptions.h"
 #include "plugvet/listing.h"
 #include "plugvet/output.h"
@@ -23,8 +26,11 @@ constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
 
 const char* file_labels[] = {"<plugin name...>"};  // fixed text
 
-// A plugin may leave its texts NULL; the report line then ends after its head.
-const char* textOrEmpty(const char* text) { return text != nullptr ? text : ""; }
+// A plugin may leave its texts NULL; the report line then ends after its
+// head. What it holds is shown, never played to the terminal.
+std::string shown(const char* text, bool keep_layout = false) {
+  return printablePluginText(text != nullptr ? text : "", keep_layout);
+}
 
 // The JSON array of the run, when -json asked for one.
 std::optional<JsonReports> json;
@@ -42,24 +48,36 @@ void reportPlugin(zvPlugin* plugin) {
     std::fprintf(out, "%ld\n", static_cast<long>(zvGetPluginVersionId(plugin)));
     return;
   }
-  std::fprintf(out, "Name: %s\n", textOrEmpty(zvGetBaseName(zvGetPluginName(plugin))));
+  std::fprintf(out, "Name: %s\n", shown(zvGetBaseName(zvGetPluginName(plugin))).c_str());
   int version = 0, revision = 0;
   zvGetPluginVersion(plugin, &version, &revision);
   std::fprintf(out, "Version: %d.%d\n", version, revision);
   if (settings.info)
-    std::fprintf(out, "Information:\n%s\n", textOrEmpty(zvGetPluginInformation(plugin)));
+    std::fprintf(out, "Information:\n%s\n", shown(zvGetPluginInformation(plugin), true).c_str());
   else
-    std::fprintf(out, "Description: %s\n", textOrEmpty(zvGetPluginDescription(plugin)));
+    std::fprintf(out, "Description: %s\n", shown(zvGetPluginDescription(plugin)).c_str());
+}
+
+// Loads the plugin named so once a process of its own survived loading it;
+// a crash or a hang there is its refusal.
+zvPlugin* loadExamined(const char* name) {
+  OwnedText file(xgetPluginFile(name));
+  if (file) {
+    const PluginExamination examination = examinePluginFiles({file.get()}).front();
+    if (examination.tookDownItsProcess()) {
+      recordExaminationRefusal(examination);
+      return nullptr;
+    }
+  }
+  return zvLoadPlugin(name);
 }
 
 // A bare name is a plugin name, looked for on the plugin search path only;
 // a name with a separator is a path from the current directory.
 zvPlugin* loadAsTyped(const char* name) {
-  if (std::strpbrk(name, "/\\") == nullptr) return zvLoadPlugin(name);
-  char* path = xzvGetExactName(name);
-  zvPlugin* plugin = zvLoadPlugin(path);
-  xzvFree(path);
-  return plugin;
+  const bool bare = std::strpbrk(name, "/\\") == nullptr;
+  OwnedText typed(bare ? xzvStrClone(name) : xzvGetExactName(name));
+  return loadExamined(typed.get());
 }
 
 void checkPlugin(const char* name) {
@@ -73,7 +91,8 @@ void checkPlugin(const char* name) {
     // that the plugin is not taken, never why.
     char* reason = xzvDescribePluginLoadError();
     // fixed text up to the first line end; the reason line is the project's own
-    std::fprintf(zvGetStderr(), "can't load plugin: %s\nreason: %s\n", name, reason);
+    std::fprintf(zvGetStderr(), "can't load plugin: %s\nreason: %s\n", name,
+                 printablePluginText(reason).c_str());
     xzvFree(reason);
     zvExit(1);
   }
@@ -88,6 +107,7 @@ void checkPlugin(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (zvIsPluginScannerCall(argc, argv)) return zvRunPluginScanner(argc, argv);
   zvSetStdStreams(stdin, stdout, stderr);
   zvSetHelpMessage(&settings.help, "Check information of zvPlugin");  // fixed text
   zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, file_labels);
@@ -107,6 +127,7 @@ int main(int argc, char** argv) {
   }
   if (settings.json) json.emplace(zvGetStdout());
   if (settings.list) {
+    if (!json) printSearchedDirectories(zvGetStdout());
     for (const PluginReport& report : listSearchPath()) {
       if (json) {
         json->add(report);

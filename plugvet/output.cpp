@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "plugin/plugintext.h"
+#include "runtime/memory.h"
+
 namespace {
 
 const char* statusText(PluginStatus status) {
@@ -39,24 +42,7 @@ std::string lookupText(const PluginReport& report) {
 
 // --- JSON ---
 
-std::string quoted(const std::string& text) {
-  std::string json = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += static_cast<char>(c);
-    } else if (c == '\n') {
-      json += "\\n";
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      json += escape;
-    } else {
-      json += static_cast<char>(c);
-    }
-  }
-  return json + "\"";
-}
+std::string quoted(const std::string& text) { return jsonPluginText(text); }
 
 std::string orNull(const std::optional<std::string>& text) { return text ? quoted(*text) : "null"; }
 
@@ -87,6 +73,17 @@ std::string jsonObject(const PluginReport& report) {
 
 }  // namespace
 
+void printSearchedDirectories(std::FILE* out) {
+  for (int i = 0;; ++i) {
+    char* reason = nullptr;
+    OwnedText dir(xzvGetPluginDir(i, &reason));
+    OwnedText why(reason);
+    if (!dir) return;
+    const std::string line = std::string("directory ") + dir.get() + ": " + why.get();
+    std::fprintf(out, "%s\n", printablePluginText(line).c_str());
+  }
+}
+
 void printListLine(std::FILE* out, const PluginReport& report) {
   std::string line = report.name + " " + report.path + ": ";
   if (report.status == PluginStatus::kLoaded) {
@@ -98,7 +95,7 @@ void printListLine(std::FILE* out, const PluginReport& report) {
   } else {
     line += "refused: " + report.reason.value_or("");
   }
-  std::fprintf(out, "%s%s\n", line.c_str(), lookupText(report).c_str());
+  std::fprintf(out, "%s\n", printablePluginText(line + lookupText(report)).c_str());
 }
 
 JsonReports::JsonReports(std::FILE* out) : out_(out) { std::fputs("[", out_); }

@@ -5,6 +5,9 @@
 
 #include "plugvet/report.h"
 
+// The lines that begin -list: each plugin directory in the order searched,
+// and why it is searched.
+void printSearchedDirectories(std::FILE* out);
 // One line of -list: name, file, then kind, version, device and file
 // types, and the status.
 void printListLine(std::FILE* out, const PluginReport& report);

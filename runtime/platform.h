@@ -66,6 +66,26 @@ bool platformExistsAsNoLink(const char* path);
 // its group or other write bit is set. A sticky directory counts, since
 // others may still add files to it.
 bool platformWritableByOthers(const char* path);
+// Whether path, following symbolic links, belongs to a user other than the
+// process's own and root.
+bool platformOwnedByOthers(const char* path);
+// Whether users besides the owner may add, remove or rename entries of the
+// directory dir: its group or other write bit is set and its sticky bit is
+// not.
+bool platformDirOpenToOthers(const char* dir);
+// What tells one state of a file from another: a file replaced, rewritten
+// or touched has another.
+struct PlatformFileIdentity {
+  std::uint64_t device;
+  std::uint64_t inode;
+  std::uint64_t size;
+  std::int64_t mtime_ns;
+};
+// The identity of the file at path, following symbolic links.
+bool platformFileIdentity(const char* path, PlatformFileIdentity* identity);
+// The user's cache folder: $XDG_CACHE_HOME when absolute, else .cache in
+// $HOME, or without HOME in the password entry's home.
+bool platformCacheDir(char* buf, int size);
 // path with every symbolic link, "." and ".." resolved, into buf; false when
 // it does not exist or does not fit.
 bool platformRealPath(const char* path, char* buf, int size);
@@ -171,6 +191,38 @@ struct PlatformLibraryError {
   const char* text;
 };
 PlatformLibraryError platformLastLibraryError();
+
+// --- Child processes -------------------------------------------------------------
+
+// A run of the program itself in another process, whose standard output
+// the caller reads; its standard input is /dev/null and its error stream
+// the caller's.
+struct PlatformChild {
+  int pid;
+  int output;  // the read end of the child's standard output
+};
+// Starts the running program's own file again with args (args[0] first,
+// NULL last). False when no process could be made.
+bool platformStartSelf(const char* const* args, PlatformChild* child);
+// Reads what the child wrote into buf: the count, 0 at its end, -1 when
+// nothing came within timeout_ms.
+int platformReadChild(PlatformChild* child, char* buf, int size, int timeout_ms);
+// How a child ended.
+struct PlatformChildEnd {
+  bool exited;  // with status, else ended by signal
+  int status;
+  int signal;
+};
+// Kills the child first when kill is true, then waits for it and closes
+// its output.
+PlatformChildEnd platformEndChild(PlatformChild* child, bool kill);
+// Whether signal is one that stops a whole program from outside (hang-up,
+// interrupt, quit, terminate, kill) rather than one a fault raises.
+bool platformIsStopSignal(int signal);
+// Takes the standard output for a private report and sends what is
+// written to it from then on to the error stream; the report stream, or
+// nullptr.
+std::FILE* platformTakeStandardOutput();
 
 // --- Processor -----------------------------------------------------------------
 

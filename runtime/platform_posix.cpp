@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
 #if __has_include(<sys/platform/x86.h>)
@@ -239,6 +240,40 @@ bool platformExistsAsNoLink(const char* path) {
 bool platformWritableByOthers(const char* path) {
   struct stat st;
   return isSetAndNotEmpty(path) && stat(path, &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+bool platformFileIdentity(const char* path, PlatformFileIdentity* identity) {
+  struct stat st;
+  if (!isSetAndNotEmpty(path) || identity == nullptr || stat(path, &st) != 0) return false;
+  *identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+               static_cast<std::uint64_t>(st.st_size),
+               static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return true;
+}
+
+bool platformCacheDir(char* buf, int size) {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return copyWhole(buf, size, xdg);
+  const char* home = std::getenv("HOME");
+  if (!isSetAndNotEmpty(home)) {
+    if (!platformPasswdHomeDir(buf, size)) return false;
+    home = buf;
+  }
+  std::string path = home;
+  path += "/.cache";
+  return copyWhole(buf, size, path.c_str());
+}
+
+bool platformOwnedByOthers(const char* path) {
+  struct stat st;
+  return isSetAndNotEmpty(path) && stat(path, &st) == 0 && st.st_uid != geteuid() &&
+         st.st_uid != 0;
+}
+
+bool platformDirOpenToOthers(const char* dir) {
+  struct stat st;
+  return isSetAndNotEmpty(dir) && stat(dir, &st) == 0 && S_ISDIR(st.st_mode) &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0;
 }
 
 bool platformRealPath(const char* path, char* buf, int size) {
@@ -540,6 +575,71 @@ void platformCloseLibrary(void* library) {
 }
 
 PlatformLibraryError platformLastLibraryError() { return last_library_error; }
+
+namespace {
+
+// In the child, before exec: what the program reads is nothing, what it
+// writes goes to the pipe. Only calls safe after fork are made here.
+[[noreturn]] void execSelf(const char* const* args, int pipe_write) {
+  const int nothing = open("/dev/null", O_RDONLY);
+  if (nothing < 0 || dup2(nothing, STDIN_FILENO) < 0 || dup2(pipe_write, STDOUT_FILENO) < 0)
+    _exit(127);
+  // /proc/self/exe is the running file even when its name was replaced.
+  execv("/proc/self/exe", const_cast<char* const*>(args));
+  _exit(127);
+}
+
+}  // namespace
+
+bool platformStartSelf(const char* const* args, PlatformChild* child) {
+  int ends[2];
+  if (args == nullptr || child == nullptr || pipe2(ends, O_CLOEXEC) != 0) return false;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) execSelf(args, ends[1]);
+  close(ends[1]);
+  if (pid < 0) {
+    close(ends[0]);
+    return false;
+  }
+  *child = PlatformChild{static_cast<int>(pid), ends[0]};
+  return true;
+}
+
+int platformReadChild(PlatformChild* child, char* buf, int size, int timeout_ms) {
+  struct pollfd wanted = {child->output, POLLIN, 0};
+  for (;;) {
+    const int ready = poll(&wanted, 1, timeout_ms);
+    if (ready == 0) return -1;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return 0;
+    const ssize_t got = read(child->output, buf, static_cast<std::size_t>(size));
+    if (got < 0 && errno == EINTR) continue;
+    return got < 0 ? 0 : static_cast<int>(got);
+  }
+}
+
+PlatformChildEnd platformEndChild(PlatformChild* child, bool kill_first) {
+  if (kill_first) kill(child->pid, SIGKILL);
+  close(child->output);
+  int raw = 0;
+  while (waitpid(child->pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(raw)) return {false, 0, WTERMSIG(raw)};
+  return {true, WEXITSTATUS(raw), 0};
+}
+
+bool platformIsStopSignal(int signal) {
+  return signal == SIGHUP || signal == SIGINT || signal == SIGQUIT || signal == SIGTERM ||
+         signal == SIGKILL;
+}
+
+std::FILE* platformTakeStandardOutput() {
+  std::fflush(stdout);
+  const int report = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (report < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return nullptr;
+  return fdopen(report, "w");
+}
 
 // The C library found the processor's features while the program loaded;
 // asking it costs a few loads. Asking the processor again (CPUID, which

@@ -1115,6 +1115,7 @@ int playerMain(int argc, char** argv) {
   }
   if (!settings.quiet) std::fputs(saved_note.c_str(), zvGetStderr());
   zvSetDebugLevel(settings.debug);
+  zvSetPluginRefusalsTold(settings.quiet ? ZV_FALSE : ZV_TRUE);
   if (isGiven(settings.iparam)) {
     zvMessage("Input Parameter File: %s\n", settings.iparam);  // fixed text
     zvReadSetup(settings.iparam, options);
@@ -1162,6 +1163,7 @@ int playerMain(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (zvIsPluginScannerCall(argc, argv)) return zvRunPluginScanner(argc, argv);
   zvSetStdStreams(stdin, stdout, stderr);
   installStopHandlers();
   return playerMain(argc, argv);

@@ -10,6 +10,7 @@
 #include "plugin/plugin.h"
 #include "tests/options/playertable.h"
 #include "tests/support/fsfixtures.h"
+#include "tests/support/faultyplugins.h"
 #include "tests/support/refusedrecords.h"
 #include "tests/support/runprogram.h"
 
@@ -365,7 +366,8 @@ class PlugvetListTest : public PlugvetTest {
     std::size_t start = 0;
     for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
       const std::string line = out.substr(start, end - start);
-      if (line.find(kFixtures) != std::string::npos) lines.push_back(line);
+      if (line.find(kFixtures) != std::string::npos && !line.starts_with("directory "))
+        lines.push_back(line);
     }
     return lines;
   }
@@ -394,7 +396,8 @@ TEST_F(PlugvetListTest, ListsEveryPluginInSearchOrderWithWhatItIs) {
   EXPECT_EQ(result.err, "");
   // The program's plugins directory is searched before the list.
   const std::string shipped = fs::path(PLUGVET_PATH).parent_path().string() + "/plugins/";
-  EXPECT_LT(result.out.find(shipped), result.out.find(kFixtures)) << result.out;
+  EXPECT_LT(result.out.find(shipped + "input_"), result.out.find(kFixtures + "/good_single/good_"))
+      << result.out;
   const std::string twin_a = fixtureDir("twin_a") + "/twin.so";
   const std::vector<std::string> lines = fixtureLines(result.out);
   ASSERT_EQ(lines.size(), 6u) << result.out;
@@ -461,6 +464,273 @@ TEST_F(PlugvetListTest, JsonReportsNamedPluginsUpToARefusal) {
             "io_output|loaded|None|'I/O fixture io_output\\nbuilt for the plugin I/O tests.\\n'\n"
             "sysver1002|refused|plugin system version too old: the plugin's is 1002, this host "
             "needs 1003 or later|None\n");
+}
+
+}  // namespace
+
+namespace {
+
+// --- Texts from plugins are data ------------------------------------------------
+
+// Plugins whose texts hold bytes that are no UTF-8, escape sequences,
+// quotes, and a megabyte; a good plugin under a file name that is no UTF-8.
+class PlugvetHostileTextTest : public PlugvetTest {
+ protected:
+  void SetUp() override {
+    PlugvetTest::SetUp();
+    odd_dir_ = scratch_ / "odd";
+    fs::create_directories(odd_dir_);
+    fs::permissions(odd_dir_, static_cast<fs::perms>(0755));
+    fs::copy_file(fixturePath("good_single"), odd_dir_ / "caf\xff.so");
+    runner_->set("ZV_PLUGIN_PATH", fixtureDir("io_hostile") + ";" +
+                                       fixtureDir("longdescription") + ";" + odd_dir_.string());
+  }
+
+  fs::path odd_dir_;
+};
+
+TEST_F(PlugvetHostileTextTest, JsonParsesAndHoldsTheBytesAsDocumented) {
+  const ProgramResult result = plugvet({"-list", "-json", "io_hostile"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  fsfixtures::writeFile(scratch_ / "out.json", result.out);
+  const ProgramResult parsed = runner_->run(
+      "python3",
+      {"-c",
+       "import json, sys\n"
+       "for p in json.load(open(sys.argv[1], 'rb')):\n"
+       "    if p['path'].startswith(sys.argv[2]) or p['name'] == 'caf\\xff':\n"
+       "        print(ascii([p['name'], p['status'], p['file_types'], p['description'],\n"
+       "                     p['information'], p['reason']]))\n",
+       (scratch_ / "out.json").string(), kFixtures},
+      scratch_);
+  ASSERT_EQ(parsed.status, 0) << parsed.err << result.out.substr(0, 2000);
+  const std::string hostile =
+      "['io_hostile', 'loaded', ['zv\"f\\xff', '\\x1b[31mred'], "
+      "'hostile \\xff\\x1b]0;title\\x07 \"quoted\" \\\\ \\xed\\xa0\\x80 \\xe9', "
+      "'line \\x1b[2J\\n\\tnext \\xc0\\xaf\\n', None]\n";
+  EXPECT_EQ(parsed.out,
+            hostile +
+                "['longdescription', 'refused', [], None, None, 'record malformed: description "
+                "does not end within 4096 bytes']\n"
+                "['caf\\xff', 'loaded', [], 'Fixture plugin good_single', "
+                "'Fixture plugin good_single\\nbuilt for the plugin host tests.\\n', None]\n" +
+                hostile);
+}
+
+TEST_F(PlugvetHostileTextTest, TerminalSeesEscapesInsteadOfControls) {
+  const ProgramResult list = plugvet({"-list"});
+  const ProgramResult info = plugvet({"-info", "io_hostile"});
+  const ProgramResult description = plugvet({"io_hostile"});
+  for (const ProgramResult* result : {&list, &info, &description}) {
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_EQ(result->out.find_first_of("\x1b\x07\xff"), std::string::npos) << result->out;
+    EXPECT_EQ(result->out.find("\xc2\x9b"), std::string::npos) << result->out;
+  }
+  EXPECT_NE(list.out.find("types zv\"f\\xff,\\x1b[31mred; loaded"), std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("caf\\xff " + odd_dir_.string() + "/caf\\xff.so: "), std::string::npos)
+      << list.out;
+  EXPECT_NE(info.out.find("Information:\nline \\x1b[2J\n\tnext \\xc0\\xaf\n"), std::string::npos)
+      << info.out;
+  EXPECT_NE(description.out.find(
+                "Description: hostile \\xff\\x1b]0;title\\x07 \"quoted\" \\ \\xed\\xa0\\x80 "
+                "\xc3\xa9\n"),
+            std::string::npos)
+      << description.out;
+}
+
+// Within one directory the list goes by name, whatever order the
+// directory itself keeps.
+TEST_F(PlugvetTest, ListIsSortedByNameWithinEachDirectory) {
+  const fs::path dir = scratch_ / "many";
+  fs::create_directories(dir);
+  fs::permissions(dir, static_cast<fs::perms>(0755));
+  const std::vector<std::string> names = {"m", "b", "z", "a", "q", "c", "y", "k"};
+  for (const std::string& name : names) {
+    fs::copy_file(fixturePath("good_single"), dir / (name + ".so"));
+  }
+  runner_->set("ZV_PLUGIN_PATH", dir.string());
+  const ProgramResult result = plugvet({"-list"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::vector<std::string> listed;
+  for (std::size_t at = 0; (at = result.out.find(dir.string() + "/", at)) != std::string::npos;) {
+    at += dir.string().size() + 1;
+    listed.push_back(result.out.substr(at, result.out.find(".so", at) - at));
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"a", "b", "c", "k", "m", "q", "y", "z"}))
+      << result.out;
+}
+
+}  // namespace
+
+namespace {
+
+// --- Plugins that take down the process that loads them -------------------------
+
+class PlugvetFaultyPluginsTest : public PlugvetTest {
+ protected:
+  void SetUp() override {
+    PlugvetTest::SetUp();
+    std::vector<std::string> dirs = {"good_single"};
+    for (const FaultyPlugin& faulty : kFaultyPlugins) dirs.push_back(faulty.fixture);
+    usePluginPath(dirs);
+    runner_->set("ASAN_OPTIONS", kSanitizerHandlersOff);
+  }
+};
+
+TEST_F(PlugvetFaultyPluginsTest, ListShowsEachWithItsReason) {
+  runner_->set("ZV_PLUGIN_SCAN_TIMEOUT_MS", kShortScanTimeoutMs);
+  const ProgramResult result = plugvet({"-list"});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 0) << result.err;
+  for (const FaultyPlugin& faulty : kFaultyPlugins) {
+    EXPECT_TRUE(result.out.find(std::string(faulty.fixture) + " " + fixturePath(faulty.fixture) +
+                                ": refused: " + faulty.reason + "\n") != std::string::npos)
+        << faulty.fixture << "\n"
+        << result.out;
+  }
+}
+
+// Named, each is refused with its reason, and the report of a plugin
+// before it stands. The hang waits the whole two seconds of a plain run.
+TEST_F(PlugvetFaultyPluginsTest, NamedOneIsRefusedWithItsReason) {
+  for (const FaultyPlugin& faulty : kFaultyPlugins) {
+    const std::string reason = std::string(faulty.fixture) == "hang_init"
+                                   ? "did not answer within 2 s"
+                                   : faulty.reason;
+    const ProgramResult result = plugvet({"good_single", faulty.fixture});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 1) << faulty.fixture;
+    EXPECT_EQ(result.err, "can't load plugin: " + std::string(faulty.fixture) +
+                              "\nreason: " + reason + "\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// -list begins with the directories it searches, in order, and why.
+TEST_F(PlugvetTest, ListNamesEachDirectoryAndWhyItIsSearched) {
+  const fs::path added = scratch_ / "added";
+  fs::create_directories(added);
+  runner_->set("ZV_PLUGIN_PATH", fixtureDir("good_single") + ";" + fixtureDir("twin_a"));
+  const ProgramResult result = plugvet({"-list", "-path", "added"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string program = fs::path(PLUGVET_PATH).parent_path().string();
+  const std::string shipped =
+      fs::weakly_canonical(program + "/" ZV_PLUGIN_DIR_FROM_PROGRAM).string();
+  EXPECT_TRUE(result.out.starts_with(
+      "directory " + program + ": the program's directory\n"
+      "directory " + program + "/plugins: the program's plugins subdirectory\n"
+      "directory " + fixtureDir("good_single") + ": named by ZV_PLUGIN_PATH\n"
+      "directory " + fixtureDir("twin_a") + ": named by ZV_PLUGIN_PATH\n"
+      "directory " + shipped + ": the installation's own plugins\n"
+      "directory " + added.string() + ": added by -path\n"))
+      << result.out;
+}
+
+}  // namespace
+
+namespace {
+
+// --- What was learned of a plugin is kept between runs ----------------------------
+
+// Each fixture logs when its library is loaded, in whichever process: a
+// run that examines a file loads it twice (the scanning process and its
+// own), one that finds it in the cache once.
+class PlugvetScanCacheTest : public PlugvetTest {
+ protected:
+  void SetUp() override {
+    PlugvetTest::SetUp();
+    dir_ = scratch_ / "plugins";
+    fs::create_directories(dir_);
+    fs::copy_file(fixturePath("good_single"), dir_ / "good_single.so");
+    runner_->set("ZV_PLUGIN_PATH", dir_.string());
+    runner_->set("ZV_TEST_FREE_LOG", (scratch_ / "loads.log").string());
+    runner_->set("ASAN_OPTIONS", kSanitizerHandlersOff);
+  }
+
+  // How often each fixture was loaded by one run of plugvet -list.
+  int loadsOf(const std::string& fixture, const ProgramResult& result) {
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string log = fsfixtures::readFile(scratch_ / "loads.log");
+    fs::remove(scratch_ / "loads.log");
+    int loads = 0;
+    for (std::size_t at = 0; (at = log.find("load " + fixture + " ", at)) != std::string::npos;
+         ++at)
+      ++loads;
+    return loads;
+  }
+  ProgramResult list() { return plugvet({"-list"}); }
+  fs::path cacheFile() const { return scratch_ / "home" / ".cache" / "wavry" / "plugins"; }
+
+  fs::path dir_;
+};
+
+TEST_F(PlugvetScanCacheTest, UnchangedFilesAreNotExaminedAgain) {
+  EXPECT_EQ(loadsOf("good_single", list()), 2);
+  EXPECT_TRUE(fs::exists(cacheFile()));
+  EXPECT_EQ(loadsOf("good_single", list()), 1);
+  // Touched, it is examined again; an added file is, the others are not.
+  fs::last_write_time(dir_ / "good_single.so",
+                      fs::last_write_time(dir_ / "good_single.so") + std::chrono::seconds(5));
+  EXPECT_EQ(loadsOf("good_single", list()), 2);
+  fs::copy_file(fixturePath("good_safe"), dir_ / "good_safe.so");
+  ProgramResult added = list();
+  EXPECT_EQ(loadsOf("good_single", added), 1);
+  fs::copy_file(fixturePath("good_safe"), dir_ / "again.so");
+  EXPECT_EQ(loadsOf("good_safe", list()), 2 + 1);  // again.so examined, good_safe.so not
+  // Removed, it is gone from the list at once.
+  fs::remove(dir_ / "again.so");
+  EXPECT_EQ(list().out.find("again.so"), std::string::npos);
+}
+
+// One that did not answer in time is tried again: the machine may only
+// have been busy.
+TEST_F(PlugvetScanCacheTest, AFileThatHeldTheScannerIsTriedAgain) {
+  fs::copy_file(fixturePath("hang_init"), dir_ / "hang_init.so");
+  runner_->set("ZV_PLUGIN_SCAN_TIMEOUT_MS", kShortScanTimeoutMs);
+  for (int run = 0; run < 2; ++run) {
+    const ProgramResult result = list();
+    EXPECT_NE(result.out.find("hang_init.so: refused: did not answer within 0.3 s"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(loadsOf("hang_init", result), 1) << run;
+  }
+}
+
+TEST_F(PlugvetScanCacheTest, AFileThatTookTheScannerDownIsRefusedWithoutAnotherTry) {
+  fs::copy_file(fixturePath("crash_init"), dir_ / "crash_init.so");
+  for (int run = 0; run < 2; ++run) {
+    const ProgramResult result = list();
+    EXPECT_NE(result.out.find("crash_init.so: refused: crashed while being examined (signal 11)"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(loadsOf("crash_init", result), run == 0 ? 1 : 0) << run;
+  }
+}
+
+TEST_F(PlugvetScanCacheTest, DamagedOrOtherCachesAreRebuiltAndAnUnwritableOneIsNoError) {
+  EXPECT_EQ(loadsOf("good_single", list()), 2);
+  const std::string whole = fsfixtures::readFile(cacheFile());
+  for (const std::string& damaged :
+       {whole.substr(0, whole.size() / 2), std::string("zv-plugin-cache 0 old\n"),
+        whole.substr(0, whole.find('\n') + 1) + "%\x01garbage\n" +
+            whole.substr(whole.find('\n') + 1),
+        std::string("\xff\xfe\0\0", 4)}) {
+    fsfixtures::writeFile(cacheFile(), damaged);
+    EXPECT_EQ(loadsOf("good_single", list()), 2);
+    EXPECT_EQ(loadsOf("good_single", list()), 1);
+  }
+  // A cache others could have written is not trusted.
+  fs::permissions(cacheFile(), static_cast<fs::perms>(0666));
+  EXPECT_EQ(loadsOf("good_single", list()), 2);
+  // Where no cache can be made, every run examines, and ends well.
+  fsfixtures::writeFile(scratch_ / "cachefile", "");
+  runner_->set("XDG_CACHE_HOME", (scratch_ / "cachefile").string());
+  EXPECT_EQ(loadsOf("good_single", list()), 2);
+  EXPECT_EQ(loadsOf("good_single", list()), 2);
 }
 
 }  // namespace

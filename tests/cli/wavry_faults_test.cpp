@@ -742,7 +742,9 @@ TEST_F(WavryFaultTest, CurrentDirectoryIsSearchedOnlyWhenAskedFor) {
       {"/nonexistent;;/elsewhere", {}, false},
       {";/nonexistent", {}, false},
       {"", {"-path", ";;/elsewhere;"}, false},
-      {"/nonexistent;.", {}, true},
+      // The variable's "." would mean wherever the program is started:
+      // it is passed over. "-path ." is the directory it is given in.
+      {"/nonexistent;.", {}, false},
       {nullptr, {"-path", "."}, true},
   };
   for (const auto& c : cases) {

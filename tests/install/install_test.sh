@@ -127,4 +127,16 @@ check_amp cmake
 [ "$(od -An -j 8 -N 4 -c "$work/tone.wav" | tr -d ' ')" = WAVE ] || fail "tone.wav is no WAVE"
 size=$(stat -c %s "$work/tone.wav")
 [ "$size" -ge 4044 ] && [ "$size" -lt 4400 ] || fail "tone.wav holds $size bytes"
+# ZV_PLUGIN_PATH adds a directory of the user's; the installation's own
+# plugins are still found after it, and a relative entry is passed over
+# with a warning.
+mkdir -p "$work/mine"
+err=$(cd "$work" && "${clean[@]}" ZV_PLUGIN_PATH="$work/mine;mine" "$wavry" -nosetup -q \
+        -O path.wav "$example/a440.tone" 2>&1 >/dev/null) ||
+  fail "ZV_PLUGIN_PATH lost the installed plugins: $err"
+[ "$(head -c 4 "$work/path.wav")" = RIFF ] || fail "path.wav is no RIFF file"
+case $err in
+  *"Plugin directory mine in ZV_PLUGIN_PATH is not a full path and is passed over"*) ;;
+  *) fail "no warning for the relative entry: $err" ;;
+esac
 echo "install_test: passed"

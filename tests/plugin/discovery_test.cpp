@@ -87,10 +87,11 @@ TEST_F(DiscoveryTest, ListsLoadablePluginFilesDirectoryByDirectory) {
   EXPECT_EQ(twin->library, nullptr);
   EXPECT_STREQ(zvGetPluginDescription(twin), "twin in twin_a");
   zvFreePlugin(twin);
+  // Once in the scanning process, once here.
   const std::vector<std::string> lines = logLines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.starts_with("load twin"); }),
-            1);
+            2);
 }
 
 TEST_F(DiscoveryTest, KeepsTheListUntilANegativeIndexDropsIt) {

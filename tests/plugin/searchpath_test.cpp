@@ -6,13 +6,20 @@
 #include <vector>
 
 #include "runtime/directories.h"
+#include "runtime/diagnostics.h"
 #include "runtime/memory.h"
+#include "tests/support/capturedstream.h"
 #include "tests/support/pluginfixtures.h"
 
 namespace {
 
 class SearchPathTest : public PluginHostTest {
  protected:
+  // Where an installed program finds the plugins installed with it.
+  static std::string shippedDir() {
+    return fs::weakly_canonical(std::string(zvGetApplicationLibDir()) +
+                                "/" ZV_PLUGIN_DIR_FROM_PROGRAM);
+  }
   static std::string dir(int i) {
     OwnedText text(xgetPluginDir(i));
     return text ? text.get() : "(none)";
@@ -41,62 +48,93 @@ TEST_F(SearchPathTest, DefaultListFollowsTheProgramDirectoryAndItsPluginsSubdire
   EXPECT_EQ(dir(7), "(none)");
 }
 
-TEST_F(SearchPathTest, EnvironmentListReplacesTheDefault) {
+// The variable's directories take the place of the user's part of the
+// default list; the installation's own plugins are still searched after
+// them, once.
+TEST_F(SearchPathTest, EnvironmentListIsFollowedByTheShippedPlugins) {
+  const std::string shipped = shippedDir();
   usePluginPath("/p");
-  EXPECT_STREQ(zvGetPluginSearchPath(), "/p");
+  EXPECT_EQ(zvGetPluginSearchPath(), "/p;" + shipped);
   EXPECT_EQ(dir(2), "/p");
-  EXPECT_EQ(dir(3), "(none)");
+  EXPECT_EQ(dir(3), shipped);
+  EXPECT_EQ(dir(4), "(none)");
   usePluginPath("");
-  EXPECT_STREQ(zvGetPluginSearchPath(), "");
-  EXPECT_EQ(dir(2), "(none)");
+  EXPECT_EQ(zvGetPluginSearchPath(), shipped);
+  EXPECT_EQ(dir(3), "(none)");
+  usePluginPath(shipped + ";/p;/p");
+  EXPECT_EQ(zvGetPluginSearchPath(), shipped + ";/p");
 }
 
 TEST_F(SearchPathTest, AppendedDirectoriesComeLast) {
+  const std::string shipped = shippedDir();
   usePluginPath("/p");
   EXPECT_TRUE(zvAppendPluginSearchPath("/q"));
-  EXPECT_STREQ(zvGetPluginSearchPath(), "/p;/q");
+  EXPECT_EQ(zvGetPluginSearchPath(), "/p;" + shipped + ";/q");
   EXPECT_TRUE(zvAppendPluginSearchPath(";/r;/s"));
-  EXPECT_STREQ(zvGetPluginSearchPath(), "/p;/q;/r;/s");
+  EXPECT_EQ(zvGetPluginSearchPath(), "/p;" + shipped + ";/q;/r;/s");
   EXPECT_FALSE(zvAppendPluginSearchPath(""));
   EXPECT_FALSE(zvAppendPluginSearchPath(nullptr));
-  EXPECT_STREQ(zvGetPluginSearchPath(), "/p;/q;/r;/s");
-  EXPECT_EQ(dir(5), "/s");
+  EXPECT_FALSE(zvAppendPluginSearchPath(";;"));
+  EXPECT_EQ(zvGetPluginSearchPath(), "/p;" + shipped + ";/q;/r;/s");
+  EXPECT_EQ(dir(6), "/s");
 
   freePluginSearchPath();
   EXPECT_TRUE(zvAppendPluginSearchPath("/e"));
-  EXPECT_STREQ(zvGetPluginSearchPath(), "/p;/e");
+  EXPECT_EQ(zvGetPluginSearchPath(), "/p;" + shipped + ";/e");
 }
 
 TEST_F(SearchPathTest, EmptyListEntriesArePassedOver) {
-  fs::create_directories(temp_ / "cwd");
-  fs::current_path(temp_ / "cwd");
+  const std::string shipped = shippedDir();
   usePluginPath("/p;;/q");
   EXPECT_EQ(dir(3), "/q");
-  EXPECT_EQ(dir(4), "(none)");
+  EXPECT_EQ(dir(4), shipped);
+  EXPECT_EQ(dir(5), "(none)");
   usePluginPath(";/q;");
   EXPECT_EQ(dir(2), "/q");
-  EXPECT_EQ(dir(3), "(none)");
-  usePluginPath(";.");
-  EXPECT_EQ(dir(2), (temp_ / "cwd").string());
-}
-
-// Appending never makes an empty entry, the current directory, that the
-// user did not write.
-TEST_F(SearchPathTest, AppendingMakesNoEmptyEntryOfItsOwn) {
+  EXPECT_EQ(dir(3), shipped);
+  EXPECT_EQ(dir(4), "(none)");
   const struct {
     const char* list;
     const char* addition;
     const char* joined;
   } cases[] = {
-      {"", "/q", "/q"},         {"", ";/q", "/q"},          {"/p;", "/q", "/p;/q"},
-      {"/p;", ";/q", "/p;/q"},  {"/p;;", "/q", "/p;;/q"},  {";/p", "/q", ";/p;/q"},
-      {"/p", "/q;;/r", "/p;/q;;/r"},
+      {"", "/q", "S;/q"},          {"", ";/q", "S;/q"},        {"/p;", "/q", "/p;S;/q"},
+      {"/p;", ";/q", "/p;S;/q"},   {"/p;;", "/q", "/p;S;/q"},  {";/p", "/q", "/p;S;/q"},
+      {"/p", "/q;;/r", "/p;S;/q;/r"},
   };
   for (const auto& c : cases) {
     usePluginPath(c.list);
     EXPECT_TRUE(zvAppendPluginSearchPath(c.addition));
-    EXPECT_STREQ(zvGetPluginSearchPath(), c.joined) << c.list << " + " << c.addition;
+    std::string joined = c.joined;
+    joined.replace(joined.find('S'), 1, shipped);
+    EXPECT_EQ(zvGetPluginSearchPath(), joined) << c.list << " + " << c.addition;
   }
+}
+
+// An entry of the variable that depends on the directory the program
+// starts in is passed over, with a warning; -path takes relative names,
+// made absolute when given.
+TEST_F(SearchPathTest, RelativeEntriesAreWarnedAboutOrMadeAbsoluteWhenGiven) {
+  fs::create_directories(temp_ / "cwd");
+  fs::create_directories(temp_ / "other");
+  fs::current_path(temp_ / "cwd");
+  const std::string cwd = (temp_ / "cwd").string();
+  CapturedStream err;
+  zvSetStdStreams(stdin, stdout, err.file());
+  usePluginPath("rel;/p;.;sub/dir;~/home_dir");
+  EXPECT_EQ(zvGetPluginSearchPath(), "/p;~/home_dir;" + shippedDir());
+  EXPECT_EQ(err.text(),
+            "Plugin directory rel in ZV_PLUGIN_PATH is not a full path and is passed "
+            "over\n"
+            "Plugin directory . in ZV_PLUGIN_PATH is not a full path and is passed "
+            "over\n"
+            "Plugin directory sub/dir in ZV_PLUGIN_PATH is not a full path and is "
+            "passed over\n");
+  EXPECT_TRUE(zvAppendPluginSearchPath("given;.;/abs"));
+  fs::current_path(temp_ / "other");
+  EXPECT_EQ(zvGetPluginSearchPath(),
+            "/p;~/home_dir;" + shippedDir() + ";" + cwd + "/given;" + cwd + ";/abs");
+  zvSetStdStreams(stdin, stdout, stderr);
 }
 
 TEST_F(SearchPathTest, CurrentDirectoryIsSearchedOnlyWhenTheUserListsIt) {

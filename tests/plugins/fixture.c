@@ -46,10 +46,38 @@ static void logEvent(const char* what, const char* detail) {
 
 static void logCall(const char* what) { logEvent(what, ""); }
 
+/* FIXTURE_FAULT_AT_CONSTRUCTOR, _INIT or _INSTANCE makes the fixture do
+   FIXTURE_FAULT there: crash, abort, exit or hang. */
+#define FIXTURE_CRASH 1
+#define FIXTURE_ABORT 2
+#define FIXTURE_EXIT 3
+#define FIXTURE_HANG 4
+#ifdef FIXTURE_FAULT
+#include <signal.h>
+#include <unistd.h>
+static void fixtureFault(void) {
+#if FIXTURE_FAULT == FIXTURE_CRASH
+  raise(SIGSEGV);
+#elif FIXTURE_FAULT == FIXTURE_ABORT
+  abort();
+#elif FIXTURE_FAULT == FIXTURE_EXIT
+  exit(3);
+#else
+  for (;;) pause();
+#endif
+}
+#define FAULT_AT(place) fixtureFault()
+#else
+#define FAULT_AT(place) ((void)0)
+#endif
+
 __attribute__((constructor)) static void fixtureLoaded(void) {
   char dir[4096 + 8] = " from ";
   if (realpath(".", dir + 6) == NULL) dir[0] = '\0';
   logEvent("load", dir);
+#ifdef FIXTURE_FAULT_AT_CONSTRUCTOR
+  FAULT_AT(constructor);
+#endif
 }
 
 __attribute__((destructor)) static void fixtureUnloaded(void) { logCall("unload"); }
@@ -57,6 +85,9 @@ __attribute__((destructor)) static void fixtureUnloaded(void) { logCall("unload"
 static int fixtureInit(const char* host_text) {
   (void)host_text;
   logCall("init");
+#ifdef FIXTURE_FAULT_AT_INIT
+  FAULT_AT(init);
+#endif
 #ifdef FIXTURE_INIT_REFUSES
   return ZV_FALSE;
 #else
@@ -75,6 +106,9 @@ typedef struct FixtureInstance {
 
 static void* fixtureInitInstance(const char* host_text) {
   (void)host_text;
+#ifdef FIXTURE_FAULT_AT_INSTANCE
+  FAULT_AT(instance);
+#endif
 #ifdef FIXTURE_INSTANCE_FAILS
   return NULL;
 #else
@@ -116,6 +150,14 @@ static const char long_type[FIXTURE_TYPE_LENGTH + 1] = {[0 ... FIXTURE_TYPE_LENG
 #define FIXTURE_TYPE long_type
 #endif
 
+#ifdef FIXTURE_DESCRIPTION_LENGTH
+/* A description that ends only after FIXTURE_DESCRIPTION_LENGTH bytes. */
+static const char long_description[FIXTURE_DESCRIPTION_LENGTH + 1] = {
+    [0 ... FIXTURE_DESCRIPTION_LENGTH - 1] = 'd'};
+#undef FIXTURE_DESCRIPTION
+#define FIXTURE_DESCRIPTION long_description
+#endif
+
 /* Unused by the cases that hand out no record. */
 __attribute__((unused)) static zvPluginRec fixture_rec = {
 #ifdef FIXTURE_HOST_DATA
@@ -133,7 +175,11 @@ __attribute__((unused)) static zvPluginRec fixture_rec = {
     .free = fixtureFree,
 #ifndef FIXTURE_NULL_TEXTS
     .description = FIXTURE_DESCRIPTION,
+#ifdef FIXTURE_DESCRIPTION_LENGTH
+    .information = "built for the plugin host tests.\n",
+#else
     .information = FIXTURE_DESCRIPTION "\nbuilt for the plugin host tests.\n",
+#endif
 #endif
     .init_instance = fixtureInitInstance,
 #ifndef FIXTURE_NO_FREE_INSTANCE

@@ -98,6 +98,13 @@ static const char* const kDescriptions[] = {"ZV test format", NULL, "Plain sampl
 static const char* const kFilters[] = {"*.zvf", NULL};
 #define FIXTURE_DESCRIPTIONS kDescriptions
 #define FIXTURE_FILTERS kFilters
+#elif defined(FIXTURE_HOSTILE_TEXTS)
+/* Texts no terminal or JSON reader should take as they are: a byte that
+   is no UTF-8, escape sequences, quotes and a C1 control. */
+static const char* const kTypes[] = {"zv\"f\xff", "\x1b[31mred", NULL};
+static const char* const kDescriptions[] = {"quote \" backslash \\", "C1 \xc2\x9b" "2J", NULL};
+#define FIXTURE_DESCRIPTIONS kDescriptions
+#define FIXTURE_FILTERS NULL
 #elif defined(FIXTURE_TYPES_LENGTH)
 /* More types than any list may hold before its NULL. */
 static const char* const kTypes[FIXTURE_TYPES_LENGTH + 1] = {[0 ... FIXTURE_TYPES_LENGTH - 1] =
@@ -453,8 +460,13 @@ static zvIoPluginRec fixture_rec = {
             .version_id = 1000,
             .priority = FIXTURE_PRIORITY,
             .plugin_flags = FIXTURE_FLAGS,
+#ifdef FIXTURE_HOSTILE_TEXTS
+            .description = "hostile \xff\x1b]0;title\x07 \"quoted\" \\ \xed\xa0\x80 \xc3\xa9",
+            .information = "line \x1b[2J\n\tnext \xc0\xaf\n",
+#else
             .description = "I/O fixture " FIXTURE_NAME,
             .information = "I/O fixture " FIXTURE_NAME "\nbuilt for the plugin I/O tests.\n",
+#endif
             .init_instance = initInstance,
             .free_instance = freeInstance,
             .get_options = getOptions,
