@@ -30,6 +30,7 @@
 #include "runtime/text.h"
 #include "wavry/fileinfo.h"
 #include "wavry/framereader.h"
+#include "wavry/outputformat.h"
 #include "wavry/pipedinput.h"
 #include "wavry/playeroptions.h"
 #include "wavry/savedsettings.h"
@@ -175,32 +176,6 @@ void warnFormatDifferences(const Format& input, const Format& output) {
 
 // --- The output's format ---
 
-constexpr int kOutputWidths[] = {8, 16, 24, 32, ZV_SAMP_BIT_FLOAT, ZV_SAMP_BIT_DOUBLE};
-
-bool isOutputWidth(int bits) {
-  return std::ranges::find(kOutputWidths, bits) != std::end(kOutputWidths);
-}
-
-// A width as users name it.
-std::string widthName(int bits) {
-  if (bits == ZV_SAMP_BIT_FLOAT) return "32-bit float";
-  if (bits == ZV_SAMP_BIT_DOUBLE) return "64-bit float";
-  return std::to_string(bits) + "-bit";
-}
-
-// The widths to offer a writer that refused bits, nearest first: the
-// narrower ones from the widest down, which lose least, then the wider.
-std::vector<int> widthsNear(int bits) {
-  std::vector<int> widths;
-  for (auto width = std::rbegin(kOutputWidths); width != std::rend(kOutputWidths); ++width) {
-    if (*width < bits) widths.push_back(*width);
-  }
-  for (int width : kOutputWidths) {
-    if (width > bits) widths.push_back(width);
-  }
-  return widths;
-}
-
 // -or, -oc and -ob come from the command line only, and 0 there is no
 // rate, count or width: refused as a negative one is. Not given, each
 // keeps the input's.
@@ -340,7 +315,6 @@ class Player {
   int64_t outputFrames(int64_t input_frames, double output_rate) const;
   int movingBlock(int block_count, int channels, double rate) const;
   zvPlugin* tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error);
-  zvPlugin* openAtNearestWidth(zvWaveInfo* wave, zvSongInfo* song);
   bool prepareConversion(const char* name, int block_count);
   int64_t inputFrames(int64_t output_frames) const;
   int emit(const FrameReader& reader, int count);
@@ -558,28 +532,6 @@ zvPlugin* Player::tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error) 
                           output_device_, wave, song, argc_, argv_, error);
 }
 
-// A writer that takes the rest of the format but not the input's width,
-// when no width was asked for: the nearest width it takes, said in a line.
-zvPlugin* Player::openAtNearestWidth(zvWaveInfo* wave, zvSongInfo* song) {
-  const int refused = wave->samp_bit;
-  for (int width : widthsNear(refused)) {
-    zvWaveInfo tried = *wave;
-    zvSongInfo tried_song = *song;
-    tried.samp_bit = width;
-    int error = 0;
-    zvPlugin* output = tryOpenOutput(&tried, &tried_song, &error);
-    if (output != nullptr) {
-      *wave = tried;
-      *song = tried_song;
-      zvWarning("%s takes no %s samples; writing %s samples\n", wave->file_type,
-                widthName(refused).c_str(), widthName(width).c_str());
-      return output;
-    }
-    if (error != ZV_PLUGIN_ERROR_SAMP_BIT) return nullptr;
-  }
-  return nullptr;
-}
-
 // The frames this run writes, when they are known before the first one:
 // one input of known length, no trim past its end and no change of rate;
 // else 0. A writer that cannot go back to its header, on a pipe, puts the
@@ -595,21 +547,18 @@ int64_t Player::outputFrames(int64_t input_frames, double output_rate) const {
   return played + std::max<int64_t>(samplesOf(settings.interval, output_rate, 1), 0);
 }
 
+// The output for the format asked; a width or rate the user left free may
+// become the nearest one the writer takes, and the stage converts to it.
 void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
   int error = 0;
   wave->length = outputFrames(wave->length, wave->samp_freq);
-  const zvWaveInfo asked = *wave;
-  const zvSongInfo asked_song = *song;
-  output_ = tryOpenOutput(wave, song, &error);
-  if (output_ == nullptr && error == ZV_PLUGIN_ERROR_SAMP_BIT && settings.output_bits == 0) {
-    output_ = openAtNearestWidth(wave, song);
-    // None fits: the refusal explained is that of the input's own width.
-    if (output_ == nullptr) {
-      *wave = asked;
-      *song = asked_song;
-      output_ = tryOpenOutput(wave, song, &error);
-    }
-  }
+  FormatFreedom freedom;
+  freedom.width = settings.output_bits == 0;
+  freedom.input_rate = settings.output_rate > 0.0 ? 0.0 : carried_.samp_freq;
+  const auto open = [this](zvWaveInfo* tried, zvSongInfo* tried_song, int* tried_error) {
+    return tryOpenOutput(tried, tried_song, tried_error);
+  };
+  output_ = openNegotiated(open, wave, song, freedom, &error);
   if (output_ == nullptr) {
     zvDebug(1, nullptr, "plugerror = %d\n", error);  // fixed text
     std::fputs(outputOpenMessage(error), zvGetStderr());

@@ -1,7 +1,9 @@
 #include "plugins/sndfile/sndfilelibrary.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 #include <sndfile.h>
 
 #include <cerrno>
@@ -81,21 +83,57 @@ const char* sndfileFailure() noexcept { return sndfile() != nullptr ? nullptr : 
 // file reach the answers given here for it.
 using zvsnd::sndfile;
 
+namespace {
+
+// libsndfile and the codec libraries under it print some of what they find
+// to standard error as they open a file (mpg123 the size a cut MP3's Xing
+// header states); the plugins give their reasons through the host, so
+// those lines are put on /dev/null while a file opens. errno is kept: the
+// callers read it for the system's reason of a failed open.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    const int kept_errno = errno;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    errno = kept_errno;
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace
+
 extern "C" {
 
 SNDFILE* sf_open(const char* path, int mode, SF_INFO* info) {
   const auto* lib = sndfile();
-  return lib != nullptr ? lib->sf_open(path, mode, info) : nullptr;
+  if (lib == nullptr) return nullptr;
+  const QuietStderr quiet;
+  return lib->sf_open(path, mode, info);
 }
 
 SNDFILE* sf_open_fd(int fd, int mode, SF_INFO* info, int close_desc) {
   const auto* lib = sndfile();
-  return lib != nullptr ? lib->sf_open_fd(fd, mode, info, close_desc) : nullptr;
+  if (lib == nullptr) return nullptr;
+  const QuietStderr quiet;
+  return lib->sf_open_fd(fd, mode, info, close_desc);
 }
 
 SNDFILE* sf_open_virtual(SF_VIRTUAL_IO* io, int mode, SF_INFO* info, void* user_data) {
   const auto* lib = sndfile();
-  return lib != nullptr ? lib->sf_open_virtual(io, mode, info, user_data) : nullptr;
+  if (lib == nullptr) return nullptr;
+  const QuietStderr quiet;
+  return lib->sf_open_virtual(io, mode, info, user_data);
 }
 
 int sf_close(SNDFILE* file) {

@@ -207,17 +207,20 @@ int checkFormat(const WriterType& type, Writer& writer, int index) {
 }
 
 // Moves values of samp_bit bits (clipped to that width) to the top of
-// Target, which libsndfile scales from, a stack block at a time.
+// Target, which libsndfile scales from, a stack block at a time. The block
+// holds whole frames: libsndfile refuses a write of part of one.
 template <typename Target, typename Source>
-sf_count_t writeWidened(SNDFILE* file, const Source* data, sf_count_t count, int samp_bit) {
-  constexpr sf_count_t kBlock = 4096;
+sf_count_t writeWidened(SNDFILE* file, const Source* data, sf_count_t count, int samp_bit,
+                        int channels) {
+  constexpr sf_count_t kMostBlock = 4096;
+  const sf_count_t block_samples = kMostBlock - kMostBlock % channels;
   const int shift = static_cast<int>(8 * sizeof(Target)) - samp_bit;
   const auto high = static_cast<Source>((std::int64_t{1} << (samp_bit - 1)) - 1);
   const auto low = static_cast<Source>(-high - 1);
-  Target block[kBlock];
+  Target block[kMostBlock];
   sf_count_t written = 0;
   while (written < count) {
-    const sf_count_t n = std::min(kBlock, count - written);
+    const sf_count_t n = std::min(block_samples, count - written);
     for (sf_count_t i = 0; i < n; ++i)
       block[i] = static_cast<Target>(static_cast<Target>(std::clamp(data[written + i], low, high)) << shift);
     sf_count_t done = 0;
@@ -232,16 +235,17 @@ sf_count_t writeWidened(SNDFILE* file, const Source* data, sf_count_t count, int
 sf_count_t writeSamples(const Writer& writer, const WriterType& type, const void* data,
                         sf_count_t count) {
   const int samp_bit = writer.samp_bit;
+  const int channels = writer.num_channel;
   switch (zvWriterSampleData(samp_bit, kWriterFlags)) {
     case ZV_SAMPLE_INT16: {
       const auto* samples = static_cast<const short*>(data);
-      if (type.shorts_as_ints) return writeWidened<int>(writer.file, samples, count, samp_bit);
-      if (samp_bit == 8) return writeWidened<short>(writer.file, samples, count, samp_bit);
+      if (type.shorts_as_ints) return writeWidened<int>(writer.file, samples, count, samp_bit, channels);
+      if (samp_bit == 8) return writeWidened<short>(writer.file, samples, count, samp_bit, channels);
       return sf_write_short(writer.file, samples, count);
     }
     case ZV_SAMPLE_INT32: {
       const auto* samples = static_cast<const int*>(data);
-      if (samp_bit == 24) return writeWidened<int>(writer.file, samples, count, samp_bit);
+      if (samp_bit == 24) return writeWidened<int>(writer.file, samples, count, samp_bit, channels);
       return sf_write_int(writer.file, samples, count);
     }
     case ZV_SAMPLE_FLOAT:

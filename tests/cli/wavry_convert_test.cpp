@@ -302,6 +302,35 @@ TEST_F(ConvertTest, FlacFromWiderInputsTakesTheNearestWidthAndSaysSo) {
   }
 }
 
+// 8- and 24-bit sound in 3, 5, 6 or 7 channels, whose frames do not
+// divide the writer's blocks, reaches libsndfile's files whole.
+TEST_F(ConvertTest, NarrowAndWideSamplesInOddChannelCountsAreWrittenWhole) {
+  const struct {
+    int subtype;
+    int channels;
+    const char* name;
+    int format;
+  } cases[] = {
+      {SF_FORMAT_PCM_24, 6, "x.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+      {SF_FORMAT_PCM_24, 3, "x.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+      {SF_FORMAT_PCM_U8, 5, "x.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_S8},
+      {SF_FORMAT_PCM_U8, 7, "x.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_S8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.channels));
+    SoundFile sound = ramp16(c.channels, 8000, 3000);
+    const int bits = subtypeBits(c.subtype);
+    for (std::int32_t& sample : sound.samples) sample = bits == 8 ? sample >> 8 : sample * 256 + 77;
+    sound.format = SF_FORMAT_WAV | c.subtype;
+    const std::string in = make("in.wav", sound);
+    const ProgramResult result = wavry({"-q", "-O", path(c.name), in});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const SoundFile out = readSound(path(c.name));
+    EXPECT_EQ(out.format, c.format);
+    EXPECT_EQ(out.samples, sound.samples);
+  }
+}
+
 // A resampled full-scale square wave overshoots: the writer clips and
 // counts what the conversion made.
 TEST_F(ConvertTest, ClippingIsCountedAfterTheConversion) {

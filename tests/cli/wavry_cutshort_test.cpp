@@ -233,4 +233,18 @@ TEST_F(WavryTest, WidthTheSoundWasMadeAtIsWrittenByDefault) {
   }
 }
 
+// An MP3 with bytes past the size its Xing header states: mpg123 says so
+// on standard error as libsndfile opens it, which is none of the user's
+// business; the sound converts, and the run says nothing.
+TEST_F(WavryTest, LibraryLinesOfAnOpeningFileNeverReachTheTerminal) {
+  const std::string in = make("in.wav", ramp16(2, 44100, 4410));
+  ASSERT_EQ(wavry({"-nosetup", "-q", "-O", path("x.mp3"), in}).status, 0);
+  writeFile(path("long.mp3"), readFile(path("x.mp3")) + std::string(300, 'U'));
+  const ProgramResult result =
+      wavry({"-nosetup", "-q", "-O", path("out.wav"), path("long.mp3")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_GT(readSound(path("out.wav")).frames(), 0);
+}
+
 }  // namespace

@@ -297,7 +297,9 @@ TEST_F(WavryTest, OutputThatCannotBeOpenedEndsWithItsReason) {
       {{"-op", "io_refuse_rate", "-O", path("d.fix"), wav}, kRate,
        "Output " + path("d.fix") +
            " through io_refuse_rate: io_refuse_rate refused a sampling rate of 8000 Hz\n"},
-      {{"-op", "output_sndfile", "-O", path("d.opus"), cd_rate}, kRate,
+      // A rate asked for with -or is refused; the input's own gives way to
+      // the nearest one the writer takes.
+      {{"-op", "output_sndfile", "-or", "44100", "-O", path("d.opus"), cd_rate}, kRate,
        "Output " + path("d.opus") +
            " through output_sndfile: opus takes 8000, 12000, 16000, 24000 or 48000 Hz, not "
            "44100\n"},
