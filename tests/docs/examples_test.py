@@ -6,7 +6,9 @@ of the README's usage sections, the EXAMPLES of wavry(1) and plugvet(1)
 (whose transcript is compared with what plugvet prints) and the commands
 zvplugin(7) names in bold. They run in order, in one new home, from a
 directory that holds the bundled samples, with the build's programs
-first on the PATH and the sound card replaced by ALSA's file plugin.
+first on the PATH and the sound card replaced by ALSA's file plugin; the other machines of
+the README's batch example are directories that an ssh of the test's own
+logs in to.
 Each has a check of what its text promises; a command without one, or a
 check whose command is gone from the documents, fails the test. After
 each command the setup file must hold the defaults unless the command is
@@ -25,11 +27,16 @@ import wave
 
 SOURCE, BIN = (os.path.abspath(arg) for arg in sys.argv[1:3])
 README_SECTIONS = ("Using wavry", "Converting a folder", "Checking plugins")
-# Needs other machines to log in to; the local form runs here and in batch_test.
-NOT_RUN = {
-    "parallel --sshlogin 4/box1,4/box2,: --transferfile {} --return {.}.wav --cleanup "
-    "--joblog joblog.txt wavry -nosetup -q -O {.}.wav {} ::: samples/*.flac",
-}
+REMOTE = ("parallel --sshlogin 4/box1,4/box2,: --transferfile {} --return {.}.wav --cleanup "
+          "--joblog joblog.txt wavry -nosetup -q -O {.}.wav {} ::: samples/*.flac")
+# Logs in to a machine: runs the command in a directory of its own, as its home.
+FAKE_SSH = """#!/bin/bash
+while [[ $1 == -* ]]; do shift; done
+machine=$MACHINES/$1
+shift
+[[ $1 == -- ]] && shift
+mkdir -p "$machine" && cd "$machine" && HOME=$machine exec bash -c "$*"
+"""
 
 
 # ---------------------------------------------------------------- reading the documents
@@ -165,6 +172,22 @@ def played(frames):
     return check
 
 
+def came_back_from_another_machine(command, result, work):
+    lines = open(os.path.join(work, "joblog.txt")).read().splitlines()[1:]
+    hosts = {line.split("\t")[1] for line in lines}
+    if not hosts or not hosts <= {"box1", "box2", ":"}:
+        fail(command, f"ran on {hosts}")
+    machines = os.path.join(work, "machines")
+    left = [os.path.join(d, f) for d, _, files in os.walk(machines) for f in files]
+    if left:
+        fail(command, f"left {left} on the other machines")
+
+
+def remove(path):
+    return lambda work: os.path.exists(os.path.join(work, path)) and os.remove(
+        os.path.join(work, path))
+
+
 def level_against(path, reference, ratio):
     def check(command, result, work):
         peak, full = wav_peak(os.path.join(work, path)), wav_peak(os.path.join(work, reference))
@@ -182,6 +205,9 @@ SAVES = {  # commands that leave a setting saved, as their text says
     "wavry -g 0.5 -O quiet.wav samples/speech.flac",
     "wavry -O quiet-tone.wav samples/tone.wav",
 }
+
+# What a command needs done first: its output gone, to be made anew.
+BEFORE = {REMOTE: remove("samples/speech.wav")}
 
 CHECKS = {
     # README
@@ -225,6 +251,7 @@ CHECKS = {
     "parallel --joblog joblog.txt wavry -nosetup -q -O {.}.wav {} ::: samples/*.flac":
         [OK, has("samples/speech.wav", frames=SPEECH)],
     "awk -F '\\t' 'NR > 1 && $7 != 0 { print $7, $9 }' joblog.txt": [OK, says(r"\A\Z")],
+    REMOTE: [OK, has("samples/speech.wav", frames=SPEECH), came_back_from_another_machine],
     "plugvet output_wav": [OK, says("^Name: output_wav.so$")],
     "plugvet -list": [OK, says(r"^output_wav \S+/output_wav\.so: output 1\.3, .*; loaded$")],
     "plugvet -list -json": [OK, says('"name": "output_wav"')],
@@ -295,9 +322,16 @@ def prepare(work):
     with open(os.path.join(work, "asound.conf"), "w") as conf:
         conf.write('pcm.!default {\n type file\n slave.pcm "sink"\n'
                    f' file "{work}/played.raw"\n format "raw"\n}}\npcm.sink {{ type null }}\n')
-    env = {"HOME": home, "PATH": f"{BIN}:/usr/bin:/bin", "LANG": "C.UTF-8",
+    # parallel runs a job on another machine through $SHELL; without one,
+    # it runs nothing there and reports success.
+    env = {"HOME": home, "PATH": f"{BIN}:/usr/bin:/bin", "LANG": "C.UTF-8", "SHELL": "/bin/bash",
            "ALSA_CONFIG_PATH": os.path.join(work, "asound.conf"),
            **sanitizer_options()}
+    ssh = os.path.join(work, "ssh")
+    with open(ssh, "w") as script:
+        script.write(FAKE_SSH)
+    os.chmod(ssh, 0o755)
+    env.update(PARALLEL_SSH=ssh, MACHINES=os.path.join(work, "machines"))
     # The example reader, built where plugvet(1) and zvplugin(7) have it.
     tone = os.path.join(home, "src", "tone", "build")
     os.makedirs(tone)
@@ -330,12 +364,12 @@ def run_all(work):
     failures, seen = [], set()
     for command, printed, cwd in examples:
         seen.add(command)
-        if command in NOT_RUN:
-            continue
         checks = CHECKS.get(command)
         if checks is None and printed is None:
             failures.append(f"{command}: no check for this example")
             continue
+        if command in BEFORE:
+            BEFORE[command](cwd)
         result = run(command, cwd, env)
         try:
             for check in checks or [OK]:
