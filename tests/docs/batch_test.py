@@ -97,7 +97,8 @@ def main():
         home = os.path.join(work, "home")
         os.makedirs(home)
         make_inputs(folder)
-        env = {"HOME": home, "PATH": f"{BIN}:/usr/bin:/bin", "LANG": "C.UTF-8", "SHELL": "/bin/bash",
+        env = {"HOME": home, "PATH": f"{BIN}:/usr/bin:/bin", "LANG": "C.UTF-8",
+               "SHELL": "/bin/bash",
                **sanitizer_options()}
         ran = subprocess.run(["bash", "-c", convert], cwd=work, env=env, capture_output=True,
                              text=True, timeout=120)

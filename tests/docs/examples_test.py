@@ -141,7 +141,7 @@ def has(path, rate=None, channels=None, frames=None, seconds=None, type_word=Non
         if frames is not None and not frames <= found["frames"] <= frames + padded:
             fail(command, f"{path} holds {found['frames']} frames, not {frames}")
         if seconds is not None and abs(found["frames"] / found["sampling_rate"] - seconds) > 0.001:
-            fail(command, f"{path} lasts {found['frames'] / found['sampling_rate']} s, not {seconds}")
+            fail(command, f"{path} holds {found['frames']} frames, not {seconds} s")
         if type_word is not None and type_word not in found["type"]:
             fail(command, f"{path} is {found['type']}, not {type_word}")
         if loud and wav_peak(os.path.join(work, path)) < 1000:
@@ -220,7 +220,8 @@ CHECKS = {
     "wavry -O memo.wav recording.m4a":
         [OK, has("memo.wav", rate=22050, frames=SPEECH, padded=1024, lossy=True)],
     "wavry -g 0.5 -O speech.wav samples/speech.flac": [OK, has("speech.wav", frames=SPEECH)],
-    "wavry -g 1 -O speech.wav samples/speech.flac": [OK, has("speech.wav", frames=SPEECH, loud=True)],
+    "wavry -g 1 -O speech.wav samples/speech.flac":
+        [OK, has("speech.wav", frames=SPEECH, loud=True)],
     "wavry -i 1.0 -O both.wav samples/speech.flac samples/tone.wav":
         [OK, has("both.wav", frames=SPEECH + TONE + 2 * 22050)],
     "wavry -i 0 -O speech.wav samples/speech.flac": [OK, has("speech.wav", frames=SPEECH)],
@@ -229,7 +230,8 @@ CHECKS = {
     "wavry -O tone.flac samples/tone.wav": [OK, has("tone.flac", frames=TONE, type_word="FLAC")],
     "wavry -OF help -O x.wav samples/tone.wav":
         [status(1), says(r"^Supported file types:$"), says(r"^  rf64 ")],
-    "wavry -OF rf64 -O tone.rf64.wav samples/tone.wav": [OK, has("tone.rf64.wav", type_word="RF64")],
+    "wavry -OF rf64 -O tone.rf64.wav samples/tone.wav":
+        [OK, has("tone.rf64.wav", type_word="RF64")],
     "wavry -O tone.m4a samples/tone.wav":
         [OK, has("tone.m4a", frames=TONE, type_word="AAC", padded=1024, lossy=True)],
     "wavry -OF alac -O tone.m4a samples/tone.wav":
@@ -336,7 +338,8 @@ def prepare(work):
     tone = os.path.join(home, "src", "tone", "build")
     os.makedirs(tone)
     subprocess.run(["cc", "-std=c11", "-fPIC", "-shared", "-fvisibility=hidden",
-                    "-I", os.path.join(SOURCE, "include"), "-o", os.path.join(tone, "input_tone.so"),
+                    "-I", os.path.join(SOURCE, "include"),
+                    "-o", os.path.join(tone, "input_tone.so"),
                     os.path.join(SOURCE, "examples", "tone", "input_tone.c"), "-lm"], check=True)
     shutil.copy(os.path.join(SOURCE, "examples", "tone", "a440.tone"), tone)
     # Installed where the programs look, as zvplugin(7)'s wavry example has it.
@@ -353,36 +356,42 @@ def defaults_of(work, env):
     return setup_text(scratch["HOME"])
 
 
+def all_examples(work, tone):
+    """(command, the lines its page shows it printing or None, directory)."""
+    return ([(c, None, work) for c in readme_commands()] +
+            [(c, None, work) for c in man_examples("wavry.1")] +
+            [(c, p, work) for c, p in transcript(man_examples("plugvet.1"))] +
+            [(c, None, tone) for c in bold_commands("zvplugin.7")])
+
+
+def check_example(command, printed, cwd, env, defaults):
+    if command in BEFORE:
+        BEFORE[command](cwd)
+    result = run(command, cwd, env)
+    for check in CHECKS.get(command, [OK]):
+        check(command, result, cwd)
+    shown = result.stdout + result.stderr
+    if printed is not None and not transcript_pattern(printed).search(shown):
+        fail(command, f"prints\n{shown}where the page shows\n" + "\n".join(printed))
+    saved = setup_text(env["HOME"])
+    if command not in SAVES and saved not in (None, defaults):
+        fail(command, "leaves settings saved:\n" + saved)
+    if command in SAVES and saved in (None, defaults):
+        fail(command, "saves no setting, though its text says it does")
+
+
 def run_all(work):
-    home, env, tone = prepare(work)
+    _, env, tone = prepare(work)
     defaults = defaults_of(work, env)
-    plugvet_pairs = transcript(man_examples("plugvet.1"))
-    examples = ([(c, None, work) for c in readme_commands()] +
-                [(c, None, work) for c in man_examples("wavry.1")] +
-                [(c, p, work) for c, p in plugvet_pairs] +
-                [(c, None, tone) for c in bold_commands("zvplugin.7")])
+    examples = all_examples(work, tone)
     failures, seen = [], set()
     for command, printed, cwd in examples:
         seen.add(command)
-        checks = CHECKS.get(command)
-        if checks is None and printed is None:
+        if command not in CHECKS and printed is None:
             failures.append(f"{command}: no check for this example")
             continue
-        if command in BEFORE:
-            BEFORE[command](cwd)
-        result = run(command, cwd, env)
         try:
-            for check in checks or [OK]:
-                check(command, result, cwd)
-            if printed is not None and not transcript_pattern(printed).search(result.stdout +
-                                                                             result.stderr):
-                fail(command, "prints\n" + result.stdout + result.stderr +
-                     "where the page shows\n" + "\n".join(printed))
-            saved = setup_text(home)
-            if command not in SAVES and saved not in (None, defaults):
-                fail(command, "leaves settings saved:\n" + saved)
-            if command in SAVES and saved in (None, defaults):
-                fail(command, "saves no setting, though its text says it does")
+            check_example(command, printed, cwd, env, defaults)
         except (AssertionError, OSError, wave.Error) as error:
             failures.append(str(error))
     failures += [f"{c}: checked, but no longer among the examples" for c in CHECKS if c not in seen]
@@ -390,7 +399,6 @@ def run_all(work):
         print("examples_test:", failure, file=sys.stderr)
     print(f"examples_test: {len(examples)} examples, {len(failures)} failures")
     return 1 if failures else 0
-
 
 if __name__ == "__main__":
     sys.exit(main())
