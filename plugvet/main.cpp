@@ -98,7 +98,8 @@ void checkPlugin(const char* name) {
   }
   reportPlugin(plugin);
   zvFreePlugin(plugin);
-  if (!json) std::fputs("\n", zvGetStdout());  // fixed text
+  // A version id is a line of its own, one per plugin, for scripts to read.
+  if (!json && !settings.version_id) std::fputs("\n", zvGetStdout());  // fixed text
   // On a shared terminal, pipe or file the report must come before what
   // the next load writes to the error stream: its traces or its failure.
   std::fflush(zvGetStdout());

@@ -59,9 +59,13 @@ void keepAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*
   va_start(args, format);
   std::vsnprintf(alsa_message, sizeof alsa_message, format, args);
   va_end(args);
+  // Some of ALSA's plugins end their message with a line end; the reason
+  // is one line of ours.
+  std::size_t length = std::strlen(alsa_message);
+  while (length > 0 && (alsa_message[length - 1] == '\n' || alsa_message[length - 1] == ' '))
+    alsa_message[--length] = '\0';
   if (error != 0) {
-    const std::size_t used = std::strlen(alsa_message);
-    std::snprintf(alsa_message + used, sizeof alsa_message - used, " (%s)",
+    std::snprintf(alsa_message + length, sizeof alsa_message - length, " (%s)",
                   alsa.snd_strerror(error));
   }
 }

@@ -215,6 +215,10 @@ void keepWholeWrites(BufferedStream& stream) {
 // header before it refuses one, so the trial is on a pipe of its own, which
 // holds that much; sf_strerror(NULL) then says why.
 bool streamsFormat(const SF_INFO& info) {
+  // libsndfile writes FLAC to a pipe, but the encoder's last look back at
+  // its header, which fails there, lands after the last frame instead, where
+  // a decoder loses its sync.
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) return false;
   int ends[2];
   if (pipe(ends) != 0) return false;
   SF_INFO trial = info;

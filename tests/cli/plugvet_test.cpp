@@ -107,13 +107,14 @@ TEST_F(PlugvetTest, ReportForms) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{"-vid", "good_single"}, "1003\n\n"},
-      {{"-vid", "-info", "good_single"}, "1003\n\n"},
+      // Version ids are one line each, with no blank line between them.
+      {{"-vid", "good_single"}, "1003\n"},
+      {{"-vid", "-info", "good_single", "version1010"}, "1003\n1010\n"},
       {{"-info", "good_single"},
        "Name: good_single.so\nVersion: 1.3\nInformation:\n"
        "Fixture plugin good_single\nbuilt for the plugin host tests.\n\n\n"},
       {{"version1010"}, "Name: version1010.so\nVersion: 1.10\nDescription: Fixture plugin version1010\n\n"},
-      {{"-v", "version1010"}, "1010\n\n"},
+      {{"-v", "version1010"}, "1010\n"},
       {{"nulltexts"}, "Name: nulltexts.so\nVersion: 1.3\nDescription: \n\n"},
       {{"-i", "nulltexts"}, "Name: nulltexts.so\nVersion: 1.3\nInformation:\n\n\n"},
       // One plugin under two names is loaded once and reported twice alike.
@@ -180,7 +181,7 @@ TEST_F(PlugvetTest, HelpAndUnknownOptionPrintTheUsage) {
 TEST_F(PlugvetTest, PathOptionIsSearchedAfterTheList) {
   runner_->set("ZV_PLUGIN_PATH", "");  // an empty list: only what -path adds
   ProgramResult found = plugvet({"-path", fixtureDir("version1010"), "-vid", "version1010"});
-  EXPECT_EQ(found.out, "1010\n\n");
+  EXPECT_EQ(found.out, "1010\n");
   EXPECT_EQ(found.status, 0);
 
   ProgramResult empty_path = plugvet({"-path", "", "version1010"});

@@ -215,8 +215,9 @@ TEST_F(WavryFfmpegWriterTest, WithoutLibavformatM4aIsRefusedWithTheReason) {
   EXPECT_FALSE(std::filesystem::exists(path("x.m4a")));
 }
 
-// A type on a pipe: FLAC streams; M4A goes back to finish its index, so it
-// is made in a temporary file and copied to the pipe at the end.
+// A type on a pipe: FLAC and M4A go back to finish their header or index,
+// so they are made in a temporary file and copied to the pipe at the end;
+// the reference decoder finds the FLAC file whole.
 TEST_F(WavryFfmpegWriterTest, TypesGoToAPipe) {
   const SoundFile made = music(44100);
   const std::string in = make("in.wav", made);
@@ -226,6 +227,7 @@ TEST_F(WavryFfmpegWriterTest, TypesGoToAPipe) {
   };
   EXPECT_EQ(piped("-OF flac in.wav | cat > piped.flac"), 0);
   EXPECT_EQ(ffmpegDecode(path("piped.flac")), readFullScale(in));
+  EXPECT_EQ(runner_->run("/bin/sh", {"-c", "flac -s -t piped.flac"}, dir_).status, 0);
   EXPECT_EQ(piped("-OF alac in.wav | cat > piped.m4a"), 0);
   EXPECT_EQ(ffmpegDecode(path("piped.m4a")), readFullScale(in));
   // The choice by type holds for the run only.

@@ -116,7 +116,7 @@ check_amp pkg-config -path "$work/by-pkg-config"
 "${clean[@]}" cmake --install "$work/by-cmake" >/dev/null
 [ -f "$prefix/$libdir/zv/plugins/input_tone.so" ] || fail "the example was not installed"
 report=$("${clean[@]}" "$plugvet" -vid input_tone input_raw output_wav)
-[ "$report" = $'1000\n\n1000\n\n1000' ] || fail "plugvet by name: $report"
+[ "$report" = $'1000\n1000\n1000' ] || fail "plugvet by name: $report"
 
 check_amp cmake
 

@@ -38,7 +38,7 @@ done
 usr=$work/root/usr
 report=$("${clean[@]}" "$usr/bin/plugvet" -vid input_raw input_sndfile input_ffmpeg output_wav \
                                              output_sndfile output_ffmpeg output_audio)
-[ "$report" = $'1000\n\n1000\n\n1000\n\n1000\n\n1000\n\n1000\n\n1000' ] || fail "plugvet: $report"
+[ "$report" = $'1000\n1000\n1000\n1000\n1000\n1000\n1000' ] || fail "plugvet: $report"
 "${clean[@]}" "$usr/bin/wavry" -q -O "$work/copy.wav" "$sample" >/dev/null
 [ "$(head -c 4 "$work/copy.wav")" = RIFF ] || fail "wavry wrote no WAV file"
 echo "package_test: passed"

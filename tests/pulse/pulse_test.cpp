@@ -277,6 +277,8 @@ TEST_P(PulseMissing, NoDeviceGivesTheLibrarysReasonAndNoNoise) {
   ASSERT_NE(at, std::string::npos) << result.err;
   const std::string reason = result.err.substr(at + expected.size());
   EXPECT_GT(reason.size(), 1u) << result.err;
+  // One line: a library message's own line end leaves no blank line after it.
+  EXPECT_EQ(reason.find('\n'), reason.size() - 1) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
