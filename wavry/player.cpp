@@ -750,8 +750,6 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, const InputSpan&
   FrameReader reader(input, block_, block_count, num_channel, converting_ && !dithering_);
   const int64_t offset = span.offset;
   const int64_t limit = span.limit;
-  startTimeDisplay(offset, limit / num_channel, zvGetPluginTotalLength(input),
-                   settings.time_second);
   const int64_t passed = passOver(reader, span.pass_over, num_channel, block_count);
   if (passed < 0 && stop_requested) return InputEnd::kStopped;
   if (passed < 0) {

@@ -178,7 +178,9 @@ def came_back_from_another_machine(command, result, work):
     if not hosts or not hosts <= {"box1", "box2", ":"}:
         fail(command, f"ran on {hosts}")
     machines = os.path.join(work, "machines")
-    left = [os.path.join(d, f) for d, _, files in os.walk(machines) for f in files]
+    # wavry's own cache of what it found of the plugins may stay; sound may not.
+    left = [os.path.join(d, f) for d, _, files in os.walk(machines) for f in files
+            if os.sep + os.path.join(".cache", "wavry") not in d]
     if left:
         fail(command, f"left {left} on the other machines")
 
@@ -238,6 +240,9 @@ CHECKS = {
         [OK, has("tone.m4a", frames=TONE, type_word="ALAC")],
     "wavry -or 48000 -O tone.webm samples/tone.wav":
         [OK, has("tone.webm", rate=48000, seconds=2, type_word="Opus", lossy=True)],
+    "wavry -O tone.opus samples/tone.wav":
+        [OK, says(r"; writing at 24000 Hz$", "err"),
+         has("tone.opus", rate=24000, seconds=2, type_word="Opus", lossy=True)],
     "wavry -or 48000 -ob 16 -O tone48.wav samples/tone.wav":
         [OK, has("tone48.wav", rate=48000, frames=96000)],
     "wavry -oc 1 -dither none -O mono.wav samples/tone.wav": [OK, has("mono.wav", channels=1)],
