@@ -21,27 +21,54 @@ constexpr const char* kLabel = "zvSearchPluginFile";  // fixed text
 // The list starts with room for this many paths and grows by as many.
 constexpr int kFileListStep = 8;
 
-void appendPluginFile(zvPluginRegistry* registry, const char* path) {
+// Appends path with what the scan learned of it. A later file of a name
+// already listed gives, when loaded, the record of the first.
+void appendPluginFile(zvPluginRegistry* registry, const char* path,
+                      const PluginExamination& examination) {
   const int count = registry->num_plugin_file;
   if (count > 0 && count % kFileListStep == 0) {
     const int bytes = static_cast<int>(sizeof(char*)) * (count + kFileListStep);
     registry->plugin_files = static_cast<char**>(xzvRealloc(registry->plugin_files, bytes));
+    const int info_bytes = static_cast<int>(sizeof(zvPluginFileInfo)) * (count + kFileListStep);
+    registry->plugin_file_info =
+        static_cast<zvPluginFileInfo*>(xzvRealloc(registry->plugin_file_info, info_bytes));
+  }
+  zvPluginFileInfo info = {examination.priority, examination.device_type,
+                           examination.reads ? ZV_TRUE : ZV_FALSE,
+                           examination.writes ? ZV_TRUE : ZV_FALSE, count};
+  for (int i = 0; i < count; ++i) {
+    if (eqPluginName(registry->plugin_files[i], path)) {
+      info = registry->plugin_file_info[i];
+      break;
+    }
+  }
+  if (info.first_index == count) {
+    for (const std::string& flag : examination.value_flags) {
+      recordPluginValueFlag(registry, flag.c_str());
+    }
   }
   registry->plugin_files[count] = xzvStrClone(path);
+  registry->plugin_file_info[count] = info;
   registry->num_plugin_file = count + 1;
 }
 
-// A test load; a plugin that loads stays registered for the rest of the
-// run, and the flags of its options that take a value are recorded.
-bool loadsAsPlugin(zvPluginRegistry* registry, const char* path) {
+void traceRefusal(const char* path) {
+  // fixed text, sic: as designed (no function has this name)
+  zvDebug(80, "zvIsPluginFile", "zvLoadPlugin failed: %s\n", path);
+  notePluginRefusal(path);
+}
+
+// A test load in this process, for a file no scanning process could be
+// asked about, or whose refusal may no longer hold (its modes, which the
+// cache's key does not cover, may have been mended): a plugin that loads
+// stays registered for the rest of the run.
+bool loadsAsPlugin(const char* path, PluginExamination* examination) {
   zvPlugin* plugin = zvLoadPlugin(path);
   if (plugin == nullptr) {
-    // fixed text, sic: as designed (no function has this name)
-    zvDebug(80, "zvIsPluginFile", "zvLoadPlugin failed: %s\n", path);
-    notePluginRefusal(path);
+    traceRefusal(path);
     return false;
   }
-  recordPluginValueFlags(registry, plugin);
+  describeLoadedPlugin(plugin, examination);
   freePlugin(plugin, ZV_TRUE);
   return true;
 }
@@ -80,33 +107,40 @@ void visitPluginFiles(Visit visit) {
   }
 }
 
-// Whether the file, examined in a process of its own first, loads here.
-bool passesExamination(zvPluginRegistry* registry, const char* path,
-                       const PluginExamination& examination) {
-  if (!examination.tookDownItsProcess()) return loadsAsPlugin(registry, path);
+// Whether the file, examined in a process of its own first, is accepted.
+// An accepted file is not loaded here; the modes of its file and
+// directories, which the cache's key does not cover, are checked again.
+bool passesExamination(const char* path, PluginExamination& examination) {
+  if (examination.outcome == PluginExamination::Outcome::kAccepted) {
+    if (pluginFileIsGuarded(path)) return true;
+    traceRefusal(path);
+    return false;
+  }
+  if (!examination.tookDownItsProcess()) return loadsAsPlugin(path, &examination);
   recordExaminationRefusal(examination);
-  // fixed text, sic: as designed (no function has this name)
-  zvDebug(80, "zvIsPluginFile", "zvLoadPlugin failed: %s\n", path);
-  notePluginRefusal(path);
+  traceRefusal(path);
   return false;
 }
 
 void scanPluginDirs(zvPluginRegistry* registry) {
   registry->plugin_files =
       static_cast<char**>(xzvMalloc(static_cast<int>(sizeof(char*)) * kFileListStep));
+  registry->plugin_file_info = static_cast<zvPluginFileInfo*>(
+      xzvMalloc(static_cast<int>(sizeof(zvPluginFileInfo)) * kFileListStep));
   registry->num_plugin_file = 0;
   std::vector<std::string> paths;
   visitPluginFiles([&paths](const char* path) { paths.emplace_back(path); });
   // A plugin that crashes or hangs in its constructor, init or instance
-  // does so there, and is refused; what passed is loaded here.
-  const std::vector<PluginExamination> examinations = examinePluginFiles(paths);
+  // does so there, and is refused; what passed is loaded here only when
+  // it is used.
+  std::vector<PluginExamination> examinations = examinePluginFiles(paths);
   PluginScanPaths scan_paths;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const char* path = paths[i].c_str();
-    if (!passesExamination(registry, path, examinations[i])) continue;
+    if (!passesExamination(path, examinations[i])) continue;
     // fixed text
     zvDebug(50, kLabel, "num_plugin_file = %d, buf = %s\n", registry->num_plugin_file, path);
-    appendPluginFile(registry, path);
+    appendPluginFile(registry, path, examinations[i]);
   }
   tellPluginRefusals();
 }
@@ -117,7 +151,9 @@ void freePluginFileList(zvPluginRegistry* registry) {
   if (registry == nullptr) return;
   for (int i = 0; i < registry->num_plugin_file; ++i) xzvFree(registry->plugin_files[i]);
   xzvFree(registry->plugin_files);
+  xzvFree(registry->plugin_file_info);
   registry->plugin_files = nullptr;
+  registry->plugin_file_info = nullptr;
   registry->num_plugin_file = 0;
   freePluginValueFlags(registry);
 }
@@ -139,6 +175,15 @@ const char* zvSearchPluginFile(zvPluginRegistry* registry, int index) {
 
 char* xzvSearchPluginFile(int index) {
   return xzvStrClone(zvSearchPluginFile(getPluginRegistry(), index));
+}
+
+int zvGetPluginFileInfo(int index, zvPluginFileInfo* info) {
+  zvPluginRegistry* registry = getPluginRegistry();
+  const char* path = zvSearchPluginFile(registry, index);
+  if (path == nullptr || info == nullptr || searchPluginRecList(registry, path) != nullptr)
+    return ZV_FALSE;
+  *info = registry->plugin_file_info[index];
+  return ZV_TRUE;
 }
 
 void zvForEachPluginFile(void (*visit)(const char* path, void* data), void* data) {

@@ -59,6 +59,8 @@ struct zvPluginRegistry {
      the first scan. */
   int num_plugin_file;
   char** plugin_files;
+  /* What the scan learned of each of them, in the same order. */
+  zvPluginFileInfo* plugin_file_info;
   /* The flags those plugins declare with a value (owned texts, each once),
      recorded by the same scan and dropped with its list. */
   int num_value_flag;

@@ -183,6 +183,23 @@ int zvEqThreadId(uint32_t a, uint32_t b);
 const char* zvSearchPluginFile(zvPluginRegistry* registry, int index);
 /* A copy of zvSearchPluginFile's result for the process's registry. */
 char* xzvSearchPluginFile(int index);
+/* What the scan learned of plugin file number index, from the process that
+   examined it, so that choosing among the files loads none it need not:
+   the record's priority, its device type (-1 for a plugin that is no I/O
+   plugin), whether it reads and whether it writes, and the file whose
+   record a load of this one gives (an earlier file of the same name, or
+   itself). */
+typedef struct zvPluginFileInfo {
+  int priority;
+  int device_type;
+  int reads;
+  int writes;
+  int first_index;
+} zvPluginFileInfo;
+/* Fills info for file number index of the process's registry; ZV_FALSE
+   past the end, and when a record of its name is loaded already, whose
+   own fields then hold. Scans first when no scan was made. */
+int zvGetPluginFileInfo(int index, zvPluginFileInfo* info);
 /* Calls visit with the path of every file a scan would test-load (a regular
    file with the plugin suffix), in the scan's order, whether or not it
    loads; nothing is loaded. */
@@ -190,11 +207,11 @@ void zvForEachPluginFile(void (*visit)(const char* path, void* data), void* data
 
 /* --- Options with values (valueflags.cpp) --- */
 
-/* Whether a plugin that the scan loaded declares flag, as its flag or long
-   flag, with a value (any type but a switch), so that the value belongs
-   to the flag wherever it stands on the command line. Scans first when no
-   scan was made. The scan reads each plugin's options on the instance it
-   makes for that, while the test load holds the plugin. */
+/* Whether a plugin that the scan accepted declares flag, as its flag or
+   long flag, with a value (any type but a switch), so that the value
+   belongs to the flag wherever it stands on the command line. Scans first
+   when no scan was made. The process that examines a plugin reads its
+   options on an instance it makes for that, and the cache keeps them. */
 int zvIsPluginValueFlag(const char* flag);
 
 /* --- The scanning mode (scanner.cpp) --- */

@@ -17,10 +17,12 @@
 
 namespace {
 
-constexpr const char* kHeading = "zv-plugin-cache 1 " ZV_PROGRAM_VERSION " plugin system ";
+constexpr const char* kHeading = "zv-plugin-cache 2 " ZV_PROGRAM_VERSION " plugin system ";
 // More entries than any search path holds: the cache keeps entries of
 // other search paths, up to this many.
 constexpr std::size_t kMaxEntries = 4096;
+// More value-taking flags than any plugin declares.
+constexpr std::size_t kMaxFlags = 2048;
 
 std::string heading() { return kHeading + std::to_string(ZV_PLUGIN_SYSTEM_VERSION); }
 
@@ -34,34 +36,6 @@ std::uint64_t checksum(const std::string& text) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
   return hash;
-}
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c <= ' ' || c == '%' || c == 0x7F) {
-      char escape[4];
-      std::snprintf(escape, sizeof escape, "%%%02X", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out.empty() ? "%" : out;  // a lone '%' is the empty text
-}
-
-std::string unescaped(const std::string& text) {
-  if (text == "%") return "";
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 // The key of path as it is now; empty when it cannot be had.
@@ -102,6 +76,60 @@ bool makeCacheDirs(const std::string& path) {
 
 }  // namespace
 
+std::string escapedField(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c <= ' ' || c == '%' || c == 0x7F) {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out.empty() ? "%" : out;  // a lone '%' is the empty text
+}
+
+std::string unescapedField(const std::string& text) {
+  if (text == "%") return "";
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string recordFields(const PluginExamination& examination) {
+  std::string fields = std::to_string(examination.priority) + " " +
+                       std::to_string(examination.device_type) + " " +
+                       (examination.reads ? "1" : "0") + " " + (examination.writes ? "1" : "0") +
+                       " " + std::to_string(examination.value_flags.size());
+  for (const std::string& flag : examination.value_flags) fields += " " + escapedField(flag);
+  return fields;
+}
+
+bool readRecordFields(std::istream& in, PluginExamination* examination) {
+  int reads = 0, writes = 0;
+  std::size_t count = 0;
+  if (!(in >> examination->priority >> examination->device_type >> reads >> writes >> count) ||
+      count > kMaxFlags)
+    return false;
+  examination->reads = reads != 0;
+  examination->writes = writes != 0;
+  examination->value_flags.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string flag;
+    if (!(in >> flag)) return false;
+    examination->value_flags.push_back(unescapedField(flag));
+  }
+  return true;
+}
+
 PluginScanCache::PluginScanCache() {
   std::string body;
   if (!readWhole(cachePath(), &body)) return;
@@ -115,12 +143,12 @@ PluginScanCache::PluginScanCache() {
     std::string path, detail;
     int outcome = 0;
     if (!(fields >> path >> entry.key >> outcome >> entry.examination.code >> detail) ||
-        outcome < 0 || outcome > 1)
+        outcome < 0 || outcome > 1 || !readRecordFields(fields, &entry.examination))
       return;  // damaged: nothing of it is used
-    entry.path = unescaped(path);
+    entry.path = unescapedField(path);
     entry.examination.outcome = outcome == 0 ? PluginExamination::Outcome::kAccepted
                                              : PluginExamination::Outcome::kRefused;
-    entry.examination.detail = unescaped(detail);
+    entry.examination.detail = unescapedField(detail);
     read.push_back(std::move(entry));
   }
   entries_ = std::move(read);
@@ -153,9 +181,9 @@ void PluginScanCache::save() {
   std::string body = heading() + "\n";
   for (const Entry& entry : entries_) {
     const bool accepted = entry.examination.outcome == PluginExamination::Outcome::kAccepted;
-    body += escaped(entry.path) + " " + entry.key + " " + (accepted ? "0" : "1") + " " +
-            std::to_string(entry.examination.code) + " " + escaped(entry.examination.detail) +
-            "\n";
+    body += escapedField(entry.path) + " " + entry.key + " " + (accepted ? "0" : "1") + " " +
+            std::to_string(entry.examination.code) + " " + escapedField(entry.examination.detail) +
+            " " + recordFields(entry.examination) + "\n";
   }
   char end[64];
   std::snprintf(end, sizeof end, "end %016" PRIx64 "\n", checksum(body));

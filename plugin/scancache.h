@@ -7,11 +7,21 @@
 // no error.
 #pragma once
 
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "plugin/scanner.h"
+
+// A text as one blank-free field, every byte below '!', '%' and DEL as
+// %XX, and back.
+std::string escapedField(const std::string& text);
+std::string unescapedField(const std::string& text);
+// What an accepted examination learned of the record, as blank-separated
+// fields, and read back; false when the fields are not whole.
+std::string recordFields(const PluginExamination& examination);
+bool readRecordFields(std::istream& in, PluginExamination* examination);
 
 class PluginScanCache {
  public:

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "plugin/loaderror.h"
@@ -22,6 +23,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/memory.h"
 #include "runtime/platform.h"
+#include "zv/pluginio.h"
 
 namespace {
 
@@ -58,8 +60,10 @@ void examine(std::FILE* report, const char* path) {
   std::fflush(report);
   zvPlugin* plugin = zvLoadPlugin(path);
   if (plugin != nullptr) {
-    recordPluginValueFlags(getPluginRegistry(), plugin);
+    PluginExamination found;
+    describeLoadedPlugin(plugin, &found);
     freePlugin(plugin, ZV_TRUE);
+    std::fprintf(report, "record %s\n", recordFields(found).c_str());
   }
   std::fprintf(report, "verdict %d %s\n", zvGetPluginLoadError(),
                oneLine(zvGetPluginLoadErrorDetail()).c_str());
@@ -126,7 +130,11 @@ class Scanner {
 };
 
 PluginExamination refusal(zvLoadError code, std::string detail) {
-  return {PluginExamination::Outcome::kRefused, code, std::move(detail)};
+  PluginExamination refused;
+  refused.outcome = PluginExamination::Outcome::kRefused;
+  refused.code = code;
+  refused.detail = std::move(detail);
+  return refused;
 }
 
 PluginExamination verdictOf(std::string_view line) {
@@ -134,8 +142,20 @@ PluginExamination verdictOf(std::string_view line) {
   const int code = std::atoi(std::string(line.substr(0, line.find(' '))).c_str());
   const std::size_t space = line.find(' ');
   std::string detail = space == std::string_view::npos ? "" : std::string(line.substr(space + 1));
-  if (code == ZV_LOAD_OK) return {PluginExamination::Outcome::kAccepted, code, ""};
+  if (code == ZV_LOAD_OK) {
+    PluginExamination accepted;
+    accepted.outcome = PluginExamination::Outcome::kAccepted;
+    return accepted;
+  }
   return refusal(static_cast<zvLoadError>(code), std::move(detail));
+}
+
+// An accepted verdict with what the process learned of the record.
+PluginExamination withRecord(PluginExamination verdict, PluginExamination record) {
+  if (verdict.outcome != PluginExamination::Outcome::kAccepted) return verdict;
+  record.outcome = verdict.outcome;
+  record.code = verdict.code;
+  return record;
 }
 
 // What became of the file the process was examining when it ended.
@@ -174,6 +194,7 @@ std::size_t scanFrom(const std::vector<std::string>& paths, std::size_t first,
   const int answer_ms = answerMs();
   std::size_t current = first;
   bool examining = false;
+  PluginExamination record;
   while (current < paths.size()) {
     if (!scanner.nextLine(&line, examining ? answer_ms : kStartMs, &timed_out)) {
       if (!examining) return current;  // ended between two files
@@ -182,8 +203,12 @@ std::size_t scanFrom(const std::vector<std::string>& paths, std::size_t first,
     }
     if (line == "examining") {
       examining = true;
+      record = PluginExamination{};
+    } else if (line.starts_with("record ") && examining) {
+      std::istringstream fields(line.substr(std::strlen("record ")));
+      if (!readRecordFields(fields, &record)) record = PluginExamination{};
     } else if (line.starts_with("verdict ") && examining) {
-      results[current++] = verdictOf(line);
+      results[current++] = withRecord(verdictOf(line), std::move(record));
       examining = false;
     }
   }
@@ -239,6 +264,19 @@ char* xgetPluginFile(const char* name) {
   setPluginLoadError(static_cast<zvLoadError>(error), "%s", detail.c_str());
   if (!file || !isPluginCandidate(file.get())) return nullptr;
   return file.release();
+}
+
+void describeLoadedPlugin(zvPlugin* plugin, PluginExamination* examination) {
+  examination->outcome = PluginExamination::Outcome::kAccepted;
+  examination->code = ZV_LOAD_OK;
+  examination->priority = zvGetPluginPriority(plugin);
+  examination->reads = zvEqPluginType(plugin, ZV_PLUGIN_TYPE_INPUT) == ZV_TRUE;
+  examination->writes = zvEqPluginType(plugin, ZV_PLUGIN_TYPE_RW) == ZV_TRUE ||
+                        zvEqPluginType(plugin, ZV_PLUGIN_TYPE_OUTPUT) == ZV_TRUE;
+  const bool io = examination->reads || examination->writes;
+  examination->device_type =
+      io ? reinterpret_cast<const zvIoPluginRec*>(plugin->rec)->device_type : -1;
+  examination->value_flags = pluginValueFlags(plugin);
 }
 
 void recordExaminationRefusal(const PluginExamination& examination) {

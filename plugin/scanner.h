@@ -17,6 +17,13 @@ struct PluginExamination {
   // For a refusal: the load-error code and its detail.
   int code = 0;
   std::string detail;
+  // For an accepted file: what the automatic choice reads of its record,
+  // and the flags of its options that take a value.
+  int priority = 5;
+  int device_type = -1;
+  bool reads = false;
+  bool writes = false;
+  std::vector<std::string> value_flags;
   // Whether it tells of the file rather than of the moment: a stop signal
   // sent to the whole program, or a machine too busy to answer in time,
   // says nothing of the next run, which examines the file again.
@@ -38,6 +45,9 @@ std::vector<PluginExamination> examinePluginFiles(const std::vector<std::string>
 // the name resolves to on the search path, and an existing file. A new
 // text, or NULL.
 char* xgetPluginFile(const char* name);
+// Fills in what examination learns of a plugin loaded from its file:
+// accepted, with its record's fields and the flags of its options.
+void describeLoadedPlugin(zvPlugin* plugin, PluginExamination* examination);
 // Records an examination's refusal as the load error, as zvLoadPlugin
 // records its own.
 void recordExaminationRefusal(const PluginExamination& examination);

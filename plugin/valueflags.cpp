@@ -1,7 +1,8 @@
-// The value-taking flags of the plugins the directory scan loads, read from
-// each plugin's options object while the scan's test load holds it.
+// The value-taking flags of the plugins the directory scan accepts, read
+// from each plugin's options object by the process that examines it.
 #include "plugin/valueflags.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "plugin/registry.h"
@@ -22,41 +23,47 @@ bool isRecorded(const zvPluginRegistry* registry, const char* flag) {
   return false;
 }
 
-void recordFlag(zvPluginRegistry* registry, const char* flag) {
+void addFlag(std::vector<std::string>& flags, const char* flag) {
   if (flag == nullptr || flag[0] == '\0' || strnlen(flag, kMaxFlagBytes) == kMaxFlagBytes) return;
-  if (isRecorded(registry, flag)) return;
-  const int count = registry->num_value_flag;
-  const int bytes = static_cast<int>(sizeof(char*)) * (count + 1);
-  registry->value_flags = static_cast<char**>(xzvRealloc(registry->value_flags, bytes));
-  registry->value_flags[count] = xzvStrClone(flag);
-  registry->num_value_flag = count + 1;
+  if (std::find(flags.begin(), flags.end(), flag) == flags.end()) flags.emplace_back(flag);
 }
 
-void recordTable(zvPluginRegistry* registry, const zvOptions* options) {
+void addTable(std::vector<std::string>& flags, const zvOptions* options) {
   if (options->table == nullptr) return;
   const int count = options->num_option < kMaxOptions ? options->num_option : kMaxOptions;
   for (int i = 0; i < count; ++i) {
     const zvOption& entry = options->table[i];
     if ((entry.type & 0xFF) == ZV_TYPE_BOOLEAN) continue;
-    recordFlag(registry, entry.flag);
-    recordFlag(registry, entry.long_flag);
+    addFlag(flags, entry.flag);
+    addFlag(flags, entry.long_flag);
   }
 }
 
 }  // namespace
 
-void recordPluginValueFlags(zvPluginRegistry* registry, zvPlugin* plugin) {
-  if (registry == nullptr || plugin == nullptr || plugin->rec->get_options == nullptr) return;
+std::vector<std::string> pluginValueFlags(zvPlugin* plugin) {
+  std::vector<std::string> flags;
+  if (plugin == nullptr || plugin->rec->get_options == nullptr) return flags;
   // A record already at its instance limit keeps it; asking would only
   // trace a refusal.
-  if (!zvIsPluginInstantiatable(plugin)) return;
-  if (!zvInitPluginInstance(plugin)) return;
+  if (!zvIsPluginInstantiatable(plugin)) return flags;
+  if (!zvInitPluginInstance(plugin)) return flags;
   if (zvOptions* options = zvGetPluginOptions(plugin)) {
-    recordTable(registry, options);
+    addTable(flags, options);
     // Handed back unchanged, as the object of every instance is.
     zvSetPluginOptions(plugin, options);
   }
   zvFreePluginInstance(plugin);
+  return flags;
+}
+
+void recordPluginValueFlag(zvPluginRegistry* registry, const char* flag) {
+  if (registry == nullptr || isRecorded(registry, flag)) return;
+  const int count = registry->num_value_flag;
+  const int bytes = static_cast<int>(sizeof(char*)) * (count + 1);
+  registry->value_flags = static_cast<char**>(xzvRealloc(registry->value_flags, bytes));
+  registry->value_flags[count] = xzvStrClone(flag);
+  registry->num_value_flag = count + 1;
 }
 
 void freePluginValueFlags(zvPluginRegistry* registry) {

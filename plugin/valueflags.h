@@ -4,11 +4,16 @@
 // file. The functions are defined in valueflags.cpp.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "plugin/hostdata.h"
 
-// Records the value-taking flags of plugin's options. The options are an
-// instance's, so one is made and destroyed for it when the record allows
-// one more; a plugin without options costs nothing.
-void recordPluginValueFlags(zvPluginRegistry* registry, zvPlugin* plugin);
+// The value-taking flags of plugin's options, each once. The options are
+// an instance's, so one is made and destroyed for it when the record
+// allows one more; a plugin without options costs nothing.
+std::vector<std::string> pluginValueFlags(zvPlugin* plugin);
+// Records one flag, as a plugin's options would.
+void recordPluginValueFlag(zvPluginRegistry* registry, const char* flag);
 // Forgets every recorded flag; the next scan records them again.
 void freePluginValueFlags(zvPluginRegistry* registry);

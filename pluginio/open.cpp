@@ -20,66 +20,104 @@ namespace {
 constexpr int kFirstPriority = 0;
 constexpr int kPriorityLimit = 5;
 
-// Whether the plugin loaded from path, of the priority and device type
-// being tried, suits mode and accepts file_name.
-bool suits(zvPlugin* plugin, const char* path, int priority, int device_type,
-           const char* file_name, const char* mode) {
-  constexpr const char* kLabel = "xzvFindSuitablePlugin";  // fixed text
-  if (zvGetPluginPriority(plugin) != priority || zvGetPluginDeviceType(plugin) != device_type) {
-    return false;
-  }
-  zvDebug(80, kLabel, "mode[0] = %c\n", mode[0]);  // fixed text
-  const bool reading = mode[0] == 'r';
-  if (reading) {
-    if (zvIsInputPlugin(plugin) != ZV_TRUE) {
-      zvDebug(80, kLabel, "plugin %s is not input plugin\n", path);  // fixed text
+constexpr const char* kChoiceLabel = "xzvFindSuitablePlugin";  // fixed text
+
+// The fields the choice reads: what the scan learned of a file, or a
+// loaded record's own, each asked only when the choice comes to it.
+struct KnownFields {
+  const zvPluginFileInfo& info;
+  int priority() const { return info.priority; }
+  int deviceType() const { return info.device_type; }
+  bool reads() const { return info.reads == ZV_TRUE; }
+  bool writes() const { return info.writes == ZV_TRUE; }
+};
+struct LiveFields {
+  zvPlugin* plugin;
+  int priority() const { return zvGetPluginPriority(plugin); }
+  int deviceType() const { return zvGetPluginDeviceType(plugin); }
+  bool reads() const { return zvIsInputPlugin(plugin) == ZV_TRUE; }
+  bool writes() const { return zvIsOutputPlugin(plugin) == ZV_TRUE; }
+};
+
+// Whether a plugin with these fields, of the priority and device type
+// being tried, suits mode: what can be known of it without asking it.
+template <typename Fields>
+bool fieldsSuit(const Fields& fields, const char* path, int priority, int device_type,
+                const char* file_name, const char* mode) {
+  if (fields.priority() != priority || fields.deviceType() != device_type) return false;
+  zvDebug(80, kChoiceLabel, "mode[0] = %c\n", mode[0]);  // fixed text
+  if (mode[0] == 'r') {
+    if (!fields.reads()) {
+      zvDebug(80, kChoiceLabel, "plugin %s is not input plugin\n", path);  // fixed text
       return false;
     }
     // fixed text, sic: as designed (no function has this name)
-    zvDebug(80, kLabel, "call zvIsSupportedByPlugin for input %s\n", traceText(file_name));
-  } else if (mode[0] == 'w') {
-    if (zvIsOutputPlugin(plugin) != ZV_TRUE) {
-      zvDebug(80, kLabel, "plugin %s is not output plugin\n", path);  // fixed text
+    zvDebug(80, kChoiceLabel, "call zvIsSupportedByPlugin for input %s\n", traceText(file_name));
+    return true;
+  }
+  if (mode[0] == 'w') {
+    if (!fields.writes()) {
+      zvDebug(80, kChoiceLabel, "plugin %s is not output plugin\n", path);  // fixed text
       return false;
     }
     // fixed text, sic: as designed (no function has this name)
-    zvDebug(80, kLabel, "call zvIsSupportedByPlugin for output %s\n", traceText(file_name));
-  } else {
-    return false;
+    zvDebug(80, kChoiceLabel, "call zvIsSupportedByPlugin for output %s\n", traceText(file_name));
+    return true;
   }
+  return false;
+}
+
+// Whether the loaded plugin accepts file_name.
+bool accepts(zvPlugin* plugin, const char* path, const char* file_name, const char* mode) {
   auto* is_supported = ioRec(plugin)->is_supported;
   if (file_name != nullptr && is_supported != nullptr && is_supported(file_name) == ZV_TRUE) {
-    if (reading) zvDebug(80, kLabel, "found: %s\n", path);  // fixed text
+    if (mode[0] == 'r') zvDebug(80, kChoiceLabel, "found: %s\n", path);  // fixed text
     return true;
   }
   // fixed text, sic: as designed (no function has this name)
-  zvDebug(50, kLabel, "zvIsSupportedByPlugin failed: %s\n", traceText(file_name));
+  zvDebug(50, kChoiceLabel, "zvIsSupportedByPlugin failed: %s\n", traceText(file_name));
   return false;
+}
+
+// Whether plugin file number index, at path, is the choice. What the scan
+// learned of it decides whether it is loaded at all; a loaded one is of
+// the record a load of path gives.
+bool isChoice(int index, const char* path, int priority, int device_type, const char* file_name,
+              const char* mode) {
+  zvPluginFileInfo known;
+  const bool learned = zvGetPluginFileInfo(index, &known) == ZV_TRUE;
+  if (learned && !fieldsSuit(KnownFields{known}, path, priority, device_type, file_name, mode))
+    return false;
+  OwnedText first(learned ? xzvSearchPluginFile(known.first_index) : nullptr);
+  zvPlugin* plugin = zvLoadPlugin(first ? first.get() : path);
+  if (plugin == nullptr) return false;
+  zvDebug(80, kChoiceLabel, "load done\n");  // fixed text
+  const bool chosen =
+      (learned || fieldsSuit(LiveFields{plugin}, path, priority, device_type, file_name, mode)) &&
+      accepts(plugin, path, file_name, mode);
+  zvFreePlugin(plugin);
+  return chosen;
 }
 
 }  // namespace
 
 char* xzvFindSuitablePlugin(int device_type, const char* file_name, const char* mode) {
-  constexpr const char* kLabel = "xzvFindSuitablePlugin";  // fixed text
   if (mode == nullptr || mode[0] == '\0') return nullptr;
-  zvDebug(100, kLabel, "device_type = %d, mode = %s\n", device_type, mode);  // fixed text
+  // fixed text
+  zvDebug(100, kChoiceLabel, "device_type = %d, mode = %s\n", device_type, mode);
   char* found = nullptr;
   int priority = kFirstPriority;
   for (; found == nullptr && priority < kPriorityLimit; ++priority) {
     for (int i = 0; found == nullptr; ++i) {
       char* path = xzvSearchPluginFile(i);
       if (path == nullptr) break;
-      zvDebug(80, kLabel, "priority = %d, plugin_name = %s\n", priority, path);  // fixed text
-      zvPlugin* plugin = zvLoadPlugin(path);
-      if (plugin != nullptr) {
-        zvDebug(80, kLabel, "load done\n");  // fixed text
-        if (suits(plugin, path, priority, device_type, file_name, mode)) found = path;
-        zvFreePlugin(plugin);
-      }
+      // fixed text
+      zvDebug(80, kChoiceLabel, "priority = %d, plugin_name = %s\n", priority, path);
+      if (isChoice(i, path, priority, device_type, file_name, mode)) found = path;
       if (found != path) xzvFree(path);
     }
   }
-  zvDebug(100, kLabel, "done: j = %d\n", priority);  // fixed text
+  zvDebug(100, kChoiceLabel, "done: j = %d\n", priority);  // fixed text
   return found;
 }
 

@@ -15,6 +15,13 @@ namespace {
 
 constexpr int kLowestPriority = 4;
 
+// Whether what the scan learned of a file lets it be a writer of files of
+// this priority; only such files are loaded.
+bool mayBeWriter(const zvPluginFileInfo& known, int priority) {
+  return known.priority == priority && known.writes == ZV_TRUE &&
+         known.device_type == ZV_PLUGIN_DEVICE_FILE;
+}
+
 // Calls visit on each writer of files, in the order the automatic choice
 // tries them, until it returns true; the name of that writer, or "".
 template <typename Visit>
@@ -23,7 +30,15 @@ std::string firstWriter(Visit visit) {
     for (int i = 0;; ++i) {
       char* path = xzvSearchPluginFile(i);
       if (path == nullptr) break;
-      zvPlugin* plugin = zvLoadPlugin(path);
+      zvPluginFileInfo known;
+      const bool learned = zvGetPluginFileInfo(i, &known) == ZV_TRUE;
+      if (learned && !mayBeWriter(known, priority)) {
+        xzvFree(path);
+        continue;
+      }
+      // A later file of a name listed before gives the first one's record.
+      OwnedText first(learned ? xzvSearchPluginFile(known.first_index) : nullptr);
+      zvPlugin* plugin = zvLoadPlugin(first ? first.get() : path);
       bool found = false;
       if (plugin != nullptr && zvGetPluginPriority(plugin) == priority &&
           zvIsOutputPlugin(plugin) && zvGetPluginDeviceType(plugin) == ZV_PLUGIN_DEVICE_FILE)

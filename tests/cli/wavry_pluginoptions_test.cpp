@@ -94,9 +94,9 @@ TEST_F(WavryPluginOptionsTest, AFlagKnownNowhereIsSkippedAloneAndNamed) {
   EXPECT_TRUE(contains(result.out, "Input Filename: " + in + "\n"));
 }
 
-// Which flags take a value is read during the scan's test load: the
-// directories are scanned once, no plugin library is opened twice, and the
-// value still reaches the reader.
+// Which flags take a value is learned from the plugins' examination: the
+// directories are scanned once, no plugin library is opened twice, one
+// the run does not use not at all, and the value still reaches the reader.
 TEST_F(WavryPluginOptionsTest, TheFlagsAreLearnedWithoutOpeningAnyLibraryAgain) {
   const std::string in = input(".zvv");
   ProgramResult result =
@@ -113,13 +113,13 @@ TEST_F(WavryPluginOptionsTest, TheFlagsAreLearnedWithoutOpeningAnyLibraryAgain) 
     const std::size_t begin = at + kOpened.size();
     opened.push_back(result.err.substr(begin, result.err.find('\n', begin) - begin));
   }
-  for (const char* plugin : {"io_option_value", "io_option_switch"}) {
+  for (const std::string plugin : {"io_option_value", "io_option_switch"}) {
     EXPECT_EQ(std::count(opened.begin(), opened.end(),
                          fixtures + "/" + plugin + "/" + plugin + ".so"),
-              1)
+              plugin == "io_option_value" ? 1 : 0)
         << plugin;
   }
-  // output_wav and every other plugin of the scan too.
+  // output_wav and every other plugin the run loads too.
   std::sort(opened.begin(), opened.end());
   EXPECT_EQ(std::adjacent_find(opened.begin(), opened.end()), opened.end()) << result.err;
   EXPECT_EQ(optionsSet("io_option_value").back(), "fail_block=-1 fail_result=0 shared=7");

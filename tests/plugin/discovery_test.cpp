@@ -80,18 +80,18 @@ TEST_F(DiscoveryTest, ListsLoadablePluginFilesDirectoryByDirectory) {
   EXPECT_NE(text.find("found file = " + (s1_ / "gamma.txt").string()), std::string::npos);
   EXPECT_EQ(text.find("failed: " + (s1_ / "gamma.txt").string()), std::string::npos);
 
-  // Every listed plugin stays registered: loading it opens no library, and
-  // the second twin is the first one.
-  zvPlugin* twin = zvLoadPlugin((s2_ / "twin.so").c_str());
-  ASSERT_NE(twin, nullptr);
-  EXPECT_EQ(twin->library, nullptr);
-  EXPECT_STREQ(zvGetPluginDescription(twin), "twin in twin_a");
-  zvFreePlugin(twin);
-  // Once in the scanning process, once here.
+  // Nothing listed is loaded here, only in the scanning process, where
+  // the second twin's load gave the first one's record; so does the
+  // choice's, through the first twin's file.
   const std::vector<std::string> lines = logLines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.starts_with("load twin"); }),
-            2);
+            1);
+  zvPluginRegistry* registry = getPluginRegistry();
+  ASSERT_EQ(std::string(registry->plugin_files[3]), paths[3]);
+  zvPluginFileInfo info{};
+  ASSERT_TRUE(zvGetPluginFileInfo(3, &info));
+  EXPECT_EQ(std::string(registry->plugin_files[info.first_index]), (s1_ / "twin.so").string());
 }
 
 TEST_F(DiscoveryTest, KeepsTheListUntilANegativeIndexDropsIt) {

@@ -149,18 +149,21 @@ TEST_F(OpenTest, ChoiceIsTracedAndEveryCandidateReleased) {
   const std::string text = traces.text();
   EXPECT_TRUE(inOrder(text, {"xzvFindSuitablePlugin: device_type = 0, mode = r\n",
                              "xzvFindSuitablePlugin: priority = 0, plugin_name = " + a + "\n",
-                             "xzvFindSuitablePlugin: load done\n",
                              "xzvFindSuitablePlugin: priority = 0, plugin_name = " + b + "\n",
                              "xzvFindSuitablePlugin: mode[0] = r\n",
                              "xzvFindSuitablePlugin: call zvIsSupportedByPlugin for input x.zvf\n",
+                             "xzvFindSuitablePlugin: load done\n",
                              "xzvFindSuitablePlugin: found: " + b + "\n",
                              "xzvFindSuitablePlugin: done: j = 1\n"}))
       << text;
-  // Both plugins stay registered, with no handle left counted on them.
+  // Only the one asked was loaded, and it stays registered with no handle
+  // left counted on it; the others' turn never came.
+  const std::string load_done = "xzvFindSuitablePlugin: load done\n";
+  EXPECT_EQ(text.find(load_done), text.rfind(load_done)) << text;
   for (const std::string& path : {a, b, c}) {
     zvPlugin* plugin = zvLoadPlugin(path.c_str());
     ASSERT_NE(plugin, nullptr);
-    EXPECT_EQ(plugin->host->ref_count, 2);
+    EXPECT_EQ(plugin->host->ref_count, path == b ? 2 : 1) << path;
     zvFreePlugin(plugin);
   }
   // A writer's choice is not traced as found; a failed one is.
