@@ -694,7 +694,7 @@ TEST_F(PlugvetScanCacheTest, AFileThatHeldTheScannerIsTriedAgain) {
   runner_->set("ZV_PLUGIN_SCAN_TIMEOUT_MS", kShortScanTimeoutMs);
   for (int run = 0; run < 2; ++run) {
     const ProgramResult result = list();
-    EXPECT_NE(result.out.find("hang_init.so: refused: did not answer within 0.3 s"),
+    EXPECT_NE(result.out.find("hang_init.so: refused: did not answer within 0.8 s"),
               std::string::npos)
         << result.out;
     EXPECT_EQ(loadsOf("hang_init", result), 1) << run;
