@@ -4,6 +4,7 @@
 // bounded by timeout, so no case can hang.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -282,6 +283,42 @@ TEST_F(WavryPipesTest, EveryInputTypeIsReadFromAPipeAsFromItsFile) {
     EXPECT_TRUE(readFullScale(path("pipe.wav")) == from_file);
     EXPECT_TRUE(readFullScale(path("fifo.wav")) == from_file);
   }
+}
+
+// The line that names the type of the input wavry read.
+std::string fileTypeLine(const std::string& err) {
+  const std::size_t at = err.find("File Type: ");
+  return at == std::string::npos ? "" : err.substr(at, err.find('\n', at) - at);
+}
+
+// A FLAC whose metadata outgrows the first bytes of a pipe, as the flac
+// program pads the files of long recordings, goes to the reader that
+// takes the file.
+TEST_F(WavryPipesTest, PipeGoesToTheReaderOfItsFileWhenItsHeaderIsLong) {
+  make("in.wav", ramp16(2, 44100, 20000));
+  ASSERT_EQ(shell(quoted(SOX_PROGRAM) + " in.wav short.flac").status, 0);
+  // A PADDING block of 100000 bytes after STREAMINFO, which takes over
+  // its mark of the last block.
+  std::string bytes = readFile(path("short.flac"));
+  ASSERT_EQ(bytes.substr(0, 4), "fLaC");
+  const char last = static_cast<char>(bytes[4] & 0x80);
+  bytes[4] = static_cast<char>(bytes[4] & 0x7F);
+  const std::uint32_t size = 100000;
+  std::string padding = {static_cast<char>(last | 1), static_cast<char>(size >> 16),
+                         static_cast<char>((size >> 8) & 0xFF), static_cast<char>(size & 0xFF)};
+  padding.append(size, '\0');
+  bytes.insert(4 + 4 + 34, padding);
+  writeFile(path("in.flac"), bytes);
+
+  const ProgramResult file = shell("WAVRY -O file.wav in.flac");
+  const ProgramResult pipe = shell("cat in.flac | WAVRY -O pipe.wav -");
+  EXPECT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(pipe.status, 0) << pipe.err;
+  EXPECT_NE(fileTypeLine(file.out + file.err), "");
+  EXPECT_EQ(fileTypeLine(pipe.out + pipe.err), fileTypeLine(file.out + file.err));
+  const std::vector<double> from_file = readFullScale(path("file.wav"));
+  ASSERT_FALSE(from_file.empty());
+  EXPECT_TRUE(readFullScale(path("pipe.wav")) == from_file);
 }
 
 // Every type of every shipped writer, by the writer that lists it.
