@@ -278,6 +278,7 @@ run_job "info$files" 0 0 0 \
 flac -s -f -o brief.flac brief.wav
 flac -s -f -o lasting.flac lasting.wav
 mkdir spill
+misses=()
 piped() { echo "sh -c 'cat $1 | TMPDIR=$work/spill $wavry $gained -O $2 -'"; }
 for input in brief lasting; do
   [ "$input" = brief ] && length="$brief" || length="$lasting"
@@ -288,14 +289,13 @@ for input in brief lasting; do
     flac fm.wav "$wavry $gained -O fm.wav $input.flac" \
     flac-pipe fp.wav "$(piped "$input.flac" fp.wav)" \
     sox sm.wav "sox -D $input.wav sm.wav vol 0.5"
-  # A pipe costs no more than twice the memory of the file.
+  # A pipe costs less than twice the memory of the file. A miss fails the
+  # run once the table is out.
   for pair in "wavry wav-pipe" "flac flac-pipe"; do
     file_peak="${peaks[$job ${pair% *}]}" pipe_peak="${peaks[$job ${pair#* }]}"
     [ "$file_peak" = "-" ] && continue
-    if awk -v f="$file_peak" -v p="$pipe_peak" 'BEGIN { exit !(p >= 2 * f) }'; then
-      echo "compare: ${pair#* } peaked at $pipe_peak MiB for $job, the file at $file_peak" >&2
-      exit 1
-    fi
+    awk -v f="$file_peak" -v p="$pipe_peak" 'BEGIN { exit !(p >= 2 * f) }' &&
+      misses+=("${pair#* } peaked at $pipe_peak MiB for $job, the file at $file_peak")
   done
 done
 rm -rf brief.wav lasting.wav brief.flac lasting.flac spill wm.wav wp.wav fm.wav fp.wav sm.wav
@@ -333,3 +333,7 @@ echo "$seconds s of 44.1 kHz stereo; medians of $runs runs, peak memory of $memo
 printf '%-12s %-10s %9s %10s %9s %7s\n' case tool "median s" "Msample/s" "peak MiB" "×first"
 printf '%s\n' "${rows[@]}"
 echo "* flac: a decode without gain, checked against the file's MD5 signature; -t writes nothing"
+if [ ${#misses[@]} -gt 0 ]; then
+  printf 'compare: %s\n' "${misses[@]}" >&2
+  exit 1
+fi
