@@ -2,10 +2,10 @@
 # wavry beside the tools people use instead, on the same files in one run:
 # 16-bit WAV, 24-bit WAV and FLAC inputs of ten minutes, a thousand
 # one-second files joined into one, peak memory for a one-minute and a
-# one-hour input, the start-up cost of the plugin scan, plugvet, the time
-# display against a quiet run, and the conversions (resampling beside sox,
-# dither beside none, formats that match), with dd and cp as the floor of
-# moving the bytes. The tools of each job run in one hyperfine call, under
+# one-hour input from files and through pipes, the start-up cost of the
+# plugin scan, plugvet, the time display against a quiet run, and the
+# conversions (resampling beside sox, dither beside none, formats that
+# match), with dd and cp as the floor of moving the bytes. The tools of each job run in one hyperfine call, under
 # the same load. Prints a table of median times, samples per second, peak
 # memory and each tool's time as a multiple of the job's first (wavry's);
 # every output's format and length is checked.
@@ -169,6 +169,9 @@ peak_memory() {
 }
 
 rows=()
+# Each tool's peak memory by "CASE TOOL", for the checks of a job's rows
+# against each other.
+declare -A peaks=()
 # Times the tools of one job together and checks what each wrote; the
 # first tool is the one the others are given as a multiple of. A tool
 # whose program is not installed is left out (the full run has installed
@@ -194,6 +197,7 @@ run_job() {
   for i in "${!tools[@]}"; do
     median="${medians[$i]}"
     memory="$(peak_memory "${commands[$i]}")"
+    peaks["$case_name ${tools[$i]}"]="$memory"
     if [ -n "${outputs[$i]}" ] && ! "$wavtool" check "${outputs[$i]}" "$out_frames" "$bits" "$out_rate"; then
       echo "compare: ${tools[$i]} wrote a wrong ${outputs[$i]} for $case_name" >&2
       exit 1
@@ -265,16 +269,36 @@ run_job "info$files" 0 0 0 \
   soxi "" "soxi $part_list"
 
 # Memory that does not grow with the input: a short and a long one, beside
-# sox on the same job.
+# sox on the same job, each also through a pipe. WAV streams from the pipe;
+# FLAC is copied to an unlinked temporary file first, whose pages belong to
+# the file system, not to wavry's resident set. Under sh, GNU time reports
+# the larger of cat's and wavry's peaks: wavry's.
 "$wavtool" make brief.wav "$brief" 16
 "$wavtool" make lasting.wav "$lasting" 16
+flac -s -f -o brief.flac brief.wav
+flac -s -f -o lasting.flac lasting.wav
+mkdir spill
+misses=()
+piped() { echo "sh -c 'cat $1 | TMPDIR=$work/spill $wavry $gained -O $2 -'"; }
 for input in brief lasting; do
   [ "$input" = brief ] && length="$brief" || length="$lasting"
-  run_job "mem${length}s" $((length * rate * 2)) 16 $((length * rate)) \
+  job="mem${length}s"
+  run_job "$job" $((length * rate * 2)) 16 $((length * rate)) \
     wavry wm.wav "$wavry $gained -O wm.wav $input.wav" \
+    wav-pipe wp.wav "$(piped "$input.wav" wp.wav)" \
+    flac fm.wav "$wavry $gained -O fm.wav $input.flac" \
+    flac-pipe fp.wav "$(piped "$input.flac" fp.wav)" \
     sox sm.wav "sox -D $input.wav sm.wav vol 0.5"
+  # A pipe costs less than twice the memory of the file. A miss fails the
+  # run once the table is out.
+  for pair in "wavry wav-pipe" "flac flac-pipe"; do
+    file_peak="${peaks[$job ${pair% *}]}" pipe_peak="${peaks[$job ${pair#* }]}"
+    [ "$file_peak" = "-" ] && continue
+    awk -v f="$file_peak" -v p="$pipe_peak" 'BEGIN { exit !(p >= 2 * f) }' &&
+      misses+=("${pair#* } peaked at $pipe_peak MiB for $job, the file at $file_peak")
+  done
 done
-rm -f brief.wav lasting.wav wm.wav sm.wav
+rm -rf brief.wav lasting.wav brief.flac lasting.flac spill wm.wav wp.wav fm.wav fp.wav sm.wav
 
 # The time display written to a file against the quiet run.
 run_job display "$samples" 16 "$frames" \
@@ -309,3 +333,7 @@ echo "$seconds s of 44.1 kHz stereo; medians of $runs runs, peak memory of $memo
 printf '%-12s %-10s %9s %10s %9s %7s\n' case tool "median s" "Msample/s" "peak MiB" "×first"
 printf '%s\n' "${rows[@]}"
 echo "* flac: a decode without gain, checked against the file's MD5 signature; -t writes nothing"
+if [ ${#misses[@]} -gt 0 ]; then
+  printf 'compare: %s\n' "${misses[@]}" >&2
+  exit 1
+fi

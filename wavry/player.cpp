@@ -407,10 +407,12 @@ bool readsInOrder(const char* reader, const char* copy_name) {
   return in_order;
 }
 
-// A pipe, a FIFO or a terminal. The reader that claims its first bytes
-// reads it; one that needs more than those to know its file (an MP4 with
-// its index at the end) is asked again about the whole input. Raw samples
-// are read when the user asks for them and no reader claims the start.
+// A pipe, a FIFO or a terminal. A reader that reads as the input comes
+// reads it once it claims its first bytes. Otherwise the readers are asked
+// again about the whole input, as about a file: the start may not show
+// enough (an MP4 with its index at the end, a FLAC whose padding outgrows
+// it). Raw samples are read when the user asks for them and no reader
+// claims the start.
 zvPlugin* Player::openPipedInput(const char* name, zvWaveInfo* wave, zvSongInfo* song) {
   piped_ = std::make_unique<PipedInput>(&stop_requested);
   if (!piped_->open(name)) {
@@ -418,7 +420,10 @@ zvPlugin* Player::openPipedInput(const char* name, zvWaveInfo* wave, zvSongInfo*
     return nullptr;
   }
   char* reader = xzvFindSuitablePlugin(ZV_PLUGIN_DEVICE_FILE, piped_->copyName(), "r");
-  if (reader == nullptr && !piped_->whole() && !asksForRaw(name)) {
+  const bool streams = reader != nullptr ? readsInOrder(reader, piped_->copyName())
+                                         : asksForRaw(name);
+  if (!piped_->whole() && !streams) {
+    xzvFree(reader);
     if (!piped_->copyRest()) {
       warnCannotOpen(name, errno);
       return nullptr;

@@ -229,6 +229,13 @@ bool streamsFormat(const SF_INFO& info) {
   return file != nullptr;
 }
 
+// Whether libsndfile writes info's format to a pipe as it writes it to a
+// file. It streams MPEG, but without the header it goes back to on a file,
+// whose encoder delay and padding tell decoders the exact length.
+bool streamsWhole(const SF_INFO& info) {
+  return (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG && streamsFormat(info);
+}
+
 // Puts an unlinked temporary file in the place of the pipe, which gets it
 // at close; false, the stream as it was, when none can be made.
 bool writeToTemporary(BufferedStream& stream) {
@@ -272,7 +279,7 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
   // cannot stream with its reason.
   const bool on_pipe = lseek(fileno(opened->file), 0, SEEK_CUR) < 0;
   // A format that goes back to its header is made in a temporary file.
-  const bool stands_in = on_pipe && opened->writing && !streamsFormat(*info) &&
+  const bool stands_in = on_pipe && opened->writing && !streamsWhole(*info) &&
                          writeToTemporary(*opened);
   if (on_pipe && !stands_in) {
     opened->unseekable = true;

@@ -4,6 +4,8 @@
 // bounded by timeout, so no case can hang.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -282,5 +284,130 @@ TEST_F(WavryPipesTest, EveryInputTypeIsReadFromAPipeAsFromItsFile) {
     EXPECT_TRUE(readFullScale(path("fifo.wav")) == from_file);
   }
 }
+
+// The line that names the type of the input wavry read.
+std::string fileTypeLine(const std::string& err) {
+  const std::size_t at = err.find("File Type: ");
+  return at == std::string::npos ? "" : err.substr(at, err.find('\n', at) - at);
+}
+
+// A FLAC whose metadata outgrows the first bytes of a pipe, as the flac
+// program pads the files of long recordings, goes to the reader that
+// takes the file.
+TEST_F(WavryPipesTest, PipeGoesToTheReaderOfItsFileWhenItsHeaderIsLong) {
+  make("in.wav", ramp16(2, 44100, 20000));
+  ASSERT_EQ(shell(quoted(SOX_PROGRAM) + " in.wav short.flac").status, 0);
+  // A PADDING block of 100000 bytes after STREAMINFO, which takes over
+  // its mark of the last block.
+  std::string bytes = readFile(path("short.flac"));
+  ASSERT_EQ(bytes.substr(0, 4), "fLaC");
+  const char last = static_cast<char>(bytes[4] & 0x80);
+  bytes[4] = static_cast<char>(bytes[4] & 0x7F);
+  const std::uint32_t size = 100000;
+  std::string padding = {static_cast<char>(last | 1), static_cast<char>(size >> 16),
+                         static_cast<char>((size >> 8) & 0xFF), static_cast<char>(size & 0xFF)};
+  padding.append(size, '\0');
+  bytes.insert(4 + 4 + 34, padding);
+  writeFile(path("in.flac"), bytes);
+
+  const ProgramResult file = shell("WAVRY -O file.wav in.flac");
+  const ProgramResult pipe = shell("cat in.flac | WAVRY -O pipe.wav -");
+  EXPECT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(pipe.status, 0) << pipe.err;
+  EXPECT_NE(fileTypeLine(file.out + file.err), "");
+  EXPECT_EQ(fileTypeLine(pipe.out + pipe.err), fileTypeLine(file.out + file.err));
+  const std::vector<double> from_file = readFullScale(path("file.wav"));
+  ASSERT_FALSE(from_file.empty());
+  EXPECT_TRUE(readFullScale(path("pipe.wav")) == from_file);
+}
+
+// Every type of every shipped writer, by the writer that lists it.
+struct WriterType {
+  const char* writer;
+  const char* type;
+};
+
+const WriterType kWriterTypes[] = {
+    {"output_wav", "wav"},           {"output_wav", "wavex"},        {"output_wav", "rf64"},
+    {"output_sndfile", "aiff"},      {"output_sndfile", "flac"},     {"output_sndfile", "ogg"},
+    {"output_sndfile", "opus"},      {"output_sndfile", "mp3"},      {"output_sndfile", "caf"},
+    {"output_sndfile", "au"},        {"output_sndfile", "w64"},      {"output_ffmpeg", "m4a"},
+    {"output_ffmpeg", "mp4"},        {"output_ffmpeg", "alac"},      {"output_ffmpeg", "aac"},
+    {"output_ffmpeg", "webm"},       {"output_ffmpeg", "webm-vorbis"}, {"output_ffmpeg", "mka"},
+    {"output_ffmpeg", "mka-flac"},
+};
+
+void PrintTo(const WriterType& row, std::ostream* out) { *out << row.writer << " " << row.type; }
+
+// The names "-OF help" lists, one a line as "  NAME (DESCRIPTION)".
+std::vector<std::string> listedTypes(const std::string& help) {
+  std::vector<std::string> types;
+  for (std::size_t at = help.find("\n  "); at != std::string::npos;
+       at = help.find("\n  ", at + 1)) {
+    const std::size_t end = help.find(" (", at + 3);
+    if (end != std::string::npos) types.push_back(help.substr(at + 3, end - at - 3));
+  }
+  return types;
+}
+
+TEST_F(WavryPipesTest, EveryWriterTypeHasAPipeCase) {
+  make("in.wav", ramp16(2, 48000, 100));
+  std::vector<std::string> listed;
+  for (const std::string writer : {"output_wav", "output_sndfile", "output_ffmpeg"}) {
+    const ProgramResult help = shell("WAVRY -op " + writer + " -OF help -O x.wav in.wav");
+    const std::vector<std::string> types = listedTypes(help.out + help.err);
+    EXPECT_FALSE(types.empty()) << writer << help.out << help.err;
+    for (const std::string& type : types) listed.push_back(writer + " " + type);
+  }
+  std::vector<std::string> tabled;
+  for (const WriterType& row : kWriterTypes)
+    tabled.push_back(std::string(row.writer) + " " + row.type);
+  EXPECT_EQ(listed, tabled);
+}
+
+class WavryWriterPipe : public WavryPipesTest, public ::testing::WithParamInterface<WriterType> {
+ protected:
+  // name decoded by ffmpeg, as 32-bit floating-point samples.
+  std::string decoded(const std::string& name) {
+    const ProgramResult result = runner_->run(
+        FFMPEG_PROGRAM,
+        {"-nostdin", "-v", "error", "-i", name, "-f", "f32le", "-c:a", "pcm_f32le", "-"}, dir_);
+    EXPECT_EQ(result.status, 0) << name << result.err;
+    return result.out;
+  }
+};
+
+// The type named with -OF, written to a pipe and to a FIFO, decodes to the
+// very samples of the same conversion written to a file. The bytes may
+// differ where a file is finished differently from a stream: Ogg takes a
+// new random serial number each time, Matroska on a stream has no index,
+// and a FLAC stream leaves its length and checksum out. Every encoder here
+// is deterministic, so even the lossy types decode exactly alike.
+TEST_P(WavryWriterPipe, WritesToAPipeAndAFifoWhatItWritesToAFile) {
+  const std::string type = GetParam().type;
+  // A fifth of a second on the full scale, at a rate every type takes.
+  make("in.wav", ramp16(2, 48000, 9600));
+  ASSERT_TRUE(fsfixtures::makeFifo(path("fifo")));
+  const std::string wavry = "WAVRY -q -OF " + type + " -O ";
+  const ProgramResult result =
+      shell(wavry + "file." + type + " in.wav && { " + wavry +
+            "- in.wav; echo $? >pipe.status; } | cat >pipe." + type + " && { " + kBound +
+            "cat fifo >fifo." + type + " & " + wavry +
+            "fifo in.wav; status=$?; wait; exit $status; }");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(path("pipe.status")), "0\n") << result.err;
+  const std::string from_file = decoded("file." + type);
+  ASSERT_GT(from_file.size(), 0u);
+  EXPECT_TRUE(decoded("pipe." + type) == from_file) << "pipe";
+  EXPECT_TRUE(decoded("fifo." + type) == from_file) << "fifo";
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, WavryWriterPipe, ::testing::ValuesIn(kWriterTypes),
+                         [](const auto& info) {
+                           std::string name = info.param.type;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 }  // namespace
