@@ -105,19 +105,28 @@ bool platformFileInfo(const char* path, bool* is_dir, std::uint64_t* size) {
 
 bool platformMakeDir(const char* path) { return isSetAndNotEmpty(path) && mkdir(path, 0700) == 0; }
 
-bool platformAppDataDir(char* buf, int size) {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+namespace {
+
+// The XDG directory variable names when it is set and absolute, else
+// fallback inside the home. Without HOME (cron, a service, sudo -H) the
+// files still belong in the user's own home, not beside the program.
+bool xdgDir(char* buf, int size, const char* variable, const char* fallback) {
+  const char* xdg = std::getenv(variable);
   if (xdg != nullptr && xdg[0] == '/') return copyWhole(buf, size, xdg);
-  // Without HOME (cron, a service, sudo -H) the settings still belong in
-  // the user's own home, not beside the program.
   const char* home = std::getenv("HOME");
   if (!isSetAndNotEmpty(home)) {
     if (!platformPasswdHomeDir(buf, size)) return false;
     home = buf;
   }
   std::string path = home;
-  path += "/.config";
+  path += fallback;
   return copyWhole(buf, size, path.c_str());
+}
+
+}  // namespace
+
+bool platformAppDataDir(char* buf, int size) {
+  return xdgDir(buf, size, "XDG_CONFIG_HOME", "/.config");
 }
 
 bool platformDocumentsDir(char* buf, int size) {
@@ -252,16 +261,7 @@ bool platformFileIdentity(const char* path, PlatformFileIdentity* identity) {
 }
 
 bool platformCacheDir(char* buf, int size) {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return copyWhole(buf, size, xdg);
-  const char* home = std::getenv("HOME");
-  if (!isSetAndNotEmpty(home)) {
-    if (!platformPasswdHomeDir(buf, size)) return false;
-    home = buf;
-  }
-  std::string path = home;
-  path += "/.cache";
-  return copyWhole(buf, size, path.c_str());
+  return xdgDir(buf, size, "XDG_CACHE_HOME", "/.cache");
 }
 
 bool platformOwnedByOthers(const char* path) {

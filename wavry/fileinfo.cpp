@@ -7,6 +7,7 @@
 #include <string>
 
 #include "options/options.h"
+#include "plugin/plugintext.h"
 #include "pluginio/pluginio.h"
 #include "runtime/diagnostics.h"
 #include "runtime/memory.h"
@@ -133,66 +134,10 @@ void printText(std::FILE* out, const FileFacts& facts) {
 
 // --- JSON --------------------------------------------------------------------
 
-// The length of the UTF-8 sequence at text[i], or 0 when the bytes there
-// are none: a stray or overlong byte, a surrogate, past U+10FFFF, cut short.
-std::size_t utf8Length(const std::string& text, std::size_t i) {
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  }
-  if (length == 0 || i + length > text.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  }
-  return length;
-}
-
-void appendEscape(std::string& json, unsigned char c) {
-  char escape[8];
-  std::snprintf(escape, sizeof escape, "\\u%04x", c);
-  json += escape;
-}
-
-// text as a JSON string that any parser takes: UTF-8 as it is, and each
-// byte that is no part of UTF-8 as the character of its value, so that
+// Tags are data of any bytes: a JSON string that any parser takes, UTF-8
+// as it is and each other byte as the character of its value, so that
 // Latin-1 tags read as what they most likely say.
-std::string quoted(const std::string& text) {
-  std::string json = "\"";
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      appendEscape(json, c);
-    } else if (c >= 0x80) {
-      const std::size_t length = utf8Length(text, i);
-      if (length == 0) {
-        appendEscape(json, c);
-      } else {
-        json.append(text, i, length);
-        i += length;
-        continue;
-      }
-    } else {
-      json += static_cast<char>(c);
-    }
-    ++i;
-  }
-  return json + "\"";
-}
+std::string quoted(const std::string& text) { return jsonPluginText(text); }
 
 // A text of the record up to its NUL, and never past its field.
 template <std::size_t N>
