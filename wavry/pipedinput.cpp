@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -47,10 +48,17 @@ bool PipedInput::copyFromInput(std::uint64_t most) {
       return true;
     }
     if (!platformWriteAll(copy_, chunk.data(), static_cast<std::size_t>(got))) return false;
+    keepHead(chunk.data(), static_cast<std::size_t>(got));
     done += static_cast<std::uint64_t>(got);
     copied_ += static_cast<std::uint64_t>(got);
   }
   return true;
+}
+
+void PipedInput::keepHead(const char* bytes, std::size_t count) {
+  const std::size_t kept = std::min(count, sizeof head_ - head_size_);
+  std::memcpy(head_ + head_size_, bytes, kept);
+  head_size_ += kept;
 }
 
 const char* PipedInput::relay() {

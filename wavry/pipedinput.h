@@ -12,6 +12,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdint>
+#include <string_view>
 #include <thread>
 
 #include "runtime/platform.h"
@@ -33,6 +34,8 @@ class PipedInput {
   const char* copyName() const { return copy_name_; }
   // Whether the copy holds the whole input.
   bool whole() const { return ended_; }
+  // The input's first bytes, as many as head_ holds or the input had.
+  std::string_view head() const { return {head_, head_size_}; }
   // Copies the rest of the input; false with errno set on a stop (EINTR)
   // or a failed read or write.
   bool copyRest();
@@ -47,6 +50,7 @@ class PipedInput {
 
  private:
   bool copyFromInput(std::uint64_t most);
+  void keepHead(const char* bytes, std::size_t count);
   bool stopped() const { return *stop_ != 0 || quit_.load(); }
   void runRelay();
   bool relayCopy();
@@ -56,6 +60,8 @@ class PipedInput {
   int copy_ = -1;
   std::uint64_t copied_ = 0;
   bool ended_ = false;
+  char head_[16] = {};
+  std::size_t head_size_ = 0;
   char copy_name_[64] = "";
   int relay_read_ = -1;
   int relay_write_ = -1;

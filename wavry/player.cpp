@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/convert.h"
@@ -407,6 +408,15 @@ bool readsInOrder(const char* reader, const char* copy_name) {
   return in_order;
 }
 
+// Whether the input's first bytes may begin a form that readsInOrder
+// takes: RIFF or RF64 WAV, or AU.
+bool mayReadInOrder(std::string_view head) {
+  for (std::string_view magic : {"RIFF", "RF64", ".snd"}) {
+    if (head.starts_with(magic)) return true;
+  }
+  return false;
+}
+
 // A pipe, a FIFO or a terminal. A reader that reads as the input comes
 // reads it once it claims its first bytes. Otherwise the readers are asked
 // again about the whole input, as about a file: the start may not show
@@ -416,6 +426,14 @@ bool readsInOrder(const char* reader, const char* copy_name) {
 zvPlugin* Player::openPipedInput(const char* name, zvWaveInfo* wave, zvSongInfo* song) {
   piped_ = std::make_unique<PipedInput>(&stop_requested);
   if (!piped_->open(name)) {
+    warnCannotOpen(name, errno);
+    return nullptr;
+  }
+  // A start that no reader reading in order could claim is not worth
+  // asking about: every reader would be asked again about the whole, and
+  // asking may load a library for nothing (FFmpeg's, for a FLAC whose
+  // padding outgrows the start).
+  if (!mayReadInOrder(piped_->head()) && !asksForRaw(name) && !piped_->copyRest()) {
     warnCannotOpen(name, errno);
     return nullptr;
   }
