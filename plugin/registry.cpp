@@ -12,6 +12,7 @@
 #include "runtime/exit.h"
 #include "runtime/memory.h"
 #include "runtime/paths.h"
+#include "runtime/text.h"
 
 // --- The registry and its record list ----------------------------------------
 
@@ -133,20 +134,21 @@ void zvFreeAllPluginRecList(zvPluginRegistry* registry) {
 
 namespace {
 
-// The base name of name with its suffix cut off, as a new text. The whole
-// base name is kept, so long names that share a prefix stay different.
-OwnedText pluginIdentity(const char* name) {
+// The base name of name with its suffix cut off. The whole base name is
+// kept, so long names that share a prefix stay different. Nothing is
+// copied: every file a run opens compares each plugin file's name.
+std::string_view pluginIdentity(const char* name) {
   const char* base = zvGetBaseName(name);
-  OwnedText identity(xzvStrClone(base != nullptr ? base : ""));
-  zvRemoveSuffix(identity.get(), nullptr);
-  return identity;
+  if (base == nullptr) return {};
+  const char* dot = zvStrRChr(base, '.');
+  return {base, dot != nullptr ? static_cast<std::size_t>(dot - base) : std::strlen(base)};
 }
 
 }  // namespace
 
 bool eqPluginName(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return false;
-  return std::strcmp(pluginIdentity(a).get(), pluginIdentity(b).get()) == 0;
+  return pluginIdentity(a) == pluginIdentity(b);
 }
 
 // --- The end of the host -----------------------------------------------------
