@@ -20,6 +20,16 @@ namespace {
 
 zvPluginRegistry* plugin_registry = nullptr;
 
+// The base name of name with its suffix cut off. The whole base name is
+// kept, so long names that share a prefix stay different. Nothing is
+// copied: every file a run opens compares each plugin file's name.
+std::string_view pluginIdentity(const char* name) {
+  const char* base = zvGetBaseName(name);
+  if (base == nullptr) return {};
+  const char* dot = zvStrRChr(base, '.');
+  return {base, dot != nullptr ? static_cast<std::size_t>(dot - base) : std::strlen(base)};
+}
+
 }  // namespace
 
 long addressNumber(const void* address) {
@@ -76,10 +86,11 @@ zvPluginRec* searchPluginRecList(zvPluginRegistry* registry, const char* name) {
     zvDebug(10, "searchPluginRecList", "input arg is invalid\n");  // fixed text
     return nullptr;
   }
+  const std::string_view identity = pluginIdentity(name);
   for (zvPluginRecList* entry = registry->rec_list; entry != nullptr; entry = entry->next) {
     // fixed text
     zvDebug(100, "searchPluginRecList", "name = %s, list->name = %s\n", name, entry->name);
-    if (eqPluginName(entry->name, name)) {
+    if (entry->name != nullptr && pluginIdentity(entry->name) == identity) {
       zvDebug(80, "searchPluginRecList", "found plugin: %s\n", entry->name);  // fixed text
       return entry->rec;
     }
@@ -131,20 +142,6 @@ void zvFreeAllPluginRecList(zvPluginRegistry* registry) {
 }
 
 // --- Plugin identity ---------------------------------------------------------
-
-namespace {
-
-// The base name of name with its suffix cut off. The whole base name is
-// kept, so long names that share a prefix stay different. Nothing is
-// copied: every file a run opens compares each plugin file's name.
-std::string_view pluginIdentity(const char* name) {
-  const char* base = zvGetBaseName(name);
-  if (base == nullptr) return {};
-  const char* dot = zvStrRChr(base, '.');
-  return {base, dot != nullptr ? static_cast<std::size_t>(dot - base) : std::strlen(base)};
-}
-
-}  // namespace
 
 bool eqPluginName(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return false;
