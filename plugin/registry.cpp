@@ -12,12 +12,23 @@
 #include "runtime/exit.h"
 #include "runtime/memory.h"
 #include "runtime/paths.h"
+#include "runtime/text.h"
 
 // --- The registry and its record list ----------------------------------------
 
 namespace {
 
 zvPluginRegistry* plugin_registry = nullptr;
+
+// The base name of name with its suffix cut off. The whole base name is
+// kept, so long names that share a prefix stay different. Nothing is
+// copied: every file a run opens compares each plugin file's name.
+std::string_view pluginIdentity(const char* name) {
+  const char* base = zvGetBaseName(name);
+  if (base == nullptr) return {};
+  const char* dot = zvStrRChr(base, '.');
+  return {base, dot != nullptr ? static_cast<std::size_t>(dot - base) : std::strlen(base)};
+}
 
 }  // namespace
 
@@ -75,10 +86,11 @@ zvPluginRec* searchPluginRecList(zvPluginRegistry* registry, const char* name) {
     zvDebug(10, "searchPluginRecList", "input arg is invalid\n");  // fixed text
     return nullptr;
   }
+  const std::string_view identity = pluginIdentity(name);
   for (zvPluginRecList* entry = registry->rec_list; entry != nullptr; entry = entry->next) {
     // fixed text
     zvDebug(100, "searchPluginRecList", "name = %s, list->name = %s\n", name, entry->name);
-    if (eqPluginName(entry->name, name)) {
+    if (entry->name != nullptr && pluginIdentity(entry->name) == identity) {
       zvDebug(80, "searchPluginRecList", "found plugin: %s\n", entry->name);  // fixed text
       return entry->rec;
     }
@@ -131,22 +143,9 @@ void zvFreeAllPluginRecList(zvPluginRegistry* registry) {
 
 // --- Plugin identity ---------------------------------------------------------
 
-namespace {
-
-// The base name of name with its suffix cut off, as a new text. The whole
-// base name is kept, so long names that share a prefix stay different.
-OwnedText pluginIdentity(const char* name) {
-  const char* base = zvGetBaseName(name);
-  OwnedText identity(xzvStrClone(base != nullptr ? base : ""));
-  zvRemoveSuffix(identity.get(), nullptr);
-  return identity;
-}
-
-}  // namespace
-
 bool eqPluginName(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return false;
-  return std::strcmp(pluginIdentity(a).get(), pluginIdentity(b).get()) == 0;
+  return pluginIdentity(a) == pluginIdentity(b);
 }
 
 // --- The end of the host -----------------------------------------------------

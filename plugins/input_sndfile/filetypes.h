@@ -16,6 +16,17 @@ struct TypeLists {
 // The lists, made on the first call.
 const TypeLists& typeLists() noexcept;
 
+// Room for an open file's description, its terminator included.
+constexpr int kFileDescriptionSize = 64;
+
+// Writes what a file of sf_format is into description ("WAV, 24-bit PCM,
+// extensible") and shows it in the lists in its type's place, where the
+// host reads it once the file is open.
+void describeOpenFile(int sf_format, char* description) noexcept;
+
+// Gives every type its own description again, once no file is open.
+void forgetOpenFile() noexcept;
+
 // The index in the lists of a file's libsndfile format: the entry of its
 // major format and subtype, else the first of its major format, else 0.
 int typeIndexOf(int sf_format) noexcept;

@@ -102,6 +102,11 @@ int isSupported(const char* file_name) noexcept {
   return zvsndin::probe(file_name) ? ZV_TRUE : ZV_FALSE;
 }
 
+// What the open file is, in its type's place in the description list: the
+// host reads it right after it opened the file. With no file open each
+// type has its own description.
+char file_description[zvsndin::kFileDescriptionSize];
+
 // The type always follows the file's content.
 int setFileType(void* /*instance*/, int index) noexcept { return index >= 0 ? ZV_TRUE : ZV_FALSE; }
 int getFileTypeIndex(void* instance) noexcept { return self<Reader>(instance).type_index; }
@@ -118,6 +123,7 @@ bool openOwn(Reader& reader, const char* file_name) {
   reader.samp_bit = zvsndin::sampleBitsOf(format.sf_format);
   reader.type_index = zvsndin::typeIndexOf(format.sf_format);
   reader.stated_frames = format.stated_frames;
+  zvsndin::describeOpenFile(format.sf_format, file_description);
   return true;
 }
 
@@ -168,11 +174,13 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
   reader.samp_bit = zvsndin::sampleBitsOf(reader.info.format);
   reader.type_index = zvsndin::typeIndexOf(reader.info.format);
   takeStatedLength(reader);
+  zvsndin::describeOpenFile(reader.info.format, file_description);
   return 1;
 }
 
 int close(void* instance) noexcept {
   Reader& reader = self<Reader>(instance);
+  if (reader.isOpen()) zvsndin::forgetOpenFile();
   if (reader.wav != nullptr) {
     zvsndin::closeWav(reader.wav);
     reader.wav = nullptr;

@@ -184,7 +184,7 @@ TEST_F(WavryFaultTest, DamagedListChunkIsIgnoredAndTheAudioConverted) {
   const std::string warning = "input_sndfile: Ignoring a damaged LIST chunk in " + path("in.wav");
   EXPECT_EQ(result.err.find(warning + "\n"), 0u) << result.err;
   EXPECT_EQ(count(result.err, warning), 1u) << result.err;
-  EXPECT_TRUE(contains(result.out, "File Type: WAV (Microsoft)\n")) << result.out;
+  EXPECT_TRUE(contains(result.out, "File Type: WAV, 16-bit PCM\n")) << result.out;
   EXPECT_EQ(readSound(path("out.wav")).samples,
             std::vector<std::int32_t>(samples.begin(), samples.end()));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -22,6 +23,9 @@ struct InfoCase {
   std::string name;
   std::vector<std::string> codec;  // ffmpeg's options for the file
   bool has_bits;                   // soxi tells the bits of the file's samples
+  // How far ffprobe's frames may lie from wavry's, where the container
+  // states no count and wavry reads no sample to find one.
+  long slack = 0;
 };
 
 const InfoCase kCases[] = {
@@ -34,6 +38,20 @@ const InfoCase kCases[] = {
     {"sound.ogg", {"-c:a", "libvorbis"}, false},
     {"sound.mp3", {"-c:a", "libmp3lame"}, false},
     {"sound.m4a", {"-c:a", "aac"}, false},
+    // The last granule position less the pre-skip: the sound's own length.
+    // ffprobe counts the encoder's 312 frames of priming with it.
+    {"sound.opus", {"-c:a", "libopus"}, false, 312},
+    {"sound.caf", {"-c:a", "pcm_s16le"}, true},
+    // Matroska states a duration in milliseconds that covers the last
+    // block whole; what ffmpeg decodes drops the codec's delay and the
+    // discarded padding.
+    {"sound.webm", {"-c:a", "libopus"}, false, 960},
+    // ASF states the play duration in 100 ns; FFmpeg's decoder drops one
+    // block of 2048 frames as the codec's delay.
+    {"sound.wma", {"-c:a", "wmav2"}, false, 2048},
+    // A bare AC-3 stream has neither tags nor a length other than the bit
+    // rate's guess, which wavry does not give; in Matroska it has both.
+    {"ac3.mka", {"-c:a", "ac3"}, false, 1536},
 };
 
 // The value of key in ffprobe's "TAG:key=value" lines, whatever the key's
@@ -126,7 +144,16 @@ TEST_F(WavryInfoTest, AgreesWithFfprobeAndSoxiOnEveryForm) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const InfoCase& c = kCases[i];
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(lines[i].substr(0, lines[i].rfind(' ')), reference(path(c.name)));
+    std::istringstream ours(lines[i]), theirs(reference(path(c.name)));
+    std::string our_rate, our_channels, their_rate, their_channels, our_tags, their_tags;
+    long our_frames = 0, their_frames = 0;
+    ours >> our_rate >> our_channels >> our_frames >> std::ws;
+    theirs >> their_rate >> their_channels >> their_frames >> std::ws;
+    std::getline(theirs, their_tags);
+    our_tags = lines[i].substr(static_cast<std::size_t>(ours.tellg()));
+    EXPECT_EQ(our_rate + " " + our_channels, their_rate + " " + their_channels);
+    EXPECT_LE(std::labs(our_frames - their_frames), c.slack) << our_frames << " " << their_frames;
+    EXPECT_EQ(our_tags.substr(0, our_tags.rfind(' ')), their_tags);
     if (c.has_bits) {
       const ProgramResult bits = tool(SOX_PROGRAM, {"--i", "-b", path(c.name)});
       EXPECT_EQ(lines[i].substr(lines[i].rfind(' ') + 1) + "\n", bits.out);
@@ -139,7 +166,7 @@ TEST_F(WavryInfoTest, TextShowsEachFieldAndSavesNothing) {
   const ProgramResult result = wavry({"-info", "-g", "0.5", file});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out,
-            "File: " + file + "\nType: WAV (Microsoft)\nSampling Rate: 44100 Hz\n"
+            "File: " + file + "\nType: WAV, 16-bit PCM\nSampling Rate: 44100 Hz\n"
             "Channels: 2 (stereo)\nBits/Sample: 16 (16-bit integer)\nFrames: 57330\n"
             "Duration: 0:00:01.300\nFile Size: " + std::to_string(fs::file_size(file)) +
             " bytes\nBit Rate: " + [&] {
@@ -152,7 +179,8 @@ TEST_F(WavryInfoTest, TextShowsEachFieldAndSavesNothing) {
   EXPECT_FALSE(fs::exists(path("out.wav")));
 }
 
-// What FFmpeg reads is named by its codec and container.
+// A file is named by its container and coding, and what FFmpeg reads by
+// its codec and container.
 TEST_F(WavryInfoTest, TypeNamesTheCodecAndTheContainer) {
   const struct {
     InfoCase file;
@@ -162,6 +190,11 @@ TEST_F(WavryInfoTest, TypeNamesTheCodecAndTheContainer) {
       {{"flac.mka", {"-c:a", "flac"}, false}, "FLAC in Matroska"},
       {{"opus.webm", {"-c:a", "libopus"}, false}, "Opus in WebM"},
       {{"alac.m4a", {"-c:a", "alac"}, false}, "ALAC in MPEG-4"},
+      {{"pcm24.wav", {"-c:a", "pcm_s24le"}, true}, "WAV, 24-bit PCM, extensible"},
+      {{"u8.wav", {"-c:a", "pcm_u8"}, true}, "WAV, 8-bit unsigned PCM"},
+      {{"float.caf", {"-c:a", "pcm_f32le"}, true}, "CAF, 32-bit float"},
+      {{"sound.flac", {}, true}, "FLAC, 16-bit"},
+      {{"vorbis.ogg", {"-c:a", "libvorbis"}, false}, "Ogg, Vorbis"},
   };
   for (const auto& c : cases) {
     const ProgramResult result = wavry({"-info", makeWithTags(c.file)});

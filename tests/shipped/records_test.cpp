@@ -14,6 +14,7 @@
 #include "plugin/plugin.h"
 #include "pluginio/iorec.h"
 #include "tests/shipped/shippedhost.h"
+#include "tests/shipped/signals.h"
 
 namespace shipped {
 namespace {
@@ -236,6 +237,28 @@ TEST_P(ShippedRecords, HoldExactlyWhatThePluginStates) {
 
   const bool input = c.plugin_type == ZV_PLUGIN_TYPE_INPUT;
   EXPECT_EQ(filledSlots(rec, input), c.entries);
+  zvFreePlugin(plugin);
+}
+
+// While a file is open, its type's description says what the file is;
+// once it is closed, the list is the types' own again.
+TEST_F(ShippedTest, SndfileDescribesTheOpenFileAndThenItsTypeAgain) {
+  const std::string file = path("open.aiff");
+  ASSERT_EQ(writeSound("output_sndfile", file, exactSound(24, 2, 8000.0, 100)), 1);
+  zvWaveInfo wave;
+  zvInitWaveInfo(&wave);
+  OpenResult opened = openThroughHost("input_sndfile", file, "r", ZV_PLUGIN_DEVICE_FILE, wave);
+  ASSERT_EQ(opened.error, 1);
+  char* described = xzvGetPluginFileDescription(opened.plugin);
+  ASSERT_NE(described, nullptr);
+  EXPECT_EQ(std::string(described), "AIFF, 24-bit PCM");
+  xzvFree(described);
+  EXPECT_EQ(zvCloseFilePlugin(opened.plugin), ZV_TRUE);
+  zvPlugin* plugin = zvLoadPlugin("input_sndfile");
+  ASSERT_NE(plugin, nullptr);
+  const List descriptions = listOf(ioRec(plugin)->file_desc_list);
+  ASSERT_TRUE(descriptions.has_value());
+  EXPECT_EQ((*descriptions)[4], "AIFF (Apple/SGI)");
   zvFreePlugin(plugin);
 }
 
