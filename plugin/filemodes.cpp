@@ -62,12 +62,11 @@ bool realPathOf(const char* path, char* real, int size) {
 }
 
 bool refusedAsWritable(const char* path) {
-  if (platformOwnedByOthers(path)) {
-    setPluginLoadError(ZV_LOAD_FOREIGN_OWNER, "%s", path);
-    return true;
+  switch (platformOthersWhoMayChange(path)) {
+    case PlatformOthers::kNobody: return false;
+    case PlatformOthers::kOwner: setPluginLoadError(ZV_LOAD_FOREIGN_OWNER, "%s", path); break;
+    case PlatformOthers::kWriters: setPluginLoadError(ZV_LOAD_WRITABLE, "%s", path); break;
   }
-  if (!platformWritableByOthers(path)) return false;
-  setPluginLoadError(ZV_LOAD_WRITABLE, "%s", path);
   return true;
 }
 

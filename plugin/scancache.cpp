@@ -49,7 +49,7 @@ std::string keyOf(const std::string& path) {
 // The cache's text when it is whole: its last line counts its lines and
 // sums what comes before it.
 bool readWhole(const std::string& path, std::string* body) {
-  if (platformWritableByOthers(path.c_str()) || platformOwnedByOthers(path.c_str())) return false;
+  if (platformOthersWhoMayChange(path.c_str()) != PlatformOthers::kNobody) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -62,13 +62,13 @@ bool platformIsSpecialFile(const char* path);
 bool platformIsRegularFile(const char* path);
 // Whether path exists and is no symbolic link itself, not following one.
 bool platformExistsAsNoLink(const char* path);
-// Whether users besides the owner may write path, following symbolic links:
-// its group or other write bit is set. A sticky directory counts, since
-// others may still add files to it.
-bool platformWritableByOthers(const char* path);
-// Whether path, following symbolic links, belongs to a user other than the
-// process's own and root.
-bool platformOwnedByOthers(const char* path);
+// Who besides the process may change path, following symbolic links, from
+// one look at it: its owner when that is neither the process's user nor
+// root, else users its group or other write bit lets write (a sticky
+// directory counts, since others may still add files to it). kNobody also
+// when path cannot be examined.
+enum class PlatformOthers { kNobody, kOwner, kWriters };
+PlatformOthers platformOthersWhoMayChange(const char* path);
 // Whether users besides the owner may add, remove or rename entries of the
 // directory dir: its group or other write bit is set and its sticky bit is
 // not.

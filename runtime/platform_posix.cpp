@@ -246,9 +246,12 @@ bool platformExistsAsNoLink(const char* path) {
   return isSetAndNotEmpty(path) && lstat(path, &st) == 0 && !S_ISLNK(st.st_mode);
 }
 
-bool platformWritableByOthers(const char* path) {
+PlatformOthers platformOthersWhoMayChange(const char* path) {
   struct stat st;
-  return isSetAndNotEmpty(path) && stat(path, &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  if (!isSetAndNotEmpty(path) || stat(path, &st) != 0) return PlatformOthers::kNobody;
+  if (st.st_uid != geteuid() && st.st_uid != 0) return PlatformOthers::kOwner;
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return PlatformOthers::kWriters;
+  return PlatformOthers::kNobody;
 }
 
 bool platformFileIdentity(const char* path, PlatformFileIdentity* identity) {
@@ -262,12 +265,6 @@ bool platformFileIdentity(const char* path, PlatformFileIdentity* identity) {
 
 bool platformCacheDir(char* buf, int size) {
   return xdgDir(buf, size, "XDG_CACHE_HOME", "/.cache");
-}
-
-bool platformOwnedByOthers(const char* path) {
-  struct stat st;
-  return isSetAndNotEmpty(path) && stat(path, &st) == 0 && st.st_uid != geteuid() &&
-         st.st_uid != 0;
 }
 
 bool platformDirOpenToOthers(const char* dir) {
