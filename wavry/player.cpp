@@ -306,8 +306,8 @@ class Player {
  private:
   zvPlugin* openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
   zvPlugin* openPipedInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
-  zvPlugin* openPipedWith(const char* reader, const char* name, zvWaveInfo* wave,
-                          zvSongInfo* song);
+  zvPlugin* openPipedWith(const char* reader, bool in_order, const char* name,
+                          zvWaveInfo* wave, zvSongInfo* song);
   bool asksForRaw(const char* name) const;
   void nameUnknownOptions(zvPlugin* input);
   void chooseWriter();
@@ -438,9 +438,10 @@ zvPlugin* Player::openPipedInput(const char* name, zvWaveInfo* wave, zvSongInfo*
     return nullptr;
   }
   char* reader = xzvFindSuitablePlugin(ZV_PLUGIN_DEVICE_FILE, piped_->copyName(), "r");
-  const bool streams = reader != nullptr ? readsInOrder(reader, piped_->copyName())
-                                         : asksForRaw(name);
-  if (!piped_->whole() && !streams) {
+  const bool in_order =
+      !piped_->whole() &&
+      (reader != nullptr ? readsInOrder(reader, piped_->copyName()) : asksForRaw(name));
+  if (!piped_->whole() && !in_order) {
     xzvFree(reader);
     if (!piped_->copyRest()) {
       warnCannotOpen(name, errno);
@@ -452,16 +453,16 @@ zvPlugin* Player::openPipedInput(const char* name, zvWaveInfo* wave, zvSongInfo*
     if (!settings.quiet) zvWarning("This file is not supported: %s\n", name);  // fixed text
     return nullptr;
   }
-  zvPlugin* input = openPipedWith(reader != nullptr ? reader : "input_raw", name, wave, song);
+  zvPlugin* input =
+      openPipedWith(reader != nullptr ? reader : "input_raw", in_order, name, wave, song);
   xzvFree(reader);
   return input;
 }
 
-// The input through the reader named: as it arrives, or once it is all
-// copied.
-zvPlugin* Player::openPipedWith(const char* reader, const char* name, zvWaveInfo* wave,
-                                zvSongInfo* song) {
-  const bool in_order = !piped_->whole() && readsInOrder(reader, piped_->copyName());
+// The input through the reader named: as it arrives when it reads in
+// order, else once it is all copied.
+zvPlugin* Player::openPipedWith(const char* reader, bool in_order, const char* name,
+                                zvWaveInfo* wave, zvSongInfo* song) {
   if (!in_order && !piped_->copyRest()) {
     warnCannotOpen(name, errno);
     return nullptr;
