@@ -1,0 +1,70 @@
+// The I/O layer's traces, one function each, so that the code that traces
+// reads as one call. Each prints its line when its level is on.
+#pragma once
+
+#include "plugin/plugin.h"
+#include "runtime/diagnostics.h"
+
+// --- Choosing a plugin for a file (open.cpp) ---
+void traceChoiceAsked(int device_type, const char* mode);
+void traceChoiceCandidate(int priority, const char* path);
+void traceChoiceLoaded();
+void traceChoiceMode(char mode);
+void traceNotInputPlugin(const char* path);
+void traceNotOutputPlugin(const char* path);
+// The support test a reader or writer is put to.
+void traceInputSupportAsked(const char* file_name);
+void traceOutputSupportAsked(const char* file_name);
+void traceChoiceFound(const char* path);
+void traceNotSupported(const char* file_name);
+void traceChoiceDone(int priority);
+
+// --- Opening (open.cpp) ---
+// The passes that select the asked file type, and their end.
+void traceFileTypeTried(int pass, const char* text);
+void traceFileTypeTaken();
+void traceFileTypeSelected(int pass, int error);
+void tracePluginOptionsApplied();
+// The open entry: why it could not be called, the file, its answer.
+void traceNoIoPluginToOpen();
+void traceNoOpenEntry();
+void traceOpeningFile(const char* file_name);
+void traceOpenDone(int result);
+// Reading back what was opened: texts it lacks, and its length.
+void traceFileTypeMissing();
+void traceFileDescriptionMissing();
+void traceFileFilterMissing();
+void traceOpenedLength(long length);
+void traceNotInstantiatableToOpen();
+void traceInstanceNotMade();
+void traceWrongFileInformation(int error);
+void traceFileInformationSet();
+void traceNoSuitablePlugin();
+void traceNoOpenMode();
+void traceOpenPluginName(const char* name);
+void traceOpenPluginNotLoaded(const char* name);
+void traceOpenPluginLoaded();
+
+// --- Queries (queries.cpp) ---
+// Each kind test of a handle, traced as the type comparison it stands for;
+// inline, since the sample path asks kinds while nothing traces.
+inline void traceKindTest(const char* type_text, const char* kind_type) {
+  if (traceOn(100)) traceTypeComparison(type_text, kind_type);
+}
+void traceIsInput();
+void traceIsOutput();
+void traceNoHandle();
+void traceNotIoPlugin();
+void traceDeviceTypeOfNonIoPlugin();
+void traceDeviceType(int device_type);
+// The current file type: its index, then its text.
+void traceFileTypeIndex(int index);
+void traceFileTypeText(const char* text);
+// Finding a type by name or description in a record's list.
+void traceTypeListEntry(const char* type, int index, const char* listed);
+void traceTypeListIndex(int index);
+void traceFileTypeSetting(const char* type);
+void traceDataSampleBits(int samp_bit);
+
+// --- Song information (songinfo.cpp) ---
+void traceSongInfoMask(long info_mask);
