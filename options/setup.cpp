@@ -14,7 +14,6 @@
 #include "options/options.h"
 #include "options/setup.h"
 #include "options/traces.h"
-
 #include "options/values.h"
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"

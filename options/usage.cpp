@@ -5,7 +5,6 @@
 
 #include "options/options.h"
 #include "options/traces.h"
-
 #include "options/usage.h"
 #include "options/values.h"
 #include "runtime/diagnostics.h"

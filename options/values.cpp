@@ -23,7 +23,6 @@
 
 #include "options/traces.h"
 #include "runtime/diagnostics.h"
-
 #include "runtime/memory.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
@@ -169,7 +168,6 @@ char* xzvGetOptionLabel(const zvOption* entry, int n) {
 // --- The type codes ----------------------------------------------------------
 
 namespace {
-
 
 // The longest text a variable of a text type code holds.
 constexpr std::size_t longestText(int code) {

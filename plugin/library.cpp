@@ -4,8 +4,6 @@
 #include "plugin/traces.h"
 #include "runtime/platform.h"
 
-
-
 void* zvOpenLibrary(const char* path) {
   if (path == nullptr || *path == '\0') return nullptr;
   traceLibraryOpening(path);

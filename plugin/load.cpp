@@ -13,7 +13,6 @@
 #include "plugin/search.h"
 #include "plugin/traces.h"
 #include "runtime/diagnostics.h"
-
 #include "runtime/memory.h"
 #include "runtime/paths.h"
 #include "runtime/platform.h"
@@ -22,7 +21,6 @@
 // --- Loading -----------------------------------------------------------------
 
 namespace {
-
 
 // The directory that was current when a library load began.
 char plugin_saved_dir[ZV_PATH_SIZE];

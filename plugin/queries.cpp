@@ -6,7 +6,6 @@
 
 #include "plugin/hostdata.h"
 #include "plugin/traces.h"
-
 #include "runtime/diagnostics.h"
 #include "runtime/memory.h"
 
@@ -58,7 +57,6 @@ int zvIsPluginFlagSet(zvPlugin* plugin, int mask) {
 // --- Kind and interface version ----------------------------------------------
 
 namespace {
-
 
 // A type text read as "kind version.revision".
 struct PluginType {

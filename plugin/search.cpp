@@ -263,7 +263,6 @@ KnownPluginCandidate::~KnownPluginCandidate() { known_candidate.clear(); }
 
 namespace {
 
-
 // dir/name followed by suffix when that is a plugin file, else nullptr.
 // The path is formed whole: one too long for the system is simply no file.
 char* findInPluginDir(const char* dir, const char* name, const char* suffix) {

@@ -8,7 +8,6 @@
 #include "pluginio/iorec.h"
 #include "pluginio/openfailure.h"
 #include "pluginio/traces.h"
-
 #include "runtime/diagnostics.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"
@@ -21,7 +20,6 @@ namespace {
 // Plugins of these priorities are chosen automatically, the lowest first.
 constexpr int kFirstPriority = 0;
 constexpr int kPriorityLimit = 5;
-
 
 // The fields the choice reads: what the scan learned of a file, or a
 // loaded record's own, each asked only when the choice comes to it.

@@ -5,7 +5,6 @@
 
 #include "pluginio/iorec.h"
 #include "pluginio/traces.h"
-
 #include "runtime/memory.h"
 #include "runtime/text.h"
 #include "zv/sampledata.h"
@@ -76,7 +75,6 @@ const char* kindType(KindBit kind) {
 bool typeIs(const char* type, KindBit kind) {
   return typeTextsEqual(type, kindType(kind)) == ZV_TRUE;
 }
-
 
 // The kinds of plugin_type texts, remembered for the last few texts seen.
 // The comparison parses both texts every time, and the sample path asks

@@ -15,7 +15,6 @@
 #include "plugvet/output.h"
 #include "plugvet/report.h"
 #include "plugvet/traces.h"
-
 #include "runtime/diagnostics.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"

@@ -8,7 +8,6 @@
 #include "runtime/text.h"
 #include "runtime/traces.h"
 
-
 namespace {
 
 constexpr int kDirSize = ZV_PATH_SIZE;

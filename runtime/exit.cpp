@@ -5,7 +5,6 @@
 #include "runtime/memory.h"
 #include "runtime/traces.h"
 
-
 namespace {
 
 struct zvExitCallbacks {

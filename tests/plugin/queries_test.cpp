@@ -55,7 +55,6 @@ TEST_P(PluginTypeTest, QuietComparisonAndItsTracesAreTheTracedOnes) {
   EXPECT_EQ(capture.text(), traced);
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Types, PluginTypeTest,
     ::testing::Values(TypeCase{"input 1.3", "input 1.3", true},
