@@ -113,10 +113,6 @@ PluginType readPluginType(const char* text) {
   return type;
 }
 
-}  // namespace
-
-namespace {
-
 // A comparison of two type texts: what was read of each side and whether
 // they match. The type asked is read only when the plugin's has all three
 // parts; a bare kind is compared as a whole text.
