@@ -166,7 +166,6 @@ const char* zvSearchPluginFile(zvPluginRegistry* registry, int index) {
   tracePluginFileCount(index, registry->num_plugin_file);
   if (index >= registry->num_plugin_file) return nullptr;
   tracePluginFileGiven(registry->plugin_files[index]);
-
   return registry->plugin_files[index];
 }
 

@@ -65,7 +65,6 @@ int zvInitPluginInstance(zvPlugin* plugin) {
   // A second instance would orphan the first and miscount the record.
   if (plugin != nullptr && plugin->instance != nullptr) {
     traceHandleHasInstance();
-
     return ZV_FALSE;
   }
   uint32_t thread = 0;
@@ -90,7 +89,6 @@ int zvInitPluginInstance(zvPlugin* plugin) {
   host->num_instance++;
   if (isThreadByThread(plugin)) appendInstanceNode(host, plugin->instance, thread);
   traceInstanceCount("zvInitPluginInstance", static_cast<long>(host->num_instance));  // fixed text
-
   return ZV_TRUE;
 }
 

@@ -138,7 +138,6 @@ int zvEqPluginType(zvPlugin* plugin, const char* type);
    traces; and those traces alone, for a caller that knows the answer. */
 int typeTextsEqual(const char* own_text, const char* type);
 void traceTypeComparison(const char* own_text, const char* type);
-
 /* Whether plugin_flags and mask share a bit. */
 int zvIsPluginFlagSet(zvPlugin* plugin, int mask);
 /* Makes (8192 bytes when size is 0 or less) or grows the record's work

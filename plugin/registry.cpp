@@ -153,5 +153,4 @@ void pluginExitCB(void* /*data*/) {
   }
   freePluginSearchPath();
   traceHostEnded();
-
 }

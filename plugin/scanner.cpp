@@ -190,7 +190,6 @@ std::size_t scanFrom(const std::vector<std::string>& paths, std::size_t first,
   bool timed_out = false;
   if (!scanner.started() || !scanner.nextLine(&line, kStartMs, &timed_out) || line != kGreeting) {
     traceNoScanningProcess();
-
     return paths.size();
   }
   const int answer_ms = answerMs();

@@ -325,6 +325,5 @@ char* xgetExactPluginName(const char* plugin_name) {
   setPluginLoadError(ZV_LOAD_NOT_FOUND, "looked in %s", searchedPluginDirs().c_str());
   char* result = withSuffix(name);
   traceExactName(result);
-
   return result;
 }

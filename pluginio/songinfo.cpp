@@ -63,7 +63,6 @@ int zvShowSongInfoV2(const zvSongInfo* song_info, const char* prefix, FILE* stre
   if (song_info == nullptr) return ZV_FALSE;
   const zvSongInfo& info = *song_info;
   traceSongInfoMask(static_cast<long>(info.info_mask));
-
   SongInfoPrinter print(info, prefix, stream != nullptr ? stream : zvGetStderr());
   // fixed texts
   print.text(ZV_SONG_INFO_TITLE, "Title: %s\n", info.title);

@@ -150,7 +150,6 @@ char* xzvGetDirName(const char* name) {
     return xzvStrClone(kRootDir);
   }
   traceDirSeparatorFound(separator);
-
   cutAtLastSeparator(exact);
   return exact;
 }

@@ -130,7 +130,6 @@ class LineReader {
     } else if (c == '\'' || c == '"') {
       quote_ = c;
       traceQuotationStarted(c);
-
     }
   }
 

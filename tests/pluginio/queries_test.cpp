@@ -109,7 +109,6 @@ TEST(KindTraceTest, KindTestsTraceTheComparisonsTheyStandFor) {
 }
 
 // The kind follows the text, also when a record's text changes in place
-
 // between calls.
 TEST(KindTraceTest, KindFollowsTheTextNotThePointer) {
   char type[16] = "input 1.3";
