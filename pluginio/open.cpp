@@ -119,8 +119,7 @@ char* xzvFindSuitablePlugin(int device_type, const char* file_name, const char* 
 
 namespace {
 
-constexpr const char* kHelpType
- = "help";
+constexpr const char* kHelpType = "help";
 
 // The instance of an I/O plugin, for the entries of the open sequence.
 void* ioInstance(zvPlugin* plugin) {
