@@ -32,6 +32,9 @@ bool openAll(LazyLibrary& library, void** handles, const char** last) {
     *last = library.files[i];
   }
   handles[i] = nullptr;
+  if (library.files[i] != nullptr) {
+    return fail(library, {library.files[i], nullptr, "more files than a lazy library opens"});
+  }
   return i > 0;
 }
 

@@ -46,7 +46,8 @@ struct LazyLibrary {
   // function pointers (both are one word on every platform with dlsym).
   // It stays zero when a symbol is missing.
   void* table;
-  // Words a failure into text, once, in the user's own terms.
+  // Words a failure into text, once, in the user's own terms. Neither it
+  // nor ready may load a library: first uses take one lock in turn.
   void (*explain)(const LoadFailure& failure, char* text, std::size_t size);
   // Run once the table is complete, before anyone else may use it; or
   // nullptr.

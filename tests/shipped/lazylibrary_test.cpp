@@ -53,6 +53,11 @@ const Case kCases[] = {
     {"a missing symbol", {"libm.so.6", "libc.so.6"}, {"cos", "zv_no_such_symbol"},
      "libc.so.6 zv_no_such_symbol -"},
     {"a symbol only a later file has", {"libc.so.6"}, {"cos"}, "libc.so.6 cos -"},
+    {"more files than it opens",
+     {"libc.so.6", "libc.so.6", "libc.so.6", "libc.so.6", "libc.so.6", "libc.so.6", "libc.so.6",
+      "libc.so.6", "libm.so.6"},
+     {"cos"},
+     "libm.so.6 - more files"},
 };
 
 TEST(LazyLibraryTest, FillsTheTableOrKeepsTheFirstFailure) {
