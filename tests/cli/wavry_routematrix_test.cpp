@@ -38,23 +38,30 @@ std::uint64_t fnv1a(const std::string& bytes) {
   return hash;
 }
 
-constexpr double kPi = 3.14159265358979323846;
+// A triangle wave of period frames between -1 and 1. Only exact and
+// correctly rounded arithmetic, so that no maths library's sine can make
+// the inputs differ from one machine to another.
+double triangle(int frame, int period) {
+  const double where = static_cast<double>(frame % period) / period;
+  return 4.0 * std::fabs(where - 0.5) - 1.0;
+}
 
 // The test's signal on the full scale, different in every channel: a loud
 // part that runs past full scale, a quiet part below the lowest bit of
 // 16-bit files, then a busy mix with exact full-scale values in it.
 double signalAt(int frame, int channel, int frames) {
-  const double phase = 2 * kPi * frame * 0.0113 * (1.0 + 0.37 * channel);
-  if (frame < frames * 2 / 5) return 1.3 * std::sin(phase + channel);
-  if (frame < frames * 3 / 5) return 2.5e-5 * std::sin(phase * 0.7);
+  const int period = 89 + 14 * channel;
+  if (frame < frames * 2 / 5) return 1.3 * triangle(frame + 7 * channel, period);
+  if (frame < frames * 3 / 5) return 2.5e-5 * triangle(frame, 3 * period);
   switch (frame % 97) {
     case 0: return channel % 2 == 0 ? 1.0 : -1.0;
     case 1: return -1.0;
     case 2: return 1.0 - 1e-12;
     default: break;
   }
-  return 0.55 * std::sin(phase) + 0.3 * std::sin(phase * 3.1 + 1.0) +
-         0.1 * (((frame * (channel + 3)) % 64) / 32.0 - 1.0);
+  const std::uint32_t noise = (static_cast<std::uint32_t>(frame) * 2654435761u) >> 16;
+  return 0.55 * triangle(frame, period) + 0.3 * triangle(frame, 17 + channel) +
+         0.1 * (static_cast<double>(noise) / 32768.0 - 1.0);
 }
 
 // About 0.3 s of the signal, a few odd frames more so that no block size
@@ -152,13 +159,15 @@ std::string tableLines(const Route& route, const Outcome& outcome) {
 }
 
 // Every input a row may name: integers limited to their range, floats
-// past it, and 16-bit samples with no header for input_raw.
+// past it, 16-bit samples with no header for input_raw, and files cut
+// short inside a frame, their headers promising more.
 struct Input {
   const char* name;
   int format;
   int channels;
   int rate;
   enum { Integer, FullScale, Raw } kind = Integer;
+  bool cut = false;
 };
 constexpr Input kInputs[] = {
     {"i8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, 8000},
@@ -175,7 +184,16 @@ constexpr Input kInputs[] = {
     {"i24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000},
     {"i16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 22050},
     {"s16.raw", SF_FORMAT_RAW | SF_FORMAT_PCM_16, 2, 16000, Input::Raw},
+    {"cut16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, Input::Integer, true},
+    {"cut24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000, Input::Integer, true},
+    {"cut16.raw", SF_FORMAT_RAW | SF_FORMAT_PCM_16, 2, 16000, Input::Raw, true},
 };
+
+// What the row reads: each word that names a file, "<file" among them.
+bool names(const std::vector<std::string>& args, const std::string& name) {
+  return std::any_of(args.begin(), args.end(),
+                     [&](const std::string& arg) { return arg == name || arg == "<" + name; });
+}
 
 class RouteMatrix : public WavryTest, public ::testing::WithParamInterface<Route> {
  protected:
@@ -188,7 +206,7 @@ class RouteMatrix : public WavryTest, public ::testing::WithParamInterface<Route
   // The inputs the row names, in the test's directory.
   void makeInputs(const std::vector<std::string>& args) {
     for (const Input& input : kInputs) {
-      if (std::find(args.begin(), args.end(), input.name) != args.end()) makeInput(input);
+      if (names(args, input.name)) makeInput(input);
     }
   }
 
@@ -202,6 +220,18 @@ class RouteMatrix : public WavryTest, public ::testing::WithParamInterface<Route
     const SoundFile sound = integerSound(input.format, input.channels, input.rate);
     if (input.kind == Input::Raw) writeFile(at, raw16(sound));
     else ASSERT_TRUE(writeSound(at, sound)) << input.name;
+    if (input.cut) fs::resize_file(at, fs::file_size(at) * 3 / 4 - 1);
+  }
+
+  // wavry with args; a word "<file" pipes file into its standard input.
+  ProgramResult wavryOn(std::vector<std::string> args) {
+    const auto piped = std::find_if(args.begin(), args.end(),
+                                    [](const std::string& arg) { return arg.starts_with("<"); });
+    if (piped == args.end()) return wavry(args);
+    std::vector<std::string> script = {"-c", "cat \"$0\" | \"$@\"", piped->substr(1), WAVRY_PATH};
+    args.erase(piped);
+    script.insert(script.end(), args.begin(), args.end());
+    return runner_->run("/bin/sh", script, dir_);
   }
 
   Outcome run(const Route& route) {
@@ -210,7 +240,7 @@ class RouteMatrix : public WavryTest, public ::testing::WithParamInterface<Route
     const std::string output = route.output;
     std::error_code ignored;
     fs::remove(path(output), ignored);
-    const ProgramResult result = wavry(args);
+    const ProgramResult result = wavryOn(args);
     const bool to_stdout = output == "-";
     return {to_stdout ? result.out : fs::exists(path(output)) ? readFile(path(output)) : "",
             result.status, clippingLines(to_stdout ? result.err : result.out + result.err)};
@@ -233,266 +263,281 @@ TEST_P(RouteMatrix, WritesTheSameBytesAsBefore) {
 }
 
 // Each row: a name, wavry's arguments (after "-nosetup -q"), the file the
-// run writes ("played.raw" is the ALSA file device's recording), and what
+// run writes ("played.raw" is the ALSA file device's recording; "<file"
+// among the arguments pipes the file in), and what
 // it wrote. "-buf" cuts most inputs into several blocks, the last one
 // short; rows without it move each input in the player's own file block.
 const Route kRoutes[] = {
     {"I8ToOb8", "-buf 700 -ob 8 -O out.wav i8.wav",
-     "out.wav", 0xedc8ae80b1781d9eull, 4954, 0, ""},
+     "out.wav", 0xf00f6269612c1ba8ull, 4954, 0, ""},
     {"I8ToOb16", "-buf 700 -ob 16 -O out.wav i8.wav",
-     "out.wav", 0xe68bf1f1554ad659ull, 9828, 0, ""},
+     "out.wav", 0x32276026c658bcddull, 9828, 0, ""},
     {"I8ToOb24", "-buf 700 -ob 24 -O out.wav i8.wav",
-     "out.wav", 0x48e51fbd8c849e1dull, 14726, 0, ""},
+     "out.wav", 0x231ea19a0f28a66bull, 14726, 0, ""},
     {"I8ToOb32", "-buf 700 -ob 32 -O out.wav i8.wav",
-     "out.wav", 0xf8a1eb20a0808940ull, 19600, 0, ""},
+     "out.wav", 0xff130bb1510dc6ccull, 19600, 0, ""},
     {"I8ToOb33", "-buf 700 -ob 33 -O out.wav i8.wav",
-     "out.wav", 0x7f7ada25784767b5ull, 19590, 0, ""},
+     "out.wav", 0xc7f0a309ce4a8777ull, 19590, 0, ""},
     {"I8ToOb64", "-buf 700 -ob 64 -O out.wav i8.wav",
-     "out.wav", 0xe451d93b2be6c1a3ull, 39086, 0, ""},
+     "out.wav", 0x56b2d908d51e4a01ull, 39086, 0, ""},
     {"I16ToOb8", "-buf 4096 -ob 8 -O out.wav i16.wav",
-     "out.wav", 0x107b7d970bbbb7d0ull, 26614, 0,
-     "Clipped samples: 2484 (peak before clipping: 0.07 dBFS)\n"},
+     "out.wav", 0x6e8ff7b75285dadcull, 26614, 0,
+     "Clipped samples: 1457 (peak before clipping: 0.07 dBFS)\n"},
     {"I16ToOb16", "-buf 4096 -ob 16 -O out.wav i16.wav",
-     "out.wav", 0xe6a5ac47099733a6ull, 53148, 0, ""},
+     "out.wav", 0x3823b37e0efa327eull, 53148, 0, ""},
     {"I16ToOb24", "-buf 4096 -ob 24 -O out.wav i16.wav",
-     "out.wav", 0xa81caa0ff7939301ull, 79706, 0, ""},
+     "out.wav", 0x5631b162a8ca0517ull, 79706, 0, ""},
     {"I16ToOb32", "-buf 4096 -ob 32 -O out.wav i16.wav",
-     "out.wav", 0xbc1beba69381343cull, 106240, 0, ""},
+     "out.wav", 0xf306ac0fab156e88ull, 106240, 0, ""},
     {"I16ToOb33", "-buf 4096 -ob 33 -O out.wav i16.wav",
-     "out.wav", 0x5297e44d5d7e70c5ull, 106230, 0, ""},
+     "out.wav", 0x9a7b48d755c87056ull, 106230, 0, ""},
     {"I16ToOb64", "-buf 4096 -ob 64 -O out.wav i16.wav",
-     "out.wav", 0xcc87d2191eccf35eull, 212366, 0, ""},
+     "out.wav", 0x2bcecd9b8ad7683cull, 212366, 0, ""},
     {"I24ToOb8", "-buf 5000 -ob 8 -O out.wav i24.wav",
-     "out.wav", 0x58a3f892ac356876ull, 28954, 0,
-     "Clipped samples: 2710 (peak before clipping: 0.07 dBFS)\n"},
+     "out.wav", 0xaaa402ba1f546bd5ull, 28954, 0,
+     "Clipped samples: 1585 (peak before clipping: 0.07 dBFS)\n"},
     {"I24ToOb16", "-buf 5000 -ob 16 -O out.wav i24.wav",
-     "out.wav", 0x7e4a437cf43777e3ull, 57828, 0,
-     "Clipped samples: 2694 (peak before clipping: 0.00 dBFS)\n"},
+     "out.wav", 0xb16656100634c7daull, 57828, 0,
+     "Clipped samples: 1518 (peak before clipping: 0.00 dBFS)\n"},
     {"I24ToOb24", "-buf 5000 -ob 24 -O out.wav i24.wav",
-     "out.wav", 0x64680f6b87759194ull, 86726, 0, ""},
+     "out.wav", 0xdd1881de4dc4f625ull, 86726, 0, ""},
     {"I24ToOb32", "-buf 5000 -ob 32 -O out.wav i24.wav",
-     "out.wav", 0x2d0f8706e529dc46ull, 115600, 0, ""},
+     "out.wav", 0x11e4888334e87175ull, 115600, 0, ""},
     {"I24ToOb33", "-buf 5000 -ob 33 -O out.wav i24.wav",
-     "out.wav", 0xc660c9d3717a05d2ull, 115590, 0, ""},
+     "out.wav", 0x7d424ca5b76d256dull, 115590, 0, ""},
     {"I24ToOb64", "-buf 5000 -ob 64 -O out.wav i24.wav",
-     "out.wav", 0x27c79840cbde0300ull, 231086, 0, ""},
+     "out.wav", 0xa10acfd4a2c976f8ull, 231086, 0, ""},
     {"I32ToOb8", "-buf 1500 -ob 8 -O out.wav i32.wav",
-     "out.wav", 0xd87ffab61de458a6ull, 13384, 0,
-     "Clipped samples: 1231 (peak before clipping: 0.07 dBFS)\n"},
+     "out.wav", 0x7a81eacd84b3f968ull, 13384, 0,
+     "Clipped samples: 722 (peak before clipping: 0.07 dBFS)\n"},
     {"I32ToOb16", "-buf 1500 -ob 16 -O out.wav i32.wav",
-     "out.wav", 0xda3a22fbb70adeb5ull, 26688, 0,
-     "Clipped samples: 1224 (peak before clipping: 0.00 dBFS)\n"},
+     "out.wav", 0x4c03b84a3410d986ull, 26688, 0,
+     "Clipped samples: 691 (peak before clipping: 0.00 dBFS)\n"},
     {"I32ToOb24", "-buf 1500 -ob 24 -O out.wav i32.wav",
-     "out.wav", 0xe2c8e67bfb0cd6deull, 40016, 0,
-     "Clipped samples: 1223 (peak before clipping: 0.00 dBFS)\n"},
+     "out.wav", 0x229ff0b134699c18ull, 40016, 0,
+     "Clipped samples: 691 (peak before clipping: 0.00 dBFS)\n"},
     {"I32ToOb32", "-buf 1500 -ob 32 -O out.wav i32.wav",
-     "out.wav", 0xa92a3c32746a52efull, 53320, 0, ""},
+     "out.wav", 0x4d99cc7d524f85ceull, 53320, 0, ""},
     {"I32ToOb33", "-buf 1500 -ob 33 -O out.wav i32.wav",
-     "out.wav", 0xff8f6e1f47f3eb21ull, 53310, 0, ""},
+     "out.wav", 0x60b17beb39349fafull, 53310, 0, ""},
     {"I32ToOb64", "-buf 1500 -ob 64 -O out.wav i32.wav",
-     "out.wav", 0xc03e145e04c6de49ull, 106526, 0, ""},
+     "out.wav", 0x245427ba8a083063ull, 106526, 0, ""},
     {"F32ToOb8", "-buf 3000 -ob 8 -O out.wav f32.wav",
-     "out.wav", 0x98700e688273629bull, 26614, 0,
-     "Clipped samples: 4835 (peak before clipping: 2.33 dBFS)\n"},
+     "out.wav", 0x9bfcc36e6dfc475full, 26614, 0,
+     "Clipped samples: 2663 (peak before clipping: 2.33 dBFS)\n"},
     {"F32ToOb16", "-buf 3000 -ob 16 -O out.wav f32.wav",
-     "out.wav", 0x3c21a7d2b631a356ull, 53148, 0,
-     "Clipped samples: 4850 (peak before clipping: 2.28 dBFS)\n"},
+     "out.wav", 0x3bdf08a8ce473a91ull, 53148, 0,
+     "Clipped samples: 2600 (peak before clipping: 2.28 dBFS)\n"},
     {"F32ToOb24", "-buf 3000 -ob 24 -O out.wav f32.wav",
-     "out.wav", 0x05bea28d6bd14c46ull, 79706, 0,
-     "Clipped samples: 4850 (peak before clipping: 2.28 dBFS)\n"},
+     "out.wav", 0x420f909e96318b6cull, 79706, 0,
+     "Clipped samples: 2600 (peak before clipping: 2.28 dBFS)\n"},
     {"F32ToOb32", "-buf 3000 -ob 32 -O out.wav f32.wav",
-     "out.wav", 0xb6cf35849f672860ull, 106240, 0,
-     "Clipped samples: 4850 (peak before clipping: 2.28 dBFS)\n"},
+     "out.wav", 0xfdf665e19a03f6f6ull, 106240, 0,
+     "Clipped samples: 2600 (peak before clipping: 2.28 dBFS)\n"},
     {"F32ToOb33", "-buf 3000 -ob 33 -O out.wav f32.wav",
-     "out.wav", 0x73b51222a85469d5ull, 106230, 0, ""},
+     "out.wav", 0x2439ebaea6dfaaf5ull, 106230, 0, ""},
     {"F32ToOb64", "-buf 3000 -ob 64 -O out.wav f32.wav",
-     "out.wav", 0x98f8fdd1156df113ull, 212366, 0, ""},
+     "out.wav", 0x5934f382644feed7ull, 212366, 0, ""},
     {"F64ToOb8", "-buf 2222 -ob 8 -O out.wav f64.wav",
-     "out.wav", 0xa7d473068c0f4e5full, 19354, 0,
-     "Clipped samples: 3509 (peak before clipping: 2.33 dBFS)\n"},
+     "out.wav", 0xa75850d00bb99889ull, 19354, 0,
+     "Clipped samples: 1928 (peak before clipping: 2.33 dBFS)\n"},
     {"F64ToOb16", "-buf 2222 -ob 16 -O out.wav f64.wav",
-     "out.wav", 0x5706e8f09a9173cfull, 38628, 0,
-     "Clipped samples: 3523 (peak before clipping: 2.28 dBFS)\n"},
+     "out.wav", 0xbff9eb06cdb9e26cull, 38628, 0,
+     "Clipped samples: 1881 (peak before clipping: 2.28 dBFS)\n"},
     {"F64ToOb24", "-buf 2222 -ob 24 -O out.wav f64.wav",
-     "out.wav", 0x36aba57ac00dd95dull, 57926, 0,
-     "Clipped samples: 3523 (peak before clipping: 2.28 dBFS)\n"},
+     "out.wav", 0xa94b700122fd217aull, 57926, 0,
+     "Clipped samples: 1881 (peak before clipping: 2.28 dBFS)\n"},
     {"F64ToOb32", "-buf 2222 -ob 32 -O out.wav f64.wav",
-     "out.wav", 0x82cf03a9c8f8e0ecull, 77200, 0,
-     "Clipped samples: 3523 (peak before clipping: 2.28 dBFS)\n"},
+     "out.wav", 0x0d31d6842eaa1297ull, 77200, 0,
+     "Clipped samples: 1881 (peak before clipping: 2.28 dBFS)\n"},
     {"F64ToOb33", "-buf 2222 -ob 33 -O out.wav f64.wav",
-     "out.wav", 0x485b5d2399372494ull, 77190, 0, ""},
+     "out.wav", 0x9ed5dc800b1798b7ull, 77190, 0, ""},
     {"F64ToOb64", "-buf 2222 -ob 64 -O out.wav f64.wav",
-     "out.wav", 0xb2a2557025077b65ull, 154286, 0, ""},
+     "out.wav", 0x991c2832689be26full, 154286, 0, ""},
     {"I16Gain1Tpdf", "-buf 4096 -g 1 -dither tpdf -ob 16 -O out.wav i16.wav",
-     "out.wav", 0xe6a5ac47099733a6ull, 53148, 0, ""},
+     "out.wav", 0x3823b37e0efa327eull, 53148, 0, ""},
     {"I16Gain1NoDither", "-buf 4096 -g 1 -dither none -ob 16 -O out.wav i16.wav",
-     "out.wav", 0xe6a5ac47099733a6ull, 53148, 0, ""},
+     "out.wav", 0x3823b37e0efa327eull, 53148, 0, ""},
     {"I16GainHalfTpdf", "-buf 4096 -g 0.5 -dither tpdf -ob 16 -O out.wav i16.wav",
-     "out.wav", 0xf06e5af3b3551084ull, 53148, 0, ""},
+     "out.wav", 0x0a15aa8b62b1d801ull, 53148, 0, ""},
     {"I16GainHalfNoDither", "-buf 4096 -g 0.5 -dither none -ob 16 -O out.wav i16.wav",
-     "out.wav", 0xf06e5af3b3551084ull, 53148, 0, ""},
+     "out.wav", 0x0a15aa8b62b1d801ull, 53148, 0, ""},
     {"I16GainMinus1_5Tpdf", "-buf 4096 -g -1.5 -dither tpdf -ob 16 -O out.wav i16.wav",
-     "out.wav", 0x4b50877dc3f5ed6bull, 53148, 0,
-     "Clipped samples: 8888 (peak before clipping: 3.52 dBFS)\n"},
+     "out.wav", 0x93a82735ecb270f9ull, 53148, 0,
+     "Clipped samples: 6112 (peak before clipping: 3.52 dBFS)\n"},
     {"I16GainMinus1_5NoDither", "-buf 4096 -g -1.5 -dither none -ob 16 -O out.wav i16.wav",
-     "out.wav", 0x4b50877dc3f5ed6bull, 53148, 0,
-     "Clipped samples: 8888 (peak before clipping: 3.52 dBFS)\n"},
+     "out.wav", 0x93a82735ecb270f9ull, 53148, 0,
+     "Clipped samples: 6112 (peak before clipping: 3.52 dBFS)\n"},
     {"I16Gain3Tpdf", "-buf 4096 -g 3 -dither tpdf -ob 16 -O out.wav i16.wav",
-     "out.wav", 0x70fe4cbdbf0c5916ull, 53148, 0,
-     "Clipped samples: 14484 (peak before clipping: 9.54 dBFS)\n"},
+     "out.wav", 0xb7362141c8d5302full, 53148, 0,
+     "Clipped samples: 12523 (peak before clipping: 9.54 dBFS)\n"},
     {"I16Gain3NoDither", "-buf 4096 -g 3 -dither none -ob 16 -O out.wav i16.wav",
-     "out.wav", 0x70fe4cbdbf0c5916ull, 53148, 0,
-     "Clipped samples: 14484 (peak before clipping: 9.54 dBFS)\n"},
+     "out.wav", 0xb7362141c8d5302full, 53148, 0,
+     "Clipped samples: 12523 (peak before clipping: 9.54 dBFS)\n"},
     {"F32ToOb24GainHalfTpdf", "-buf 3000 -g 0.5 -dither tpdf -ob 24 -O out.wav f32.wav",
-     "out.wav", 0xd7be78109e69d129ull, 79706, 0, ""},
+     "out.wav", 0xf6b9b73aea9d7ba5ull, 79706, 0, ""},
     {"F32ToOb24GainHalfNoDither", "-buf 3000 -g 0.5 -dither none -ob 24 -O out.wav f32.wav",
-     "out.wav", 0xabb522e13bb873e3ull, 79706, 0, ""},
+     "out.wav", 0x010cb0ddee2401d1ull, 79706, 0, ""},
     {"F32ToOb24GainMinus1_5Tpdf", "-buf 3000 -g -1.5 -dither tpdf -ob 24 -O out.wav f32.wav",
-     "out.wav", 0x4fe50ad68bb9c157ull, 79706, 0,
-     "Clipped samples: 8890 (peak before clipping: 5.80 dBFS)\n"},
+     "out.wav", 0xc8a3bcc1e606462cull, 79706, 0,
+     "Clipped samples: 6112 (peak before clipping: 5.80 dBFS)\n"},
     {"F32ToOb24GainMinus1_5NoDither", "-buf 3000 -g -1.5 -dither none -ob 24 -O out.wav f32.wav",
-     "out.wav", 0xe82d409f6726fc2bull, 79706, 0,
-     "Clipped samples: 8890 (peak before clipping: 5.80 dBFS)\n"},
+     "out.wav", 0x09af6a88560af45full, 79706, 0,
+     "Clipped samples: 6112 (peak before clipping: 5.80 dBFS)\n"},
     {"F32ToOb24Gain3Tpdf", "-buf 3000 -g 3 -dither tpdf -ob 24 -O out.wav f32.wav",
-     "out.wav", 0x808e1650306f9fc6ull, 79706, 0,
-     "Clipped samples: 14484 (peak before clipping: 11.82 dBFS)\n"},
+     "out.wav", 0xb2ff717018b56fdfull, 79706, 0,
+     "Clipped samples: 12523 (peak before clipping: 11.82 dBFS)\n"},
     {"F32ToOb24Gain3NoDither", "-buf 3000 -g 3 -dither none -ob 24 -O out.wav f32.wav",
-     "out.wav", 0x050d735129548c8aull, 79706, 0,
-     "Clipped samples: 14484 (peak before clipping: 11.82 dBFS)\n"},
+     "out.wav", 0x260c8a12064e3b45ull, 79706, 0,
+     "Clipped samples: 12523 (peak before clipping: 11.82 dBFS)\n"},
     {"F64ToOb33Gain3", "-buf 2222 -g 3 -ob 33 -O out.wav f64.wav",
-     "out.wav", 0xe6bcd8ce6de2209cull, 77190, 0, ""},
+     "out.wav", 0xdc30bf28cff37128ull, 77190, 0, ""},
     {"F64ToOb33GainMinus1_5", "-g -1.5 -ob 33 -O out.wav f64.wav",
-     "out.wav", 0xa765fddbdd5390fbull, 77190, 0, ""},
+     "out.wav", 0xb8776b46dba06940ull, 77190, 0, ""},
     {"I24ToOb8GainMinus1_5Tpdf", "-buf 5000 -g -1.5 -dither tpdf -ob 8 -O out.wav i24.wav",
-     "out.wav", 0xbc215b3db9ace156ull, 28954, 0,
-     "Clipped samples: 9625 (peak before clipping: 3.57 dBFS)\n"},
+     "out.wav", 0x57111597433b1f63ull, 28954, 0,
+     "Clipped samples: 6640 (peak before clipping: 3.57 dBFS)\n"},
     {"I24ToOb8GainMinus1_5NoDither", "-buf 5000 -g -1.5 -dither none -ob 8 -O out.wav i24.wav",
-     "out.wav", 0xb4f4cc6a6885d3dbull, 28954, 0,
-     "Clipped samples: 9624 (peak before clipping: 3.52 dBFS)\n"},
+     "out.wav", 0x00ab4159f0502422ull, 28954, 0,
+     "Clipped samples: 6638 (peak before clipping: 3.52 dBFS)\n"},
     {"I8ToOb16Gain3", "-buf 700 -g 3 -ob 16 -O out.wav i8.wav",
-     "out.wav", 0x56d07456ffc9184eull, 9828, 0,
-     "Clipped samples: 2681 (peak before clipping: 9.54 dBFS)\n"},
+     "out.wav", 0xe4760464db68b4b2ull, 9828, 0,
+     "Clipped samples: 2284 (peak before clipping: 9.54 dBFS)\n"},
     {"I32ToOb64GainHalf", "-g 0.5 -ob 64 -O out.wav i32.wav",
-     "out.wav", 0xc7ac096a14dd79f9ull, 106526, 0, ""},
+     "out.wav", 0x0d10349971a0a7e3ull, 106526, 0, ""},
     {"I16UnbufferedGain3", "-g 3 -O out.wav i16.wav",
-     "out.wav", 0x70fe4cbdbf0c5916ull, 53148, 0,
-     "Clipped samples: 14484 (peak before clipping: 9.54 dBFS)\n"},
+     "out.wav", 0xb7362141c8d5302full, 53148, 0,
+     "Clipped samples: 12523 (peak before clipping: 9.54 dBFS)\n"},
     {"RateUp16To48k", "-or 48000 -O out.wav i16.wav",
-     "out.wav", 0x18c9c078c41e3c60ull, 57840, 0,
-     "Clipped samples: 2669 (peak before clipping: 3.50 dBFS)\n"},
+     "out.wav", 0xa94aec2127bb2044ull, 57840, 0,
+     "Clipped samples: 1449 (peak before clipping: 3.68 dBFS)\n"},
     {"RateDown24To44k", "-or 44100 -O out.wav i24.wav",
-     "out.wav", 0x5b0fce3dafe5663dull, 79688, 0,
-     "Clipped samples: 2474 (peak before clipping: 3.34 dBFS)\n"},
+     "out.wav", 0x66c0666445756395ull, 79688, 0,
+     "Clipped samples: 1329 (peak before clipping: 3.27 dBFS)\n"},
     {"RateUp8To22kOb16", "-or 22050 -ob 16 -O out.wav i8.wav",
-     "out.wav", 0x6f2bc63e43da4cd0ull, 26948, 0,
-     "Clipped samples: 666 (peak before clipping: 3.40 dBFS)\n"},
+     "out.wav", 0x619fc02dd48fdde6ull, 26948, 0,
+     "Clipped samples: 374 (peak before clipping: 3.69 dBFS)\n"},
     {"RateDownF32To8kGain3Ob16", "-or 8000 -g 3 -ob 16 -O out.wav f32.wav",
-     "out.wav", 0x93233df0a41ecf61ull, 9708, 0,
-     "Clipped samples: 2556 (peak before clipping: 12.41 dBFS)\n"},
+     "out.wav", 0x8ba6043af8236733ull, 9708, 0,
+     "Clipped samples: 2176 (peak before clipping: 11.66 dBFS)\n"},
     {"RateUp32To96kOb24NoDither", "-or 96000 -ob 24 -dither none -O out.wav i32.wav",
-     "out.wav", 0x036b2f84afeb1667ull, 173870, 0,
-     "Clipped samples: 5420 (peak before clipping: 3.64 dBFS)\n"},
+     "out.wav", 0x2efb7c01c358fcdcull, 173870, 0,
+     "Clipped samples: 2966 (peak before clipping: 3.83 dBFS)\n"},
     {"RateUpMonoTo32kBuf", "-buf 999 -or 32000 -O out.wav m16.wav",
-     "out.wav", 0xfa786fad076e4b9dull, 19334, 0,
-     "Clipped samples: 862 (peak before clipping: 1.26 dBFS)\n"},
+     "out.wav", 0x872ac62dad79e01full, 19334, 0,
+     "Clipped samples: 451 (peak before clipping: 0.52 dBFS)\n"},
     {"StereoToMono", "-buf 4096 -oc 1 -O out.wav i16.wav",
-     "out.wav", 0x56569a9b18d1620cull, 26614, 0, ""},
+     "out.wav", 0xe03d8fd292c9e491ull, 26614, 0, ""},
     {"MonoToStereo", "-buf 4096 -oc 2 -O out.wav m16.wav",
-     "out.wav", 0x49cc64fb1679ab98ull, 53148, 0, ""},
+     "out.wav", 0x547c1e8e076361b8ull, 53148, 0, ""},
     {"SixToStereo", "-buf 6000 -oc 2 -O out.wav six24.wav",
-     "out.wav", 0x6e6495bd8e4e567aull, 86726, 0, ""},
+     "out.wav", 0xa0b3652389d89ca6ull, 86726, 0, ""},
     {"SixToStereoOb16GainHalf", "-oc 2 -ob 16 -g 0.5 -O out.wav six24.wav",
-     "out.wav", 0x5cbe56e46a0f13caull, 57828, 0, ""},
+     "out.wav", 0xe6c4b1e4cb4d416cull, 57828, 0, ""},
     {"F32ToMonoOb16NoDither", "-oc 1 -ob 16 -dither none -O out.wav f32.wav",
-     "out.wav", 0xc7192f956556cd02ull, 26614, 0,
-     "Clipped samples: 874 (peak before clipping: 2.27 dBFS)\n"},
+     "out.wav", 0x99579be881c8bffeull, 26614, 0,
+     "Clipped samples: 345 (peak before clipping: 2.28 dBFS)\n"},
     {"SixToStereoAt44kOb16", "-or 44100 -oc 2 -ob 16 -O out.wav six24.wav",
-     "out.wav", 0xa3e96300fc3d3f65ull, 53136, 0,
-     "Clipped samples: 240 (peak before clipping: 1.71 dBFS)\n"},
+     "out.wav", 0xed3775293f527d2dull, 53136, 0,
+     "Clipped samples: 68 (peak before clipping: 0.91 dBFS)\n"},
     {"JoinOfWidths", "-buf 4096 -O out.wav i16.wav i24.wav i8.wav",
-     "out.wav", 0xa7dbb41e8ab6b0d7ull, 159940, 0,
-     "Clipped samples: 2480 (peak before clipping: 3.34 dBFS)\n"
-     "Clipped samples: 1334 (peak before clipping: 3.50 dBFS)\n"},
+     "out.wav", 0xb3cc8372a5b9dcbeull, 159940, 0,
+     "Clipped samples: 1307 (peak before clipping: 3.27 dBFS)\n"
+     "Clipped samples: 741 (peak before clipping: 3.69 dBFS)\n"},
     {"JoinOfRatesAndChannels", "-i 0.05 -O out.wav i16.wav m24.wav f32.wav",
-     "out.wav", 0xf66d0328c56f6753ull, 186004, 0,
-     "Clipped samples: 2491 (peak before clipping: 2.49 dBFS)\n"
-     "Clipped samples: 4850 (peak before clipping: 2.28 dBFS)\n"},
+     "out.wav", 0x9a8e0ade7f8524f0ull, 186004, 0,
+     "Clipped samples: 1310 (peak before clipping: 2.52 dBFS)\n"
+     "Clipped samples: 2600 (peak before clipping: 2.28 dBFS)\n"},
     {"JoinIntoOb24", "-i 0.1 -ob 24 -O out.wav i8.wav f64.wav i32.wav",
-     "out.wav", 0xba012ad09b0fe02bull, 58058, 0,
-     "Clipped samples: 849 (peak before clipping: 2.71 dBFS)\n"
-     "Clipped samples: 451 (peak before clipping: 0.70 dBFS)\n"},
+     "out.wav", 0x1b81486427db1f45ull, 58058, 0,
+     "Clipped samples: 439 (peak before clipping: 2.06 dBFS)\n"
+     "Clipped samples: 210 (peak before clipping: 0.75 dBFS)\n"},
     {"JoinGain3ClipsEach", "-g 3 -O out.wav i16.wav f32.wav i24.wav",
-     "out.wav", 0x35ef3f6a03b585c3ull, 159272, 0,
-     "Clipped samples: 14484 (peak before clipping: 9.54 dBFS)\n"
-     "Clipped samples: 14484 (peak before clipping: 11.82 dBFS)\n"
-     "Clipped samples: 14436 (peak before clipping: 12.88 dBFS)\n"},
+     "out.wav", 0x8e12bfc894697f59ull, 159272, 0,
+     "Clipped samples: 12523 (peak before clipping: 9.54 dBFS)\n"
+     "Clipped samples: 12523 (peak before clipping: 11.82 dBFS)\n"
+     "Clipped samples: 12405 (peak before clipping: 12.82 dBFS)\n"},
     {"JoinResampledMixed", "-or 48000 -i 0.02 -O out.wav m16.wav i24.wav six24.wav",
-     "out.wav", 0x2ba93d2aff5eabf3ull, 92468, 0,
-     "Clipped samples: 1319 (peak before clipping: 3.01 dBFS)\n"
-     "Clipped samples: 349 (peak before clipping: 0.00 dBFS)\n"
-     "Clipped samples: 121 (peak before clipping: 0.00 dBFS)\n"},
+     "out.wav", 0x2211234bf9a7a337ull, 92468, 0,
+     "Clipped samples: 705 (peak before clipping: 2.28 dBFS)\n"
+     "Clipped samples: 130 (peak before clipping: 0.00 dBFS)\n"
+     "Clipped samples: 61 (peak before clipping: 0.00 dBFS)\n"},
     {"JoinFlacAiffRaw", "-i 0.03 -f 16000 -c 2 -b 16 -O out.wav i24.flac i16.aiff s16.raw",
-     "out.wav", 0x0ee5229dff7181dfull, 286352, 0,
-     "Clipped samples: 2672 (peak before clipping: 3.50 dBFS)\n"
-     "Clipped samples: 2638 (peak before clipping: 3.32 dBFS)\n"},
+     "out.wav", 0x7d4315aae10d15e3ull, 286352, 0,
+     "Clipped samples: 1478 (peak before clipping: 3.68 dBFS)\n"
+     "Clipped samples: 1441 (peak before clipping: 3.55 dBFS)\n"},
     {"Offset", "-o 0.1 -O out.wav i16.wav",
-     "out.wav", 0xb1d7742e4fccecb7ull, 35508, 0, ""},
+     "out.wav", 0x90060752b1954935ull, 35508, 0, ""},
     {"Length", "-buf 1000 -l 0.05 -O out.wav i24.wav",
-     "out.wav", 0xfe2dec2a5843c060ull, 14504, 0, ""},
+     "out.wav", 0x01fdd43512020681ull, 14504, 0, ""},
     {"OffsetLengthInterval", "-o 0.05 -l 0.1 -i 0.03 -O out.wav f32.wav i16.wav",
-     "out.wav", 0x50769b481b609b2full, 91822, 0, ""},
+     "out.wav", 0xe55e15a1c86890a9ull, 91822, 0, ""},
     {"OffsetLengthResampled", "-o 0.12 -l 0.1 -or 48000 -O out.wav i16.wav",
-     "out.wav", 0x551bf216aeb4ab19ull, 19280, 0,
-     "Clipped samples: 53 (peak before clipping: 3.50 dBFS)\n"},
+     "out.wav", 0x53b0224d63cdf498ull, 19280, 0,
+     "Clipped samples: 48 (peak before clipping: 3.47 dBFS)\n"},
     {"LengthPastTheEnd", "-o 0.2 -l 0.5 -O out.wav i8.wav",
-     "out.wav", 0x8df18d62c0194ffcull, 1754, 0, ""},
+     "out.wav", 0x9f4a7054fb5a2f77ull, 1754, 0, ""},
     {"LengthMixedDown", "-l 0.1 -oc 1 -O out.wav six24.wav",
-     "out.wav", 0xdf8cd3e30a2590a4ull, 14504, 0, ""},
+     "out.wav", 0x61804a268282039full, 14504, 0, ""},
     {"AiffIn", "-buf 4096 -O out.wav i16.aiff",
-     "out.wav", 0xe6a5ac47099733a6ull, 53148, 0, ""},
+     "out.wav", 0x3823b37e0efa327eull, 53148, 0, ""},
     {"FlacInOb16", "-ob 16 -O out.wav i24.flac",
-     "out.wav", 0x7e4a437cf43777e3ull, 57828, 0,
-     "Clipped samples: 2694 (peak before clipping: 0.00 dBFS)\n"},
+     "out.wav", 0xb16656100634c7daull, 57828, 0,
+     "Clipped samples: 1518 (peak before clipping: 0.00 dBFS)\n"},
     {"FlacMonoInToStereo", "-oc 2 -O out.wav i16.flac",
-     "out.wav", 0x854d3456c30dfeb5ull, 26688, 0, ""},
+     "out.wav", 0xc417e08488b7c62dull, 26688, 0, ""},
     {"FloatAiffInOb24GainMinus1_5", "-ob 24 -g -1.5 -O out.wav f32.aiff",
-     "out.wav", 0x514a03de37138413ull, 40016, 0,
-     "Clipped samples: 4469 (peak before clipping: 5.80 dBFS)\n"},
+     "out.wav", 0x421dd4ba7c6dc51full, 40016, 0,
+     "Clipped samples: 3032 (peak before clipping: 5.80 dBFS)\n"},
     {"RawIn", "-buf 3000 -f 16000 -c 2 -b 16 -O out.wav s16.raw",
-     "out.wav", 0x57bdd0086352403full, 19428, 0, ""},
+     "out.wav", 0xbbb8213f9cd7fdd7ull, 19428, 0, ""},
     {"RawInOb8GainHalf", "-f 16000 -c 2 -b 16 -ob 8 -g 0.5 -O out.wav s16.raw",
-     "out.wav", 0x723051666b6cf7cbull, 9754, 0, ""},
+     "out.wav", 0xf3ecefbd2862b682ull, 9754, 0, ""},
+    {"PipedWavIn", "<i16.wav -ob 24 -O out.wav -",
+     "out.wav", 0x5631b162a8ca0517ull, 79706, 0, ""},
+    {"PipedRawInGain3", "<s16.raw -f 16000 -c 2 -b 16 -g 3 -O out.wav -",
+     "out.wav", 0xeb4b6baff510a913ull, 19428, 0,
+     "Clipped samples: 4526 (peak before clipping: 9.54 dBFS)\n"},
+    {"CutWavIn", "-buf 4096 -O out.wav cut16.wav",
+     "out.wav", 0x29096a000b382b09ull, 39868, 2, ""},
+    {"CutFlacInOb16", "-ob 16 -O out.wav cut24.flac",
+     "out.wav", 0x6a141da2b551bdfbull, 32848, 2,
+     "Clipped samples: 1342 (peak before clipping: 0.00 dBFS)\n"},
+    {"CutRawIn", "-f 16000 -c 2 -b 16 -O out.wav cut16.raw",
+     "out.wav", 0x9ad91dcd39e25f80ull, 14588, 0, ""},
+    {"CutWavJoinedToFloat", "-ob 33 -i 0.02 -O out.wav cut16.wav f32.wav",
+     "out.wav", 0xdcc6a78457240674ull, 199918, 2, ""},
     {"AiffOut", "-O out.aiff i16.wav",
-     "out.aiff", 0x4d371cbb662c54f9ull, 53122, 0, ""},
+     "out.aiff", 0x8c8ee9c28888e8edull, 53122, 0, ""},
     {"AiffOutOb24", "-ob 24 -O out.aiff f64.wav",
-     "out.aiff", 0xc2496ef6bdebca63ull, 57876, 0,
-     "Clipped samples: 3523 (peak before clipping: 2.28 dBFS)\n"},
+     "out.aiff", 0xff578f3f768d1638ull, 57876, 0,
+     "Clipped samples: 1881 (peak before clipping: 2.28 dBFS)\n"},
     {"AuOutOb24", "-ob 24 -O out.au i32.wav",
-     "out.au", 0x4a9a8d27f0f44443ull, 39936, 0,
-     "Clipped samples: 1223 (peak before clipping: 0.00 dBFS)\n"},
+     "out.au", 0xfb9bce65d051dc01ull, 39936, 0,
+     "Clipped samples: 691 (peak before clipping: 0.00 dBFS)\n"},
     {"W64OutOb8", "-ob 8 -O out.w64 i16.wav",
-     "out.w64", 0xcac0e3fc39d23ebbull, 26638, 0,
-     "Clipped samples: 2484 (peak before clipping: 0.07 dBFS)\n"},
+     "out.w64", 0xb2b2c6ea0282451bull, 26638, 0,
+     "Clipped samples: 1457 (peak before clipping: 0.07 dBFS)\n"},
     {"CafOutOb64", "-ob 64 -O out.caf f32.wav",
-     "out.caf", 0x34ae5c9834fe01e2ull, 216368, 0, ""},
+     "out.caf", 0xd5d8a4e28b04e616ull, 216368, 0, ""},
     {"PipeOut", "-O - i24.wav",
-     "-", 0x64680f6b87759194ull, 86726, 0, ""},
+     "-", 0xdd1881de4dc4f625ull, 86726, 0, ""},
     {"PipeOutOb16GainHalf", "-ob 16 -g 0.5 -O - f32.wav",
-     "-", 0xa120770393fad4e0ull, 53148, 0, ""},
+     "-", 0xd8023b22186ec95dull, 53148, 0, ""},
     {"Device", "-op output_audio i16.wav",
-     "played.raw", 0x69f76f9696040f33ull, 53068, 0, ""},
+     "played.raw", 0x6de908f045e8b79full, 53068, 0, ""},
     {"DeviceOb24", "-op output_audio -ob 24 f32.wav",
-     "played.raw", 0x1f1a98ef0247747dull, 106136, 0,
-     "Clipped samples: 4850 (peak before clipping: 2.28 dBFS)\n"},
+     "played.raw", 0x7403c50669907a31ull, 106136, 0,
+     "Clipped samples: 2600 (peak before clipping: 2.28 dBFS)\n"},
     {"DeviceGain3", "-op output_audio -g 3 i24.wav",
-     "played.raw", 0x95b7214bae1b37c0ull, 115496, 0,
-     "Clipped samples: 15775 (peak before clipping: 9.54 dBFS)\n"},
+     "played.raw", 0x7086817cfb6005dcull, 115496, 0,
+     "Clipped samples: 13598 (peak before clipping: 9.54 dBFS)\n"},
     {"DeviceResampled", "-op output_audio -or 48000 m16.wav",
-     "played.raw", 0x9cd381e01960710eull, 28880, 0,
-     "Clipped samples: 1319 (peak before clipping: 3.01 dBFS)\n"},
+     "played.raw", 0x2b561eb4adae912full, 28880, 0,
+     "Clipped samples: 705 (peak before clipping: 2.28 dBFS)\n"},
     {"DeviceOb8NoDither", "-op output_audio -ob 8 -dither none f64.wav",
-     "played.raw", 0xf3d50b87cb18a34full, 38548, 0,
-     "Clipped samples: 3509 (peak before clipping: 2.28 dBFS)\n"},
+     "played.raw", 0x2aed660a5d97e5b7ull, 38548, 0,
+     "Clipped samples: 1958 (peak before clipping: 2.28 dBFS)\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Routes, RouteMatrix, ::testing::ValuesIn(kRoutes),
