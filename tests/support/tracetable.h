@@ -1,6 +1,8 @@
 // A folder's fixed trace texts as one table: each row calls one trace
 // function with sample arguments and gives the exact line it writes at its
-// level, so that a changed text, label or level fails in one place.
+// level, so that a changed text, label or level fails in one place. Each
+// folder keeps its table in tests/<folder>/traces_test.cpp, checked by one
+// test that hands it to expectTraceRows.
 #pragma once
 
 #include <gtest/gtest.h>
