@@ -1,3 +1,4 @@
+// Every trace of the folder, with its label, level and text.
 #include "plugin/traces.h"
 
 #include "plugin/registry.h"

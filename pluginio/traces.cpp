@@ -1,3 +1,4 @@
+// Every trace of the folder, with its label, level and text.
 #include "pluginio/traces.h"
 
 // --- Choosing a plugin for a file --------------------------------------------

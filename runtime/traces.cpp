@@ -1,3 +1,4 @@
+// Every trace of the folder, with its label, level and text.
 #include "runtime/traces.h"
 
 #include "runtime/diagnostics.h"
