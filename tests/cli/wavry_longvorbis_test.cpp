@@ -1,0 +1,221 @@
+// Long Ogg Vorbis files, which input_sndfile decodes in segments on several
+// cores, give exactly the samples of libsndfile's one decode from the
+// start: at several qualities, rates and channel counts, from an offset,
+// stopped early, through a pipe, chained, cut short and damaged, with the
+// same status and messages. libsndfile, read here sample by sample, is the
+// reference; -ob 33 keeps the decoder's floats.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/cli/soundfiles.h"
+#include "tests/cli/wavryfixture.h"
+
+namespace {
+
+using namespace wavrytest;
+
+// Enough samples for the decoders ahead to start, which they do from about
+// a million on, and for a few dozen segments.
+constexpr double kSamples = 1.4e6;
+// Enough for them to start again after an offset of 15 s in 44.1 kHz stereo.
+constexpr double kOffsetSamples = 2.6e6;
+
+// What libsndfile decodes of a file from frame from on, at most frames
+// frames of it (-1: to the end), and the text of the error it ended with.
+struct Decoded {
+  std::vector<double> samples;
+  std::string error;
+};
+
+Decoded decodeBySndfile(const std::string& path, sf_count_t from = 0, sf_count_t frames = -1) {
+  Decoded decoded;
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return decoded;
+  if (from > 0) {
+    EXPECT_EQ(sf_seek(file, from, SEEK_SET), from);
+  }
+  std::vector<double> block(4096 * static_cast<std::size_t>(info.channels));
+  while (frames < 0 || static_cast<sf_count_t>(decoded.samples.size()) < frames * info.channels) {
+    const sf_count_t got = sf_read_double(file, block.data(), static_cast<sf_count_t>(block.size()));
+    decoded.samples.insert(decoded.samples.end(), block.begin(), block.begin() + got);
+    if (got < static_cast<sf_count_t>(block.size())) break;
+  }
+  if (frames >= 0) decoded.samples.resize(std::min<std::size_t>(decoded.samples.size(), frames * info.channels));
+  if (sf_error(file) != SF_ERR_NO_ERROR) decoded.error = sf_strerror(file);
+  sf_close(file);
+  return decoded;
+}
+
+// Sample for sample, with the first that differs named.
+void expectSameSamples(const std::vector<double>& got, const std::vector<double>& expected) {
+  ASSERT_EQ(got.size(), expected.size());
+  const auto differs = std::mismatch(got.begin(), got.end(), expected.begin());
+  EXPECT_TRUE(differs.first == got.end()) << "sample " << (differs.first - got.begin());
+}
+
+// Gated tones with noise, in every channel different: long and short
+// blocks both, as music has them.
+std::string encodeCommand(int channels, int rate, const char* quality, const std::string& out,
+                          double samples = kSamples) {
+  const double seconds = samples / (rate * channels);
+  return "-f lavfi -i 'aevalsrc=0.5*sin(2*PI*440*t)*gt(mod(t\\,1)\\,0.6)+0.1*random(0)|"
+         "0.3*sin(2*PI*660*t)+0.1*random(1):s=" + std::to_string(rate) + ":d=" +
+         std::to_string(seconds) + "' -ac " + std::to_string(channels) +
+         " -c:a libvorbis -q:a " + quality + " '" + out + "'";
+}
+
+// --- Encodings -------------------------------------------------------------------
+
+struct EncodingCase {
+  const char* name;
+  int channels;
+  int rate;
+  const char* quality;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+
+class LongVorbisEncodingTest : public WavryTest, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(LongVorbisEncodingTest, DecodesAsLibsndfileDoes) {
+  const EncodingCase& c = GetParam();
+  const std::string in = path("in.ogg");
+  ASSERT_TRUE(runFfmpeg(encodeCommand(c.channels, c.rate, c.quality, in)));
+  const ProgramResult result = wavry({"-nosetup", "-q", "-ob", "33", "-O", path("out.wav"), in});
+  ASSERT_EQ(result.status, 0) << result.err;
+  expectSameSamples(readFullScale(path("out.wav")), decodeBySndfile(in).samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, LongVorbisEncodingTest,
+                         ::testing::Values(EncodingCase{"mono22k_q0", 1, 22050, "0"},
+                                           EncodingCase{"stereo44k_q3", 2, 44100, "3"},
+                                           EncodingCase{"stereo48k_q8", 2, 48000, "8"},
+                                           EncodingCase{"surround44k_q5", 6, 44100, "5"},
+                                           EncodingCase{"mono8k_q2", 1, 8000, "2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Ways of reading one file ----------------------------------------------------
+
+constexpr int kRate = 44100;
+
+// One stereo file for every case of a suite, made once.
+class LongVorbisFile : public WavryTest {
+ protected:
+  static void SetUpTestSuite() {
+    made_ = std::make_unique<fsfixtures::TempDir>();
+    ASSERT_TRUE(runFfmpeg(encodeCommand(2, kRate, "3", original(), kOffsetSamples)));
+    ASSERT_TRUE(runFfmpeg("-f lavfi -i 'sine=f=330:r=32000:d=2' -c:a libvorbis '" +
+                          (made_->path() / "second.ogg").string() + "'"));
+  }
+  static void TearDownTestSuite() { made_.reset(); }
+  static std::string original() { return (made_->path() / "long.ogg").string(); }
+  static std::string second() { return (made_->path() / "second.ogg").string(); }
+
+  static inline std::unique_ptr<fsfixtures::TempDir> made_;
+};
+
+struct ReadCase {
+  const char* name;
+  std::vector<std::string> options;
+  // Where libsndfile starts and how much it reads, in seconds (-1: to the
+  // end).
+  double from;
+  double length;
+  bool piped;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class LongVorbisReadTest : public LongVorbisFile, public ::testing::WithParamInterface<ReadCase> {};
+
+// -l ends the run with the reader closed while its decoders are busy.
+TEST_P(LongVorbisReadTest, GivesLibsndfilesSamples) {
+  const ReadCase& c = GetParam();
+  std::vector<std::string> args = {"-nosetup", "-q", "-ob", "33"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.insert(args.end(), {"-O", path("out.wav")});
+  ProgramResult result;
+  if (c.piped) {
+    std::vector<std::string> shell = {"-c", "cat \"$0\" | exec \"$@\"", original(), WAVRY_PATH};
+    shell.insert(shell.end(), args.begin(), args.end());
+    shell.push_back("-");
+    result = runner_->run("/bin/sh", shell, dir_);
+  } else {
+    args.push_back(original());
+    result = wavry(args);
+  }
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto frames = [](double seconds) { return static_cast<sf_count_t>(std::llround(seconds * kRate)); };
+  const Decoded expected = decodeBySndfile(original(), frames(c.from), c.length < 0 ? -1 : frames(c.length));
+  expectSameSamples(readFullScale(path("out.wav")), expected.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LongVorbisReadTest,
+    ::testing::Values(ReadCase{"whole", {}, 0, -1, false},
+                      ReadCase{"offset_into_the_middle", {"-o", "7.3"}, 7.3, -1, false},
+                      ReadCase{"offset_later", {"-o", "15.5"}, 15.5, -1, false},
+                      ReadCase{"offset_near_the_end", {"-o", "25"}, 25, -1, false},
+                      ReadCase{"stopped_early", {"-l", "2.5"}, 0, 2.5, false},
+                      ReadCase{"offset_and_stopped", {"-o", "4", "-l", "6"}, 4, 6, false},
+                      ReadCase{"piped", {}, 0, -1, true},
+                      ReadCase{"piped_from_an_offset", {"-o", "3"}, 3, -1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Cut, damaged and chained files ----------------------------------------------
+
+struct DamageCase {
+  const char* name;
+  // Where the bytes are cut or damaged, as a part of the file's length.
+  double at;
+  enum { Cut, Damaged, Chained } kind;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+class LongVorbisDamageTest : public LongVorbisFile, public ::testing::WithParamInterface<DamageCase> {};
+
+// Whatever libsndfile makes of the file, the run gives: the same samples,
+// and a read error with its text where it reports one.
+TEST_P(LongVorbisDamageTest, EndsAsLibsndfileDoes) {
+  const DamageCase& c = GetParam();
+  std::string bytes = readFile(original());
+  const auto at = static_cast<std::size_t>(c.at * static_cast<double>(bytes.size()));
+  if (c.kind == DamageCase::Cut) bytes.resize(at);
+  if (c.kind == DamageCase::Damaged)
+    for (std::size_t i = at; i < at + 48 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+  if (c.kind == DamageCase::Chained) bytes += readFile(second());
+  const std::string in = path("in.ogg");
+  writeFile(in, bytes);
+  const Decoded expected = decodeBySndfile(in);
+  const ProgramResult result = wavry({"-nosetup", "-q", "-ob", "33", "-O", path("out.wav"), in});
+  if (expected.error.empty()) {
+    EXPECT_EQ(result.status, 0) << result.err;
+  } else {
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_TRUE(contains(result.err, "Read error in ")) << result.err;
+  }
+  expectSameSamples(readFullScale(path("out.wav")), expected.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LongVorbisDamageTest,
+    ::testing::Values(DamageCase{"cut_a_fifth_short", 0.8, DamageCase::Cut},
+                      DamageCase{"cut_by_a_byte", 1.0 - 1e-9, DamageCase::Cut},
+                      DamageCase{"cut_near_the_end", 0.97, DamageCase::Cut},
+                      DamageCase{"damaged_early", 0.2, DamageCase::Damaged},
+                      DamageCase{"damaged_in_the_middle", 0.5, DamageCase::Damaged},
+                      DamageCase{"damaged_near_the_end", 0.98, DamageCase::Damaged},
+                      DamageCase{"chained", 1.0, DamageCase::Chained}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
