@@ -6,13 +6,20 @@
 // reference; -ob 33 keeps the decoder's floats.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/soundfiles.h"
@@ -170,6 +177,61 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"piped", {}, 0, -1, true},
                       ReadCase{"piped_from_an_offset", {"-o", "3"}, 3, -1, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A stop while the decoders are ahead ends the run at once: closing the
+// reader stops them wherever they are, decoding or waiting for room, and
+// the output's header counts the whole frames written.
+TEST_F(LongVorbisFile, StopWhileTheDecodersAreAheadEndsTheRun) {
+  const std::string out = path("out.wav");
+  const pid_t pid =
+      runner_->start(WAVRY_PATH, {"-nosetup", "-q", "-ob", "33", "-O", out, original()}, dir_);
+  // A twentieth of the sound written, so that the decoders are under way.
+  const auto written = [&out] { std::error_code error; return fs::file_size(out, error); };
+  for (int i = 0; i < 20000 && (written() == static_cast<std::uintmax_t>(-1) || written() < 500000); ++i)
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  kill(pid, SIGINT);
+  const auto sent = std::chrono::steady_clock::now();
+  const ProgramResult result = runner_->finish(pid, std::chrono::seconds(20));
+  const auto took = std::chrono::steady_clock::now() - sent;
+  EXPECT_EQ(result.status, 130) << result.err;
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_LT(took, std::chrono::seconds(5));
+  const std::vector<double> kept = readFullScale(out);
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_LT(kept.size(), static_cast<std::size_t>(kOffsetSamples));
+  const std::vector<double> expected = decodeBySndfile(original()).samples;
+  ASSERT_LE(kept.size(), expected.size());
+  expectSameSamples(kept, {expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(kept.size())});
+}
+
+// A writer slower than the decoders, as a pipe read at its own pace is,
+// leaves them waiting for room; the end -l sets closes the reader then,
+// and the run ends with the frames it asked for.
+TEST_F(LongVorbisFile, EndWhileTheDecodersWaitForRoom) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  const pid_t pid = runner_->start(
+      WAVRY_PATH, {"-nosetup", "-q", "-l", "1.5", "-O", path("fifo"), original()}, dir_);
+  const int fifo = open(path("fifo").c_str(), O_RDONLY);  // returns once wavry opened it
+  ASSERT_GE(fifo, 0);
+  std::string bytes;
+  std::vector<char> block(1 << 14);
+  for (;;) {
+    // A run that hangs as it closes the reader keeps the pipe open and
+    // silent.
+    pollfd waiting{fifo, POLLIN, 0};
+    if (poll(&waiting, 1, 5000) <= 0) break;
+    const ssize_t got = read(fifo, block.data(), block.size());
+    if (got <= 0) break;
+    bytes.append(block.data(), static_cast<std::size_t>(got));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  close(fifo);
+  const ProgramResult result = runner_->finish(pid, std::chrono::seconds(20));
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.signal, 0);
+  writeFile(path("out.wav"), bytes);
+  EXPECT_EQ(readSound(path("out.wav")).frames(), kRate * 3 / 2);
+}
 
 // --- Cut, damaged and chained files ----------------------------------------------
 
