@@ -282,7 +282,8 @@ sf_count_t takeAhead(Reader& reader, double* data, sf_count_t count) {
   reader.ahead = nullptr;
   std::int64_t behind = reader.delivered - reader.ahead_from * reader.info.channels;
   while (behind > 0) {
-    const sf_count_t caught = sf_read_double(reader.file, data, std::min<std::int64_t>(behind, count));
+    const sf_count_t caught =
+        sf_read_double(reader.file, data, std::min<std::int64_t>(behind, count));
     if (caught <= 0) break;
     behind -= caught;
   }

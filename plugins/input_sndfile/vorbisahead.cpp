@@ -109,15 +109,18 @@ long tellSource(void* source) { return static_cast<long>(static_cast<Source*>(so
 // The descriptor is the reader's: no close.
 constexpr ov_callbacks kCallbacks = {readSource, seekSource, nullptr, tellSource};
 
-// Whether the worker's handle finds the stream libsndfile found.
+// Whether the worker's handle finds the stream libsndfile found, and one
+// whose granule positions count from its first sample: libvorbisfile's
+// seeks in a stream that begins further on (a live stream's recording)
+// land a few samples off.
 bool openWorker(Worker& worker, const VorbisStream& stream, std::int64_t size) {
   const VorbisFileLibrary& ov = *worker.ahead->ov;
   worker.source = Source{stream.fd, size, 0};
-  worker.opened = ov.open_callbacks(&worker.source, &worker.file, nullptr, 0, kCallbacks) == 0;
-  if (!worker.opened || ov.streams(&worker.file) != 1) return false;
-  const vorbis_info* info = ov.info(&worker.file, 0);
-  return info != nullptr && info->channels == stream.channels &&
-         info->rate == stream.samplerate && ov.pcm_total(&worker.file, 0) == stream.frames;
+  worker.opened = ov.ov_open_callbacks(&worker.source, &worker.file, nullptr, 0, kCallbacks) == 0;
+  if (!worker.opened || ov.ov_streams(&worker.file) != 1) return false;
+  const vorbis_info* info = ov.ov_info(&worker.file, 0);
+  return info != nullptr && info->channels == stream.channels && info->rate == stream.samplerate &&
+         ov.ov_pcm_total(&worker.file, 0) == stream.frames && worker.file.pcmlengths[0] == 0;
 }
 
 // --- Decoding ----------------------------------------------------------------
@@ -136,9 +139,15 @@ void interleaveFixed(float* const* planes, long frames, float* out) {
 
 void interleave(float* const* planes, long frames, int channels, float* out) {
   switch (channels) {
-    case 1: interleaveFixed<1>(planes, frames, out); return;
-    case 2: interleaveFixed<2>(planes, frames, out); return;
-    case 6: interleaveFixed<6>(planes, frames, out); return;
+    case 1:
+      interleaveFixed<1>(planes, frames, out);
+      return;
+    case 2:
+      interleaveFixed<2>(planes, frames, out);
+      return;
+    case 6:
+      interleaveFixed<6>(planes, frames, out);
+      return;
     default:
       for (long i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c) out[i * channels + c] = planes[c][i];
@@ -153,20 +162,22 @@ bool decodeSegment(Worker& worker, Slot& slot) {
   const std::int64_t first = ahead.from + slot.segment * ahead.segment_frames;
   const std::int64_t frames = std::min(ahead.segment_frames, ahead.frames - first);
   // A worker that decoded the segment before goes straight on.
-  if (ov.pcm_tell(&worker.file) != first && ov.pcm_seek(&worker.file, first) != 0) return false;
+  if (ov.ov_pcm_tell(&worker.file) != first && ov.ov_pcm_seek(&worker.file, first) != 0)
+    return false;
   std::int64_t done = 0;
   while (done < frames) {
     if (__atomic_load_n(&ahead.stopping, __ATOMIC_RELAXED)) return false;
     float** planes = nullptr;
     int link = 0;
     const int wanted = static_cast<int>(std::min<std::int64_t>(frames - done, 4096));
-    const long got = ov.read_float(&worker.file, &planes, wanted, &link);
+    const long got = ov.ov_read_float(&worker.file, &planes, wanted, &link);
     if (got <= 0 || link != 0) return false;
     interleave(planes, got, ahead.channels, slot.samples + done * ahead.channels);
     done += got;
   }
   slot.count = frames * ahead.channels;
-  return true;
+  // Where the decoder says it is must be where the samples end.
+  return ov.ov_pcm_tell(&worker.file) == first + frames;
 }
 
 // Claims segments in order while their slots are free, until the last is
@@ -297,7 +308,7 @@ void stopVorbisAhead(VorbisAhead* ahead) noexcept {
   pthread_mutex_unlock(&ahead->lock);
   for (Worker& worker : ahead->workers) {
     if (worker.started) pthread_join(worker.thread, nullptr);
-    if (worker.opened) ahead->ov->clear(&worker.file);
+    if (worker.opened) ahead->ov->ov_clear(&worker.file);
   }
   for (Slot& slot : ahead->slots) std::free(slot.samples);
   pthread_cond_destroy(&ahead->changed);

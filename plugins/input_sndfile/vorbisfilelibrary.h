@@ -6,18 +6,17 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include "plugins/common/lazylibrary.h"
+
 namespace zvsndin {
+
+#define ZV_VORBISFILE_FUNCTIONS(X)                                                  \
+  X(ov_open_callbacks) X(ov_clear) X(ov_streams) X(ov_info) X(ov_pcm_total)         \
+  X(ov_pcm_tell) X(ov_pcm_seek) X(ov_read_float)
 
 // The functions the decoders call.
 struct VorbisFileLibrary {
-  decltype(&::ov_open_callbacks) open_callbacks;
-  decltype(&::ov_clear) clear;
-  decltype(&::ov_streams) streams;
-  decltype(&::ov_info) info;
-  decltype(&::ov_pcm_total) pcm_total;
-  decltype(&::ov_pcm_tell) pcm_tell;
-  decltype(&::ov_pcm_seek) pcm_seek;
-  decltype(&::ov_read_float) read_float;
+  ZV_VORBISFILE_FUNCTIONS(ZV_LAZY_POINTER)
 };
 
 // The library, loaded on the first call; NULL when it cannot be, for as

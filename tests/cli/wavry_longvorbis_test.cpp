@@ -4,9 +4,8 @@
 // stopped early, through a pipe, chained, cut short and damaged, with the
 // same status and messages. libsndfile, read here sample by sample, is the
 // reference; -ob 33 keeps the decoder's floats.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sndfile.h>
@@ -17,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -52,11 +52,13 @@ Decoded decodeBySndfile(const std::string& path, sf_count_t from = 0, sf_count_t
   }
   std::vector<double> block(4096 * static_cast<std::size_t>(info.channels));
   while (frames < 0 || static_cast<sf_count_t>(decoded.samples.size()) < frames * info.channels) {
-    const sf_count_t got = sf_read_double(file, block.data(), static_cast<sf_count_t>(block.size()));
+    const sf_count_t got =
+        sf_read_double(file, block.data(), static_cast<sf_count_t>(block.size()));
     decoded.samples.insert(decoded.samples.end(), block.begin(), block.begin() + got);
     if (got < static_cast<sf_count_t>(block.size())) break;
   }
-  if (frames >= 0) decoded.samples.resize(std::min<std::size_t>(decoded.samples.size(), frames * info.channels));
+  if (frames >= 0)
+    decoded.samples.resize(std::min<std::size_t>(decoded.samples.size(), frames * info.channels));
   if (sf_error(file) != SF_ERR_NO_ERROR) decoded.error = sf_strerror(file);
   sf_close(file);
   return decoded;
@@ -75,9 +77,9 @@ std::string encodeCommand(int channels, int rate, const char* quality, const std
                           double samples = kSamples) {
   const double seconds = samples / (rate * channels);
   return "-f lavfi -i 'aevalsrc=0.5*sin(2*PI*440*t)*gt(mod(t\\,1)\\,0.6)+0.1*random(0)|"
-         "0.3*sin(2*PI*660*t)+0.1*random(1):s=" + std::to_string(rate) + ":d=" +
-         std::to_string(seconds) + "' -ac " + std::to_string(channels) +
-         " -c:a libvorbis -q:a " + quality + " '" + out + "'";
+         "0.3*sin(2*PI*660*t)+0.1*random(1):s=" +
+         std::to_string(rate) + ":d=" + std::to_string(seconds) + "' -ac " +
+         std::to_string(channels) + " -c:a libvorbis -q:a " + quality + " '" + out + "'";
 }
 
 // --- Encodings -------------------------------------------------------------------
@@ -91,7 +93,8 @@ struct EncodingCase {
 
 void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
 
-class LongVorbisEncodingTest : public WavryTest, public ::testing::WithParamInterface<EncodingCase> {};
+class LongVorbisEncodingTest : public WavryTest,
+                               public ::testing::WithParamInterface<EncodingCase> {};
 
 TEST_P(LongVorbisEncodingTest, DecodesAsLibsndfileDoes) {
   const EncodingCase& c = GetParam();
@@ -161,8 +164,11 @@ TEST_P(LongVorbisReadTest, GivesLibsndfilesSamples) {
     result = wavry(args);
   }
   ASSERT_EQ(result.status, 0) << result.err;
-  const auto frames = [](double seconds) { return static_cast<sf_count_t>(std::llround(seconds * kRate)); };
-  const Decoded expected = decodeBySndfile(original(), frames(c.from), c.length < 0 ? -1 : frames(c.length));
+  const auto frames = [](double seconds) {
+    return static_cast<sf_count_t>(std::llround(seconds * kRate));
+  };
+  const Decoded expected =
+      decodeBySndfile(original(), frames(c.from), c.length < 0 ? -1 : frames(c.length));
   expectSameSamples(readFullScale(path("out.wav")), expected.samples);
 }
 
@@ -178,6 +184,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"piped_from_an_offset", {"-o", "3"}, 3, -1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Without libvorbisfile libsndfile decodes the whole file, as it decodes a
+// short one.
+TEST_F(LongVorbisFile, WithoutLibvorbisfileLibsndfileDecodesItAll) {
+  if (!canHideLibraries()) GTEST_SKIP() << "no mount namespace to hide libvorbisfile in";
+  const ProgramResult result = wavryWithout(
+      "libvorbisfile.so.3", {"-nosetup", "-q", "-ob", "33", "-O", path("out.wav"), original()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  expectSameSamples(readFullScale(path("out.wav")), decodeBySndfile(original()).samples);
+}
+
 // A stop while the decoders are ahead ends the run at once: closing the
 // reader stops them wherever they are, decoding or waiting for room, and
 // the output's header counts the whole frames written.
@@ -186,8 +202,12 @@ TEST_F(LongVorbisFile, StopWhileTheDecodersAreAheadEndsTheRun) {
   const pid_t pid =
       runner_->start(WAVRY_PATH, {"-nosetup", "-q", "-ob", "33", "-O", out, original()}, dir_);
   // A twentieth of the sound written, so that the decoders are under way.
-  const auto written = [&out] { std::error_code error; return fs::file_size(out, error); };
-  for (int i = 0; i < 20000 && (written() == static_cast<std::uintmax_t>(-1) || written() < 500000); ++i)
+  const auto written = [&out] {
+    std::error_code error;
+    return fs::file_size(out, error);
+  };
+  for (int i = 0; i < 20000 && (written() == static_cast<std::uintmax_t>(-1) || written() < 500000);
+       ++i)
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   kill(pid, SIGINT);
   const auto sent = std::chrono::steady_clock::now();
@@ -201,7 +221,8 @@ TEST_F(LongVorbisFile, StopWhileTheDecodersAreAheadEndsTheRun) {
   EXPECT_LT(kept.size(), static_cast<std::size_t>(kOffsetSamples));
   const std::vector<double> expected = decodeBySndfile(original()).samples;
   ASSERT_LE(kept.size(), expected.size());
-  expectSameSamples(kept, {expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(kept.size())});
+  expectSameSamples(
+      kept, {expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(kept.size())});
 }
 
 // A writer slower than the decoders, as a pipe read at its own pace is,
@@ -233,18 +254,56 @@ TEST_F(LongVorbisFile, EndWhileTheDecodersWaitForRoom) {
   EXPECT_EQ(readSound(path("out.wav")).frames(), kRate * 3 / 2);
 }
 
-// --- Cut, damaged and chained files ----------------------------------------------
+// --- Cut, damaged, chained and moved files ----------------------------------------------
 
 struct DamageCase {
   const char* name;
-  // Where the bytes are cut or damaged, as a part of the file's length.
+  // Where the bytes are cut or damaged, as a part of the file's length;
+  // how far the granule positions move.
   double at;
-  enum { Cut, Damaged, Chained } kind;
+  enum { Cut, Damaged, Chained, Moved } kind;
 };
+
+// The Ogg checksum: CRC-32 with the polynomial 0x04c11db7, unreflected.
+std::uint32_t oggChecksum(const std::string& page) {
+  std::uint32_t crc = 0;
+  for (unsigned char byte : page) {
+    crc ^= static_cast<std::uint32_t>(byte) << 24;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+  }
+  return crc;
+}
+
+// bytes with every granule position past the headers' moved by delta and
+// each page's checksum made again: a stream whose first page says it
+// begins further on (delta > 0), as a recording of a live stream does, or
+// whose first samples are to be dropped (delta < 0).
+std::string moveGranules(std::string bytes, std::int64_t delta) {
+  for (std::size_t at = 0; at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0;) {
+    std::string page = bytes.substr(at, 27);
+    const auto segments = static_cast<unsigned char>(page[26]);
+    std::size_t size = 27 + segments;
+    for (std::size_t i = 0; i < segments; ++i)
+      size += static_cast<unsigned char>(bytes[at + 27 + i]);
+    page = bytes.substr(at, size);
+    std::int64_t granule = 0;
+    std::memcpy(&granule, page.data() + 6, 8);  // little-endian, as the machine
+    if (granule > 0) granule = std::max<std::int64_t>(granule + delta, 0);
+    std::memcpy(page.data() + 6, &granule, 8);
+    std::memset(page.data() + 22, 0, 4);
+    const std::uint32_t checksum = oggChecksum(page);
+    std::memcpy(page.data() + 22, &checksum, 4);
+    bytes.replace(at, size, page);
+    at += size;
+  }
+  return bytes;
+}
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
-class LongVorbisDamageTest : public LongVorbisFile, public ::testing::WithParamInterface<DamageCase> {};
+class LongVorbisDamageTest : public LongVorbisFile,
+                             public ::testing::WithParamInterface<DamageCase> {};
 
 // Whatever libsndfile makes of the file, the run gives: the same samples,
 // and a read error with its text where it reports one.
@@ -254,8 +313,10 @@ TEST_P(LongVorbisDamageTest, EndsAsLibsndfileDoes) {
   const auto at = static_cast<std::size_t>(c.at * static_cast<double>(bytes.size()));
   if (c.kind == DamageCase::Cut) bytes.resize(at);
   if (c.kind == DamageCase::Damaged)
-    for (std::size_t i = at; i < at + 48 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    for (std::size_t i = at; i < at + 48 && i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
   if (c.kind == DamageCase::Chained) bytes += readFile(second());
+  if (c.kind == DamageCase::Moved) bytes = moveGranules(bytes, static_cast<std::int64_t>(c.at));
   const std::string in = path("in.ogg");
   writeFile(in, bytes);
   const Decoded expected = decodeBySndfile(in);
@@ -277,7 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"damaged_early", 0.2, DamageCase::Damaged},
                       DamageCase{"damaged_in_the_middle", 0.5, DamageCase::Damaged},
                       DamageCase{"damaged_near_the_end", 0.98, DamageCase::Damaged},
-                      DamageCase{"chained", 1.0, DamageCase::Chained}),
+                      DamageCase{"chained", 1.0, DamageCase::Chained},
+                      DamageCase{"begins_past_granule_zero", 50000, DamageCase::Moved},
+                      DamageCase{"first_samples_dropped", -1000, DamageCase::Moved}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
