@@ -153,12 +153,14 @@ void takeStatedLength(Reader& reader) {
   }
 }
 
-// A long Vorbis stream is decoded on several cores from frame on, the
-// rest of them as before.
+// A long Vorbis stream is decoded on several cores from frame on, into
+// the doubles its floats are handed over as; any other stream, and one the
+// decoders do not take, libsndfile reads alone.
 void decodeAhead(Reader& reader, std::int64_t frame) {
   const int format = reader.info.format;
   if ((format & SF_FORMAT_TYPEMASK) != SF_FORMAT_OGG ||
-      (format & SF_FORMAT_SUBMASK) != SF_FORMAT_VORBIS || !reader.lengthKnown())
+      (format & SF_FORMAT_SUBMASK) != SF_FORMAT_VORBIS || !reader.lengthKnown() ||
+      zvReaderSampleData(reader.samp_bit) != ZV_SAMPLE_DOUBLE)
     return;
   const zvsndin::VorbisStream stream{zvsnd::descriptorOf(reader.stream), reader.info.frames,
                                      reader.info.channels, reader.info.samplerate};
