@@ -382,6 +382,8 @@ constexpr const char* kInformation =
     "Bits/sample: the file's own for PCM (8, 16, 24, 32) and floating point\n"
     "(33, 64); 33 for lossy formats, decoded to floats, whose sound is 16-bit\n"
     "and written so by default; 16 for companded formats.\n"
+    "Ogg Vorbis of a million samples and more is decoded on up to four cores\n"
+    "through libvorbisfile, sample for sample as libsndfile decodes it.\n"
     "Song information: title, artist, album, genre, date, track number,\n"
     "comment, copyright and software.\n"
     "No options of its own.\n";
