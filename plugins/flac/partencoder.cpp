@@ -1,0 +1,91 @@
+#include "plugins/flac/partencoder.h"
+
+#include <cstdlib>
+#include <span>
+
+#include "plugins/flac/flacframe.h"
+
+namespace zvflac {
+
+namespace {
+
+// Room for size more bytes at the part's end; false when memory ran out.
+bool reserve(EncodedPart& part, std::size_t size) {
+  if (part.capacity - part.size >= size) return true;
+  std::size_t capacity = part.capacity > 0 ? part.capacity : 1 << 16;
+  while (capacity - part.size < size) capacity *= 2;
+  void* grown = std::realloc(part.bytes, capacity);
+  if (grown == nullptr) return false;
+  part.bytes = static_cast<std::uint8_t*>(grown);
+  part.capacity = capacity;
+  return true;
+}
+
+}  // namespace
+
+EncodedPart::~EncodedPart() { std::free(bytes); }
+
+PartEncoder::~PartEncoder() {
+  if (encoder_ != nullptr) delete_(encoder_);
+}
+
+// libFLAC hands over each frame whole; the stream's own header (no
+// samples) is the joined stream's to write, not the part's.
+FLAC__StreamEncoderWriteStatus PartEncoder::take(const FLAC__StreamEncoder*,
+                                                 const FLAC__byte* buffer, std::size_t bytes,
+                                                 std::uint32_t samples, std::uint32_t current_frame,
+                                                 void* self) noexcept {
+  auto& encoder = *static_cast<PartEncoder*>(self);
+  EncodedPart& part = *encoder.part_;
+  if (samples == 0) return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+  const std::size_t room = bytes + kMostNumberGrowth;
+  std::size_t size = 0;
+  if (part.frame_count < kMostPartBlocks && reserve(part, room)) {
+    size = renumberFrame({buffer, bytes}, encoder.first_block_ + current_frame,
+                         {part.bytes + part.size, room});
+  }
+  if (size == 0) {
+    part.failed = true;
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+  }
+  part.size += size;
+  part.frame_ends[part.frame_count++] = static_cast<std::uint32_t>(part.size);
+  return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+// libFLAC's finish puts back every setting, so each part sets them anew.
+bool PartEncoder::begin(const FlacLibrary& flac, const StreamFormat& format) noexcept {
+  if (encoder_ == nullptr) {
+    encoder_ = flac.encoder_new();
+    delete_ = flac.encoder_delete;
+  }
+  if (encoder_ == nullptr) return false;
+  const bool set = flac.set_channels(encoder_, static_cast<std::uint32_t>(format.channels)) &&
+                   flac.set_bits_per_sample(encoder_, static_cast<std::uint32_t>(format.bits)) &&
+                   flac.set_sample_rate(encoder_, static_cast<std::uint32_t>(format.rate)) &&
+                   flac.set_compression_level(encoder_, kCompression);
+  if (set && flac.set_do_md5 != nullptr) flac.set_do_md5(encoder_, false);
+  return set && flac.init_stream(encoder_, take, nullptr, nullptr, nullptr, this) ==
+                    FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+}
+
+bool PartEncoder::encode(const FlacLibrary& flac, const StreamFormat& format,
+                         const std::int32_t* samples, std::uint32_t frames,
+                         std::uint32_t first_block, EncodedPart& part) noexcept {
+  part.size = 0;
+  part.frame_count = 0;
+  part.failed = false;
+  part_ = &part;
+  first_block_ = first_block;
+  if (!begin(flac, format)) {
+    part.failed = true;
+    return false;
+  }
+  const bool processed = flac.process_interleaved(encoder_, samples, frames);
+  const bool finished = flac.finish(encoder_);
+  part.failed = part.failed || !processed || !finished;
+  part_ = nullptr;
+  return !part.failed;
+}
+
+}  // namespace zvflac
