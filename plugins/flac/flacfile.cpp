@@ -266,7 +266,7 @@ bool startStream(FlacFile& file, const char* path, const zvSongInfo& tags) {
   }
   file.start = lseek(file.fd, 0, SEEK_CUR);
   if (file.start < 0) return false;
-  const std::size_t size = buildMetadata({file.format}, file.flac->vendor, tags, file.header);
+  const std::size_t size = buildMetadata({file.format}, *file.flac->FLAC__VENDOR_STRING, tags, file.header);
   if (size == 0) {
     errno = ENAMETOOLONG;
     return false;

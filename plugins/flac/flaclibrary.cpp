@@ -1,75 +1,36 @@
 #include "plugins/flac/flaclibrary.h"
 
-#include <dlfcn.h>
-#include <pthread.h>
-
-#include <cerrno>
 #include <cstdio>
+
+#include "plugins/common/lazylibrary.h"
 
 namespace zvflac {
 
 namespace {
 
-constexpr const char* kSoname = "libFLAC.so.12";
+constexpr const char* kFiles[] = {"libFLAC.so.12", nullptr};
+constexpr const char* kSymbols[] = {ZV_FLAC_SYMBOLS(ZV_LAZY_NAME) nullptr};
+static_assert(zvplug::tableFits<FlacLibrary>(kSymbols));
 
-// Complete once load has succeeded.
-FlacLibrary library;
-bool loaded = false;
-char failure[256] = "";
-pthread_once_t load_once = PTHREAD_ONCE_INIT;
-
-template <typename Pointer>
-bool lookUp(void* handle, Pointer& pointer, const char* name) {
-  pointer = reinterpret_cast<Pointer>(dlsym(handle, name));
-  if (pointer != nullptr) return true;
-  std::snprintf(failure, sizeof failure, "%s lacks %s", kSoname, name);
-  return false;
-}
-
-bool lookUpAll(void* handle) {
-  const char* const* vendor = nullptr;
-  FlacLibrary& l = library;
-  const bool found =
-      lookUp(handle, l.encoder_new, "FLAC__stream_encoder_new") &&
-      lookUp(handle, l.encoder_delete, "FLAC__stream_encoder_delete") &&
-      lookUp(handle, l.set_channels, "FLAC__stream_encoder_set_channels") &&
-      lookUp(handle, l.set_bits_per_sample, "FLAC__stream_encoder_set_bits_per_sample") &&
-      lookUp(handle, l.set_sample_rate, "FLAC__stream_encoder_set_sample_rate") &&
-      lookUp(handle, l.set_compression_level, "FLAC__stream_encoder_set_compression_level") &&
-      lookUp(handle, l.init_stream, "FLAC__stream_encoder_init_stream") &&
-      lookUp(handle, l.process_interleaved, "FLAC__stream_encoder_process_interleaved") &&
-      lookUp(handle, l.finish, "FLAC__stream_encoder_finish") &&
-      lookUp(handle, vendor, "FLAC__VENDOR_STRING");
-  if (!found) return false;
-  // Without it every encoder also hashes its own part of the samples.
-  l.set_do_md5 = reinterpret_cast<decltype(l.set_do_md5)>(
-      dlsym(handle, "FLAC__stream_encoder_set_do_md5"));
-  l.vendor = *vendor;
-  return true;
-}
-
-void load() {
-  // The callers read errno after a failed open for the system's reason.
-  const int kept_errno = errno;
-  // Kept for the rest of the run, as a linked library would be.
-  void* handle = dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* reason = dlerror();
-    std::snprintf(failure, sizeof failure, "%s cannot be loaded: %s", kSoname,
-                  reason != nullptr ? reason : "unknown reason");
+void explain(const zvplug::LoadFailure& failure, char* text, std::size_t size) {
+  if (failure.symbol != nullptr) {
+    std::snprintf(text, size, "%s lacks %s", failure.file, failure.symbol);
   } else {
-    loaded = lookUpAll(handle);
+    std::snprintf(text, size, "%s cannot be loaded: %s", failure.file,
+                  failure.reason != nullptr ? failure.reason : "unknown reason");
   }
-  errno = kept_errno;
 }
+
+// Complete once loaded.
+FlacLibrary library;
+constinit zvplug::LazyLibrary lazy{kFiles, kSymbols, &library, explain};
 
 }  // namespace
 
-const FlacLibrary* flacLibrary() noexcept {
-  pthread_once(&load_once, load);
-  return loaded ? &library : nullptr;
-}
+const FlacLibrary* flacLibrary() noexcept { return zvplug::loadLibrary(lazy) ? &library : nullptr; }
 
-const char* flacFailure() noexcept { return flacLibrary() != nullptr ? nullptr : failure; }
+const char* flacFailure() noexcept {
+  return flacLibrary() != nullptr ? nullptr : zvplug::loadFailure(lazy);
+}
 
 }  // namespace zvflac

@@ -56,17 +56,20 @@ FLAC__StreamEncoderWriteStatus PartEncoder::take(const FLAC__StreamEncoder*,
 // libFLAC's finish puts back every setting, so each part sets them anew.
 bool PartEncoder::begin(const FlacLibrary& flac, const StreamFormat& format) noexcept {
   if (encoder_ == nullptr) {
-    encoder_ = flac.encoder_new();
-    delete_ = flac.encoder_delete;
+    encoder_ = flac.FLAC__stream_encoder_new();
+    delete_ = flac.FLAC__stream_encoder_delete;
   }
   if (encoder_ == nullptr) return false;
-  const bool set = flac.set_channels(encoder_, static_cast<std::uint32_t>(format.channels)) &&
-                   flac.set_bits_per_sample(encoder_, static_cast<std::uint32_t>(format.bits)) &&
-                   flac.set_sample_rate(encoder_, static_cast<std::uint32_t>(format.rate)) &&
-                   flac.set_compression_level(encoder_, kCompression);
-  if (set && flac.set_do_md5 != nullptr) flac.set_do_md5(encoder_, false);
-  return set && flac.init_stream(encoder_, take, nullptr, nullptr, nullptr, this) ==
-                    FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+  const auto channels = static_cast<std::uint32_t>(format.channels);
+  const auto bits = static_cast<std::uint32_t>(format.bits);
+  const auto rate = static_cast<std::uint32_t>(format.rate);
+  return flac.FLAC__stream_encoder_set_channels(encoder_, channels) &&
+         flac.FLAC__stream_encoder_set_bits_per_sample(encoder_, bits) &&
+         flac.FLAC__stream_encoder_set_sample_rate(encoder_, rate) &&
+         flac.FLAC__stream_encoder_set_compression_level(encoder_, kCompression) &&
+         flac.FLAC__stream_encoder_set_do_md5(encoder_, false) &&
+         flac.FLAC__stream_encoder_init_stream(encoder_, take, nullptr, nullptr, nullptr, this) ==
+             FLAC__STREAM_ENCODER_INIT_STATUS_OK;
 }
 
 bool PartEncoder::encode(const FlacLibrary& flac, const StreamFormat& format,
@@ -81,8 +84,8 @@ bool PartEncoder::encode(const FlacLibrary& flac, const StreamFormat& format,
     part.failed = true;
     return false;
   }
-  const bool processed = flac.process_interleaved(encoder_, samples, frames);
-  const bool finished = flac.finish(encoder_);
+  const bool processed = flac.FLAC__stream_encoder_process_interleaved(encoder_, samples, frames);
+  const bool finished = flac.FLAC__stream_encoder_finish(encoder_);
   part.failed = part.failed || !processed || !finished;
   part_ = nullptr;
   return !part.failed;
