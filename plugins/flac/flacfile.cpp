@@ -57,7 +57,8 @@ struct FlacFile {
   std::int32_t* held[kMostWorkers] = {};
   std::uint64_t given = 0;
   std::uint64_t collected = 0;
-  // The caller's own encoder, for the last part and when no thread can be had.
+  // The caller's own encoder, for the last part, or for the whole stream
+  // when no thread can be had.
   PartEncoder own_encoder;
   EncodedPart own_part;
   Md5 md5;
@@ -128,11 +129,13 @@ int usableProcessors() {
   return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
-// As many workers as there are processors to spare, up to the most; none
-// on a single processor, where the caller encodes every part itself.
+// A worker a processor, up to the most: the caller's own work is light
+// beside an encoder's. None on a single processor, where the caller
+// encodes the whole stream itself, as one encoder: no part is renumbered.
 void startWorkers(FlacFile& file) {
   file.workers_tried = true;
-  const int wanted = std::min(kMostWorkers, usableProcessors() - 1);
+  const int processors = usableProcessors();
+  const int wanted = processors > 1 ? std::min(kMostWorkers, processors) : 0;
   while (file.worker_count < wanted) {
     auto* worker = zvplug::create<PartWorker>();
     if (worker == nullptr) return;
@@ -176,7 +179,9 @@ bool sendPart(FlacFile& file) {
   if (file.worker_count > 0) {
     if (!giveToWorker(file)) return false;
   } else {
-    encodeOwn(file);
+    PartEncoder& own = file.own_encoder;
+    if (!own.begun()) own.begin(*file.flac, file.format, 0);
+    own.add(file.filling, file.filled, file.own_part);
     writePart(file, file.own_part);
   }
   file.next_block += file.filled / kBlockFrames;
@@ -311,8 +316,18 @@ void* openFlac(const char* path, int samp_bit, int num_channel, int samp_freq, s
 }
 
 // Encodes the last part while the workers finish theirs, then puts every
-// part still out on the file in order.
+// part still out on the file in order; or ends the caller's one stream.
 void finishParts(FlacFile& file) {
+  PartEncoder& own = file.own_encoder;
+  if (own.begun()) {
+    if (file.filled > 0 && !file.lost) {
+      own.add(file.filling, file.filled, file.own_part);
+      writePart(file, file.own_part);
+    }
+    own.finish(file.own_part);
+    writePart(file, file.own_part);
+    return;
+  }
   if (file.filled > 0 && !file.lost) encodeOwn(file);
   while (file.collected < file.given) collectNext(file);
   if (file.filled > 0) writePart(file, file.own_part);

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace zvflac {
 
@@ -19,11 +20,45 @@ constexpr std::uint32_t kSines[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
     0xeb86d391};
 
-constexpr int kShifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
-
 std::uint32_t wordAt(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
          std::uint32_t{bytes[3]} << 24;
+}
+
+// The four rounds' mixing functions.
+struct F {
+  static std::uint32_t mix(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return d ^ (b & (c ^ d));
+  }
+};
+struct G {
+  static std::uint32_t mix(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return c ^ (d & (b ^ c));
+  }
+};
+struct H {
+  static std::uint32_t mix(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return b ^ c ^ d; }
+};
+struct I {
+  static std::uint32_t mix(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return c ^ (b | ~d);
+  }
+};
+
+// Sixteen steps of one round, written out so that every index and shift
+// is a constant: Round's words are taken at start + step * stride.
+template <typename Mix, int Round, int Start, int Stride, int S0, int S1, int S2, int S3>
+void round16(std::uint32_t (&v)[4], const std::uint32_t* words) {
+  constexpr int kShifts[4] = {S0, S1, S2, S3};
+  [&]<int... Step>(std::integer_sequence<int, Step...>) {
+    ((v[(64 - Step) % 4] = v[(65 - Step) % 4] +
+                           std::rotl(v[(64 - Step) % 4] +
+                                         Mix::mix(v[(65 - Step) % 4], v[(66 - Step) % 4],
+                                                  v[(67 - Step) % 4]) +
+                                         kSines[Round * 16 + Step] + words[(Start + Step * Stride) % 16],
+                                     kShifts[Step % 4])),
+     ...);
+  }(std::make_integer_sequence<int, 16>{});
 }
 
 }  // namespace
@@ -31,27 +66,12 @@ std::uint32_t wordAt(const std::uint8_t* bytes) {
 void Md5::addBlock(const std::uint8_t* block) noexcept {
   std::uint32_t words[16];
   for (int i = 0; i < 16; ++i) words[i] = wordAt(block + 4 * i);
-  std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-  for (int i = 0; i < 64; ++i) {
-    const int round = i / 16;
-    std::uint32_t f = 0;
-    int g = 0;
-    switch (round) {
-      case 0: f = (b & c) | (~b & d); g = i; break;
-      case 1: f = (d & b) | (~d & c); g = (5 * i + 1) % 16; break;
-      case 2: f = b ^ c ^ d; g = (3 * i + 5) % 16; break;
-      default: f = c ^ (b | ~d); g = (7 * i) % 16; break;
-    }
-    const std::uint32_t rotated = std::rotl(a + f + kSines[i] + words[g], kShifts[round][i % 4]);
-    a = d;
-    d = c;
-    c = b;
-    b += rotated;
-  }
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
+  std::uint32_t v[4] = {state_[0], state_[1], state_[2], state_[3]};
+  round16<F, 0, 0, 1, 7, 12, 17, 22>(v, words);
+  round16<G, 1, 1, 5, 5, 9, 14, 20>(v, words);
+  round16<H, 2, 5, 3, 4, 11, 16, 23>(v, words);
+  round16<I, 3, 0, 7, 6, 10, 15, 21>(v, words);
+  for (int i = 0; i < 4; ++i) state_[i] += v[i];
 }
 
 void Md5::add(std::span<const std::uint8_t> bytes) noexcept {

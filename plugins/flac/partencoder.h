@@ -33,7 +33,8 @@ struct EncodedPart {
   std::uint8_t* bytes = nullptr;
   std::size_t size = 0;
   std::size_t capacity = 0;
-  std::uint32_t frame_ends[kMostPartBlocks] = {};
+  // A part's blocks, and one held back from the piece before.
+  std::uint32_t frame_ends[kMostPartBlocks + 1] = {};
   std::uint32_t frame_count = 0;
   // Something went wrong: the encoder refused, memory ran out, or a frame
   // was not what libFLAC makes.
@@ -54,14 +55,26 @@ class PartEncoder {
   bool encode(const FlacLibrary& flac, const StreamFormat& format, const std::int32_t* samples,
               std::uint32_t frames, std::uint32_t first_block, EncodedPart& part) noexcept;
 
+  // One stream encoded in pieces instead, where only one thread encodes:
+  // begin once, then add pieces of whole blocks and finish, each putting
+  // the frames done so far into part (emptied first). libFLAC holds back
+  // a block until the next one starts, so a piece's frames can be one
+  // behind.
+  bool begin(const FlacLibrary& flac, const StreamFormat& format, std::uint32_t first_block) noexcept;
+  bool add(const std::int32_t* samples, std::uint32_t frames, EncodedPart& part) noexcept;
+  bool finish(EncodedPart& part) noexcept;
+  bool begun() const noexcept { return flac_ != nullptr; }
+
  private:
-  bool begin(const FlacLibrary& flac, const StreamFormat& format) noexcept;
   static FLAC__StreamEncoderWriteStatus take(const FLAC__StreamEncoder*, const FLAC__byte* buffer,
                                              std::size_t bytes, std::uint32_t samples,
                                              std::uint32_t current_frame, void* self) noexcept;
+  void empty(EncodedPart& part) noexcept;
 
   FLAC__StreamEncoder* encoder_ = nullptr;
   void (*delete_)(FLAC__StreamEncoder*) = nullptr;
+  // The library while a stream is begun.
+  const FlacLibrary* flac_ = nullptr;
   EncodedPart* part_ = nullptr;
   std::uint32_t first_block_ = 0;
 };

@@ -3,11 +3,13 @@
 // once, as libsndfile writes it, decode to exactly the samples written,
 // and pass the reference decoder's test of its checks and signature.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sndfile.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,14 +48,47 @@ std::string libsndfileFlac(const std::string& file, const SF_INFO& read, const s
   return fsfixtures::readFile(file);
 }
 
+// The writer encodes on as many threads as the processors it may run on:
+// on one, the caller encodes the whole stream itself.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    sched_getaffinity(0, sizeof kept_, &kept_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &kept_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OneProcessor() { sched_setaffinity(0, sizeof kept_, &kept_); }
+
+ private:
+  cpu_set_t kept_{};
+};
+
 struct FlacCase {
   int samp_bit;
   int num_channel;
+  bool one_processor;
 };
 
-void PrintTo(const FlacCase& c, std::ostream* os) { *os << c.samp_bit << " bits, " << c.num_channel; }
+void PrintTo(const FlacCase& c, std::ostream* os) {
+  *os << c.samp_bit << " bits, " << c.num_channel << (c.one_processor ? ", one processor" : "");
+}
 
-class FlacWriter : public ShippedTest, public ::testing::WithParamInterface<FlacCase> {};
+class FlacWriter : public ShippedTest, public ::testing::WithParamInterface<FlacCase> {
+ protected:
+  void SetUp() override {
+    if (GetParam().one_processor) one_processor_.emplace();
+  }
+  void TearDown() override { one_processor_.reset(); }
+
+  std::optional<OneProcessor> one_processor_;
+};
 
 // Lengths each side of a block and of a part, and one of many parts: more
 // than the workers hold at once, ending in a part cut short.
@@ -96,14 +131,17 @@ TEST_P(FlacWriter, NoSamplesMakeAStreamOfNone) {
   EXPECT_TRUE(back.sound.samples.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FlacWriter,
-                         ::testing::Values(FlacCase{8, 1}, FlacCase{8, 2}, FlacCase{16, 1},
-                                           FlacCase{16, 2}, FlacCase{16, 6}, FlacCase{24, 1},
-                                           FlacCase{24, 2}, FlacCase{24, 6}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.samp_bit) + "bits" +
-                                  std::to_string(info.param.num_channel) + "channels";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FlacWriter,
+    ::testing::Values(FlacCase{8, 1, false}, FlacCase{8, 2, false}, FlacCase{16, 1, false},
+                      FlacCase{16, 2, false}, FlacCase{16, 6, false}, FlacCase{24, 1, false},
+                      FlacCase{24, 2, false}, FlacCase{24, 6, false}, FlacCase{8, 2, true},
+                      FlacCase{16, 1, true}, FlacCase{16, 2, true}, FlacCase{24, 6, true}),
+    [](const auto& info) {
+      return std::to_string(info.param.samp_bit) + "bits" +
+             std::to_string(info.param.num_channel) + "channels" +
+             (info.param.one_processor ? "OneProcessor" : "");
+    });
 
 // The host hands 8 and 24 bits in wider containers, where a value past
 // the width can arrive: it is clipped to the width, not wrapped.
