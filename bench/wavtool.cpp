@@ -80,7 +80,8 @@ int make(const char* path, double seconds, int bits, int channels) {
     for (int channel = 0; channel < channels; ++channel) {
       noise = noise * 1664525u + 1013904223u;
       const double random = static_cast<double>(noise >> 8) / (1u << 24) * 2.0 - 1.0;
-      const double phase = 2.0 * std::numbers::pi * tones[channel] * static_cast<double>(frame) / kRate;
+      const double phase =
+          2.0 * std::numbers::pi * tones[channel] * static_cast<double>(frame) / kRate;
       const double value = 0.25 * random + 0.5 * std::sin(phase);
       putLe(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(value * full))),
             bytes);
@@ -142,7 +143,8 @@ int check(const char* path, std::uint64_t frames, std::uint64_t slack, int bits,
 
 int main(int argc, char** argv) {
   if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "make") == 0)
-    return make(argv[2], std::atof(argv[3]), std::atoi(argv[4]), argc == 6 ? std::atoi(argv[5]) : 2);
+    return make(argv[2], std::atof(argv[3]), std::atoi(argv[4]),
+                argc == 6 ? std::atoi(argv[5]) : 2);
   if (argc >= 5 && argc <= 7 && std::strcmp(argv[1], "check") == 0) {
     char* rest = nullptr;
     const std::uint64_t frames = std::strtoull(argv[3], &rest, 10);

@@ -108,8 +108,8 @@ void writePart(FlacFile& file, const EncodedPart& part) {
   std::uint32_t whole = part.frame_count;
   if (written < part.size) {
     file.lost = true;
-    whole = static_cast<std::uint32_t>(std::upper_bound(part.frame_ends, part.frame_ends + whole,
-                                                        written) - part.frame_ends);
+    whole = static_cast<std::uint32_t>(
+        std::upper_bound(part.frame_ends, part.frame_ends + whole, written) - part.frame_ends);
   }
   countFrames(file, part, whole);
   if (whole > 0) file.whole_end += part.frame_ends[whole - 1];
@@ -199,7 +199,8 @@ void takeSamples(FlacFile& file, const Source* data, std::size_t count) {
   const int bits = file.format.bits;
   const std::int32_t high = (std::int32_t{1} << (bits - 1)) - 1;
   std::int32_t* out = file.filling + std::size_t{file.filled} * file.format.channels;
-  for (std::size_t i = 0; i < count; ++i) out[i] = std::clamp<std::int32_t>(data[i], -high - 1, high);
+  for (std::size_t i = 0; i < count; ++i)
+    out[i] = std::clamp<std::int32_t>(data[i], -high - 1, high);
   if (bits == 16 && std::endian::native == std::endian::little) {
     file.md5.add({reinterpret_cast<const std::uint8_t*>(data), count * 2});
     return;
@@ -271,7 +272,8 @@ bool startStream(FlacFile& file, const char* path, const zvSongInfo& tags) {
   }
   file.start = lseek(file.fd, 0, SEEK_CUR);
   if (file.start < 0) return false;
-  const std::size_t size = buildMetadata({file.format}, *file.flac->FLAC__VENDOR_STRING, tags, file.header);
+  const std::size_t size =
+      buildMetadata({file.format}, *file.flac->FLAC__VENDOR_STRING, tags, file.header);
   if (size == 0) {
     errno = ENAMETOOLONG;
     return false;
@@ -363,7 +365,8 @@ bool closeFlac(void* opened) {
 }  // namespace
 
 std::uint32_t partFrames(int num_channel) noexcept {
-  const std::size_t frames = kPartBytes / sizeof(std::int32_t) / static_cast<std::size_t>(num_channel);
+  const std::size_t frames =
+      kPartBytes / sizeof(std::int32_t) / static_cast<std::size_t>(num_channel);
   const std::size_t blocks = std::clamp<std::size_t>(frames / kBlockFrames, 1, kMostPartBlocks);
   return static_cast<std::uint32_t>(blocks * kBlockFrames);
 }

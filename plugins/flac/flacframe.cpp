@@ -91,10 +91,10 @@ std::uint16_t crc16(std::span<const std::uint8_t> bytes, std::uint16_t crc) noex
   const std::uint8_t* at = bytes.data();
   std::size_t left = bytes.size();
   for (; left >= 8; left -= 8, at += 8) {
-    crc = static_cast<std::uint16_t>(
-        kCrc16[7][at[0] ^ (crc >> 8)] ^ kCrc16[6][at[1] ^ (crc & 0xFF)] ^ kCrc16[5][at[2]] ^
-        kCrc16[4][at[3]] ^ kCrc16[3][at[4]] ^ kCrc16[2][at[5]] ^ kCrc16[1][at[6]] ^
-        kCrc16[0][at[7]]);
+    crc =
+        static_cast<std::uint16_t>(kCrc16[7][at[0] ^ (crc >> 8)] ^ kCrc16[6][at[1] ^ (crc & 0xFF)] ^
+                                   kCrc16[5][at[2]] ^ kCrc16[4][at[3]] ^ kCrc16[3][at[4]] ^
+                                   kCrc16[2][at[5]] ^ kCrc16[1][at[6]] ^ kCrc16[0][at[7]]);
   }
   for (; left > 0; --left, ++at)
     crc = static_cast<std::uint16_t>((crc << 8) ^ kCrc16[0][(crc >> 8) ^ *at]);

@@ -45,7 +45,8 @@ struct Bytes {
   // Little-endian when big is false, as the comment block counts.
   void number(std::uint32_t value, int n, bool big) {
     std::uint8_t bytes[4];
-    for (int i = 0; i < n; ++i) bytes[big ? n - 1 - i : i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (int i = 0; i < n; ++i)
+      bytes[big ? n - 1 - i : i] = static_cast<std::uint8_t>(value >> (8 * i));
     put(bytes, static_cast<std::size_t>(n));
   }
 };
@@ -70,12 +71,14 @@ void putComments(Bytes& bytes, const char* vendor, const zvSongInfo& tags) {
   bytes.number(0, 4, false);
   std::uint32_t count = 0;
   zvsnd::forEachTag(
-      tags, [](int sf_string, const char*, void* user) {
+      tags,
+      [](int sf_string, const char*, void* user) {
         if (commentName(sf_string) != nullptr) ++*static_cast<std::uint32_t*>(user);
       },
       &count);
   if (!bytes.full) {
-    for (int i = 0; i < 4; ++i) bytes.out[count_at + i] = static_cast<std::uint8_t>(count >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      bytes.out[count_at + i] = static_cast<std::uint8_t>(count >> (8 * i));
   }
   zvsnd::forEachTag(tags, putComment, &bytes);
 }
@@ -90,10 +93,11 @@ void putStreamInfo(const StreamInfo& info, std::span<std::uint8_t, kStreamInfoBy
   bytes.number(info.min_frame, 3, true);
   bytes.number(info.max_frame, 3, true);
   // 20 bits of rate, 3 of channels less one, 5 of bits less one, 36 of length.
-  const std::uint64_t packed = std::uint64_t{static_cast<std::uint32_t>(format.rate)} << 44 |
-                               std::uint64_t{static_cast<std::uint32_t>(format.channels - 1)} << 41 |
-                               std::uint64_t{static_cast<std::uint32_t>(format.bits - 1)} << 36 |
-                               (info.total_frames & 0xFFFFFFFFFull);
+  const auto rate = static_cast<std::uint64_t>(format.rate);
+  const auto channels = static_cast<std::uint64_t>(format.channels - 1);
+  const auto bits = static_cast<std::uint64_t>(format.bits - 1);
+  const std::uint64_t packed =
+      rate << 44 | channels << 41 | bits << 36 | (info.total_frames & 0xFFFFFFFFFull);
   bytes.number(static_cast<std::uint32_t>(packed >> 32), 4, true);
   bytes.number(static_cast<std::uint32_t>(packed), 4, true);
   bytes.put(info.md5, sizeof info.md5);

@@ -11,13 +11,14 @@ extern "C" FLAC_API FLAC__bool FLAC__stream_encoder_set_do_md5(FLAC__StreamEncod
 
 namespace zvflac {
 
-#define ZV_FLAC_SYMBOLS(X)                                                                 \
-  X(FLAC__stream_encoder_new) X(FLAC__stream_encoder_delete)                               \
-  X(FLAC__stream_encoder_set_channels) X(FLAC__stream_encoder_set_bits_per_sample)         \
-  X(FLAC__stream_encoder_set_sample_rate) X(FLAC__stream_encoder_set_compression_level)    \
-  X(FLAC__stream_encoder_set_do_md5) X(FLAC__stream_encoder_init_stream)                   \
-  X(FLAC__stream_encoder_process_interleaved) X(FLAC__stream_encoder_finish)               \
-  X(FLAC__VENDOR_STRING)
+#define ZV_FLAC_SYMBOLS(X)                                                                  \
+  X(FLAC__stream_encoder_new)                                                               \
+  X(FLAC__stream_encoder_delete)                                                            \
+  X(FLAC__stream_encoder_set_channels) X(FLAC__stream_encoder_set_bits_per_sample)          \
+      X(FLAC__stream_encoder_set_sample_rate) X(FLAC__stream_encoder_set_compression_level) \
+          X(FLAC__stream_encoder_set_do_md5) X(FLAC__stream_encoder_init_stream)            \
+              X(FLAC__stream_encoder_process_interleaved) X(FLAC__stream_encoder_finish)    \
+                  X(FLAC__VENDOR_STRING)
 
 // The library's functions by their own names, and the address of the text
 // libFLAC signs its streams' comment blocks with.

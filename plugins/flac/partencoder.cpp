@@ -91,7 +91,8 @@ void PartEncoder::empty(EncodedPart& part) noexcept {
   part_ = &part;
 }
 
-bool PartEncoder::add(const std::int32_t* samples, std::uint32_t frames, EncodedPart& part) noexcept {
+bool PartEncoder::add(const std::int32_t* samples, std::uint32_t frames,
+                      EncodedPart& part) noexcept {
   empty(part);
   if (!part.failed && !flac_->FLAC__stream_encoder_process_interleaved(encoder_, samples, frames))
     part.failed = true;

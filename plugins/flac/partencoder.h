@@ -60,7 +60,8 @@ class PartEncoder {
   // the frames done so far into part (emptied first). libFLAC holds back
   // a block until the next one starts, so a piece's frames can be one
   // behind.
-  bool begin(const FlacLibrary& flac, const StreamFormat& format, std::uint32_t first_block) noexcept;
+  bool begin(const FlacLibrary& flac, const StreamFormat& format,
+             std::uint32_t first_block) noexcept;
   bool add(const std::int32_t* samples, std::uint32_t frames, EncodedPart& part) noexcept;
   bool finish(EncodedPart& part) noexcept;
   bool begun() const noexcept { return flac_ != nullptr; }

@@ -87,12 +87,14 @@ TEST_F(WavryTest, OnlyARunThatNeedsLibsndfileLoadsIt) {
 TEST_F(WavryNoSndfileTest, FlacNeedsLibflacAndNotLibsndfile) {
   const SoundFile sound = ramp16(2, 8000, 800);
   const std::string in = make("in.wav", sound);
-  const ProgramResult written = wavryWithout(kSoname, {"-nosetup", "-q", "-O", path("out.flac"), in});
+  const ProgramResult written =
+      wavryWithout(kSoname, {"-nosetup", "-q", "-O", path("out.flac"), in});
   EXPECT_EQ(written.status, 0) << written.err;
   EXPECT_EQ(readSound(path("out.flac")).samples, sound.samples);
 
   const std::string libflac = "libFLAC.so.12";
-  const ProgramResult refused = wavryWithout(libflac, {"-nosetup", "-q", "-O", path("no.flac"), in});
+  const ProgramResult refused =
+      wavryWithout(libflac, {"-nosetup", "-q", "-O", path("no.flac"), in});
   EXPECT_NE(refused.status, 0);
   const std::string reason = "Output " + path("no.flac") + " through output_sndfile: " + libflac +
                              " cannot be loaded: ";

@@ -329,7 +329,8 @@ TEST_F(WavryPipesTest, FlacThroughAPipeOrOntoAnAppendedOutputIsTheFileItself) {
   make("in.wav", ramp16(2, 48000, 480000));
   const ProgramResult result = shell(
       "WAVRY -q -O file.flac in.wav && { WAVRY -q -OF flac -O - in.wav; echo $? >pipe.status; } |"
-      " cat >pipe.flac && printf head >appended.flac && WAVRY -q -OF flac -O - in.wav >>appended.flac");
+      " cat >pipe.flac && printf head >appended.flac &&"
+      " WAVRY -q -OF flac -O - in.wav >>appended.flac");
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readFile(path("pipe.status")), "0\n");
   const std::string file = readFile(path("file.flac"));

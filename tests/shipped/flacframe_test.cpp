@@ -1,5 +1,7 @@
 // The pieces the FLAC writer joins its parts with: frames renumbered with
 // their checks made again, and the signature of the samples.
+#include "plugins/flac/flacframe.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "plugins/flac/flacframe.h"
 #include "plugins/flac/md5.h"
 
 namespace {
@@ -29,13 +30,15 @@ TEST(FlacChecks, CatalogueCheckValues) {
 TEST(FlacChecks, Crc16OfAnyLengthMatchesTheBitwiseCheck) {
   Bytes bytes(301);
   std::uint32_t seed = 7;
-  for (auto& byte : bytes) byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+  for (auto& byte : bytes)
+    byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
   for (std::size_t length = 0; length <= bytes.size(); length += 7) {
     std::uint16_t bitwise = 0;
     for (std::size_t i = 0; i < length; ++i) {
       bitwise = static_cast<std::uint16_t>(bitwise ^ (bytes[i] << 8));
       for (int bit = 0; bit < 8; ++bit)
-        bitwise = static_cast<std::uint16_t>((bitwise & 0x8000) != 0 ? (bitwise << 1) ^ 0x8005 : bitwise << 1);
+        bitwise = static_cast<std::uint16_t>((bitwise & 0x8000) != 0 ? (bitwise << 1) ^ 0x8005
+                                                                     : bitwise << 1);
     }
     EXPECT_EQ(zvflac::crc16({bytes.data(), length}), bitwise) << length << " bytes";
   }
