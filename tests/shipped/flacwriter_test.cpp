@@ -184,6 +184,35 @@ TEST_F(ShippedTest, FlacValuesPastTheWidthAreClipped) {
   }
 }
 
+// However the host cuts its writes, across blocks and parts, the stream
+// is the same.
+TEST_F(ShippedTest, FlacWritesOfAnySizeMakeOneStream) {
+  constexpr int kChannels = 2;
+  const int frames = 2 * static_cast<int>(zvflac::partFrames(kChannels)) + 5;
+  std::vector<short> samples;
+  for (const double value : exactsamples::exactSamples(16, frames * kChannels))
+    samples.push_back(static_cast<short>(value * 32768.0));
+  std::string first;
+  for (const int piece : {frames, 997, 4096, 1}) {
+    SCOPED_TRACE(std::to_string(piece) + " frames a write");
+    const std::string file = path("pieces.flac");
+    char reason[128] = "";
+    void* flac = zvflac::kFlacFile.open(file.c_str(), 16, kChannels, 44100, 0, zvSongInfo{},
+                                        std::span<char>(reason));
+    ASSERT_NE(flac, nullptr) << reason;
+    for (int at = 0; at < frames; at += piece) {
+      const std::int64_t count = std::int64_t{std::min(piece, frames - at)} * kChannels;
+      ASSERT_EQ(zvflac::kFlacFile.write(flac, samples.data() + at * kChannels, count), count);
+    }
+    ASSERT_TRUE(zvflac::kFlacFile.close(flac));
+    if (first.empty()) {
+      first = fsfixtures::readFile(file);
+      EXPECT_TRUE(flacTestPasses(file));
+    }
+    EXPECT_TRUE(fsfixtures::readFile(file) == first);
+  }
+}
+
 // Rates a frame header cannot code are refused when the file opens, not
 // found out when the first part is encoded.
 TEST_F(ShippedTest, FlacRefusesRatesItsFramesCannotCode) {
