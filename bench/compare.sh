@@ -306,7 +306,8 @@ rm -f wv.wav sv.wav fv.wav nv.wav ov.wav wu.wav fu.wav nu.wav ou.wav \
 
 # Encoding FLAC at libFLAC's default compression (5), which sox is told:
 # its own default squeezes harder. flac and ffmpeg also write 8 KiB of
-# padding and a seek table.
+# padding and a seek table. wavry encodes parts of the stream on up to
+# four threads, the others on one.
 run_job flac-enc "$samples" 16 "$frames" \
   wavry we.flac "$wavry -q -O we.flac in16.wav" \
   sox se.flac "sox in16.wav -C 5 se.flac" \
