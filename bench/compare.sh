@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # wavry beside the tools people use instead, on the same files in one run:
-# 16-bit WAV, 24-bit WAV, FLAC and Ogg Vorbis inputs of ten minutes (Ogg
-# also of a tenth of a second), a thousand one-second files joined into one, peak memory for a one-minute and a
-# one-hour input from files and through pipes, the start-up cost of the
-# plugin scan, plugvet, the time display against a quiet run, and the
-# conversions (resampling beside sox, dither beside none, formats that
-# match), with dd and cp as the floor of moving the bytes. The tools of each job run in one hyperfine call, under
-# the same load. Prints a table of median times, samples per second, peak
+# 16-bit WAV, 24-bit WAV and FLAC inputs of ten minutes, Ogg Vorbis, Opus,
+# MP3 and M4A decoding, FLAC encoding, channel mixing, a thousand
+# one-second files joined into one, peak memory for a one-minute and a
+# one-hour input from files and through pipes, the start-up cost on a
+# tenth of a second of each codec and of the plugin scan, plugvet, the
+# time display against a quiet run, and the conversions (resampling beside
+# sox, dither beside none, formats that match), with dd and cp as the
+# floor of moving the bytes. The tools of each job run in one hyperfine
+# call, under the same load. Prints a table of median times, samples per second, peak
 # memory and each tool's time as a multiple of the job's first (wavry's);
 # every output's format and length is checked.
 #
@@ -14,8 +16,8 @@
 #
 # --build names a built tree; without it, the Release tree build-rel is
 # built first (with the project's packages) when it lacks a tool.
-# The peers (sox, ffmpeg, flac, hyperfine, GNU time) are installed through
-# apt-get when missing. --short is the CI smoke run: a few seconds of audio,
+# The peers (sox, ffmpeg, flac, sndfile-convert, oggdec, opusdec, mpg123,
+# faad, hyperfine, GNU time) are installed through apt-get when missing. --short is the CI smoke run: a few seconds of audio,
 # few runs, no installing, and peers that are missing are left out.
 set -euo pipefail
 
@@ -68,11 +70,18 @@ fi
 
 # --- Peers ---
 
-peer_packages=(sox ffmpeg flac hyperfine time)
+# The codecs' own tools and sndfile-convert beside sox and ffmpeg;
+# libsox-fmt-mp3 lets sox read MP3.
+peer_packages=(sox libsox-fmt-mp3 ffmpeg flac sndfile-programs vorbis-tools opus-tools mpg123
+  faad hyperfine time)
 have() { command -v "$1" > /dev/null 2>&1; }
 have_peer() {
   case "$1" in
     time) [ -x /usr/bin/time ] ;;
+    libsox-fmt-mp3) sox -h 2>/dev/null | grep -q ' mp3 ' ;;
+    sndfile-programs) have sndfile-convert ;;
+    vorbis-tools) have oggdec ;;
+    opus-tools) have opusdec ;;
     *) have "$1" ;;
   esac
 }
@@ -176,14 +185,15 @@ declare -A peaks=()
 # first tool is the one the others are given as a multiple of. A tool
 # whose program is not installed is left out (the full run has installed
 # every peer).
-# OUTPUT_FRAMES@RATE checks outputs of another rate than the input's.
-#   run_job CASE SAMPLES BITS OUTPUT_FRAMES TOOL OUTPUT COMMAND [TOOL OUTPUT COMMAND]...
+# OUTPUT names what each tool's output must be: FRAMES, or FRAMES~SLACK for
+# lossy decoders, which drop more or less of the encoder's delay and
+# padding, then @RATE for another rate than the input's and :CHANNELS for
+# other than stereo. A FLAC output is tested with flac and its stream
+# information read; any other is a PCM WAV.
+#   run_job CASE SAMPLES BITS OUTPUT TOOL FILE COMMAND [TOOL FILE COMMAND]...
 run_job() {
-  local case_name="$1" samples="$2" bits="$3" out_frames="$4" out_rate="$rate"
+  local case_name="$1" samples="$2" bits="$3" out_spec="$4"
   shift 4
-  if [[ "$out_frames" == *@* ]]; then
-    out_rate="${out_frames#*@}" out_frames="${out_frames%@*}"
-  fi
   local tools=() outputs=() commands=()
   while [ $# -gt 0 ]; do
     local program="${3%% *}"
@@ -198,7 +208,7 @@ run_job() {
     median="${medians[$i]}"
     memory="$(peak_memory "${commands[$i]}")"
     peaks["$case_name ${tools[$i]}"]="$memory"
-    if [ -n "${outputs[$i]}" ] && ! "$wavtool" check "${outputs[$i]}" "$out_frames" "$bits" "$out_rate"; then
+    if [ -n "${outputs[$i]}" ] && ! check_output "${outputs[$i]}" "$out_spec" "$bits"; then
       echo "compare: ${tools[$i]} wrote a wrong ${outputs[$i]} for $case_name" >&2
       exit 1
     fi
@@ -207,6 +217,22 @@ run_job() {
       -v k="$memory" -v w="$first" \
       'BEGIN { printf "%-12s %-10s %9.4f %10.1f %9s %7.2f", c, t, m, s / m / 1e6, k, m / w }')")
   done
+}
+
+#   check_output FILE FRAMES[~SLACK][@RATE][:CHANNELS] BITS
+check_output() {
+  local file="$1" spec="$2" bits="$3" channels=2 out_rate="$rate"
+  if [[ "$spec" == *:* ]]; then channels="${spec#*:}" spec="${spec%:*}"; fi
+  if [[ "$spec" == *@* ]]; then out_rate="${spec#*@}" spec="${spec%@*}"; fi
+  if [[ "$file" == *.flac ]]; then
+    local stated
+    stated="$(metaflac --show-total-samples --show-sample-rate --show-channels --show-bps "$file" |
+      tr '\n' ' ')"
+    flac -s -t "$file" && [ "$stated" = "$spec $out_rate $channels $bits " ] && return 0
+    echo "compare: $file holds $stated, not $spec $out_rate $channels $bits" >&2
+    return 1
+  fi
+  "$wavtool" check "$file" "$spec" "$bits" "$out_rate" "$channels"
 }
 
 samples=$((frames * 2))
@@ -234,40 +260,91 @@ run_job flac "$samples" 16 "$frames" \
   flac-d* df.wav "flac -s -d -f -o df.wav in.flac" \
   flac-t* "" "flac -s -t in.flac"
 
-# Ogg Vorbis, coded by wavry itself (libsndfile's encoder at its default
-# quality), so that making it needs no peer. wavry decodes a file this
-# long on several cores; wavry-1c is the same run held to one core, where
-# libsndfile decodes it as it decodes a short file. A tenth of a second,
-# too short for the threads, is its own row. ffmpeg's decoder may hand
-# over the last block whole, past the stream's last granule position (a
-# tenth of a second gives 4480 frames, not 4410): its length is not
-# checked.
-"$wavry" -q -O in.ogg in16.wav
-one_cpu="$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')"
-run_job ogg "$samples" 16 "$frames" \
-  wavry wo.wav "$wavry -q -O wo.wav in.ogg" \
-  wavry-1c wo1.wav "taskset -c $one_cpu $wavry -q -O wo1.wav in.ogg" \
-  sox so.wav "sox -D in.ogg so.wav" \
-  ffmpeg "" "ffmpeg -v error -y -i in.ogg -f wav fo.wav"
-"$wavtool" make tenth.wav 0.1 16
-"$wavry" -q -O tenth.ogg tenth.wav
-tenth=$((rate / 10))
-run_job ogg0.1s $((tenth * 2)) 16 "$tenth" \
-  wavry wot.wav "$wavry -q -O wot.wav tenth.ogg" \
-  sox sot.wav "sox -D tenth.ogg sot.wav" \
-  ffmpeg "" "ffmpeg -v error -y -i tenth.ogg -f wav fot.wav"
-rm -f in.ogg tenth.ogg wo.wav wo1.wav so.wav fo.wav wot.wav sot.wav fot.wav
-
 run_job wav24 "$samples" 24 "$frames" \
   wavry w24.wav "$wavry $gained -O w24.wav in24.wav" \
   sox s24.wav "sox -D in24.wav s24.wav vol 0.5" \
   ffmpeg f24.wav "ffmpeg -v error -y -i in24.wav -af volume=0.5 -c:a pcm_s24le f24.wav" \
   dd d24.wav "dd if=in24.wav of=d24.wav bs=1M status=none"
 
-# Conversions. Resampling to 48 kHz beside sox, which uses the same
-# library and recipe; 24 bits into 16 with dither beside the same without;
-# and formats that match, named on the command line, beside the plain run:
-# the stage is never built.
+# --- Codecs ---
+
+# Decoding the lossy codecs, from inputs that ffmpeg makes out of the 16-bit
+# signal at about 128 kbit/s, into 16-bit WAV without dither: wavry and sox
+# are told so, opusdec is told not to dither, and the others do neither.
+# Opus decodes at 48 kHz. Each codec's own tool beside the general ones;
+# sox reads neither Opus nor M4A, nor sndfile-convert M4A.
+lossy_slack=4096
+ffmpeg -v error -y -i in16.wav -c:a libvorbis -q:a 4 in.ogg
+ffmpeg -v error -y -i in16.wav -c:a libopus -b:a 128k in.opus
+ffmpeg -v error -y -i in16.wav -c:a libmp3lame -b:a 128k in.mp3
+ffmpeg -v error -y -i in16.wav -c:a aac -b:a 128k in.m4a
+to16="-q -ob 16 -dither none"
+# wavry decodes a file this long on several cores; wavry-1c is the same
+# run held to one core, where libsndfile decodes it as it decodes a short
+# file (start-ogg below is that short file).
+one_cpu="$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')"
+run_job ogg "$samples" 16 "$frames~$lossy_slack" \
+  wavry wv.wav "$wavry $to16 -O wv.wav in.ogg" \
+  wavry-1c wv1.wav "taskset -c $one_cpu $wavry $to16 -O wv1.wav in.ogg" \
+  sox sv.wav "sox -D in.ogg -b 16 sv.wav" \
+  ffmpeg fv.wav "ffmpeg -v error -y -i in.ogg -c:a pcm_s16le fv.wav" \
+  sndfile nv.wav "sndfile-convert -pcm16 in.ogg nv.wav" \
+  oggdec ov.wav "oggdec -Q -o ov.wav in.ogg"
+opus_frames=$((seconds * 48000))
+run_job opus $((opus_frames * 2)) 16 "$opus_frames~$lossy_slack@48000" \
+  wavry wu.wav "$wavry $to16 -O wu.wav in.opus" \
+  ffmpeg fu.wav "ffmpeg -v error -y -i in.opus -c:a pcm_s16le fu.wav" \
+  sndfile nu.wav "sndfile-convert -pcm16 in.opus nu.wav" \
+  opusdec ou.wav "opusdec --quiet --no-dither in.opus ou.wav"
+run_job mp3 "$samples" 16 "$frames~$lossy_slack" \
+  wavry wp3.wav "$wavry $to16 -O wp3.wav in.mp3" \
+  sox sp3.wav "sox -D in.mp3 -b 16 sp3.wav" \
+  ffmpeg fp3.wav "ffmpeg -v error -y -i in.mp3 -c:a pcm_s16le fp3.wav" \
+  sndfile np3.wav "sndfile-convert -pcm16 in.mp3 np3.wav" \
+  mpg123 op3.wav "mpg123 -q -w op3.wav in.mp3"
+run_job m4a "$samples" 16 "$frames~$lossy_slack" \
+  wavry wa.wav "$wavry $to16 -O wa.wav in.m4a" \
+  ffmpeg fa.wav "ffmpeg -v error -y -i in.m4a -c:a pcm_s16le fa.wav" \
+  faad oa.wav "faad -q -o oa.wav in.m4a"
+rm -f wv.wav wv1.wav sv.wav fv.wav nv.wav ov.wav wu.wav fu.wav nu.wav ou.wav \
+  wp3.wav sp3.wav fp3.wav np3.wav op3.wav wa.wav fa.wav oa.wav
+
+# Encoding FLAC at libFLAC's default compression (5), which sox is told:
+# its own default squeezes harder. flac and ffmpeg also write 8 KiB of
+# padding and a seek table. wavry encodes parts of the stream on up to
+# four threads, the others on one.
+run_job flac-enc "$samples" 16 "$frames" \
+  wavry we.flac "$wavry -q -O we.flac in16.wav" \
+  sox se.flac "sox in16.wav -C 5 se.flac" \
+  ffmpeg fe.flac "ffmpeg -v error -y -i in16.wav -compression_level 5 fe.flac" \
+  sndfile ne.flac "sndfile-convert in16.wav ne.flac" \
+  flac oe.flac "flac -s -f -5 -o oe.flac in16.wav"
+rm -f we.flac se.flac fe.flac ne.flac oe.flac
+
+# Channel mixing: stereo into mono, mono into stereo and 5.1 into stereo,
+# beside sox's channels effect and ffmpeg's -ac, each with its own weights,
+# none of them dithering.
+"$wavtool" make mono.wav "$seconds" 16 1
+"$wavtool" make six.wav "$seconds" 16 6
+mix="-q -dither none"
+run_job mix2to1 "$samples" 16 "$frames:1" \
+  wavry wm1.wav "$wavry $mix -oc 1 -O wm1.wav in16.wav" \
+  sox sm1.wav "sox -D in16.wav sm1.wav channels 1" \
+  ffmpeg fm1.wav "ffmpeg -v error -y -i in16.wav -ac 1 fm1.wav"
+run_job mix1to2 "$frames" 16 "$frames" \
+  wavry wm2.wav "$wavry $mix -oc 2 -O wm2.wav mono.wav" \
+  sox sm2.wav "sox -D mono.wav sm2.wav channels 2" \
+  ffmpeg fm2.wav "ffmpeg -v error -y -i mono.wav -ac 2 fm2.wav"
+run_job mix6to2 $((frames * 6)) 16 "$frames" \
+  wavry wm6.wav "$wavry $mix -oc 2 -O wm6.wav six.wav" \
+  sox sm6.wav "sox -D six.wav sm6.wav channels 2" \
+  ffmpeg fm6.wav "ffmpeg -v error -y -i six.wav -ac 2 fm6.wav"
+rm -f mono.wav six.wav wm1.wav sm1.wav fm1.wav wm2.wav sm2.wav fm2.wav wm6.wav sm6.wav fm6.wav
+
+# Conversions. Resampling to 48 kHz beside sox, whose Debian build has its
+# own rate effect, not libsoxr; 24 bits into 16 with dither beside the same
+# without; and formats that match, named on the command line, beside the
+# plain run: the stage is never built.
 resampled=$((seconds * 48000))
 run_job rate48k "$samples" 16 "$resampled@48000" \
   wavry w48.wav "$wavry -q -or 48000 -O w48.wav in16.wav" \
@@ -334,7 +411,39 @@ run_job display "$samples" 16 "$frames" \
 # about the file by the scan.
 run_job start0.1s $((tenth * 2)) 16 "$tenth" \
   wavry wt.wav "$wavry -q -O wt.wav tenth.wav" \
-  sox st.wav "sox tenth.wav st.wav"
+  sox st.wav "sox tenth.wav st.wav" \
+  ffmpeg ft.wav "ffmpeg -v error -y -i tenth.wav ft.wav" \
+  sndfile nt.wav "sndfile-convert tenth.wav nt.wav"
+
+# Start-up on a tenth of a second of each codec, decoded into 16-bit WAV.
+tenth_slack="$tenth~$lossy_slack"
+flac -s -f -o tenth.flac tenth.wav
+for codec in ogg mp3 m4a; do
+  ffmpeg -v error -y -i tenth.wav -b:a 128k "tenth.$codec"
+done
+run_job start-flac $((tenth * 2)) 16 "$tenth" \
+  wavry wt.wav "$wavry -q -O wt.wav tenth.flac" \
+  sox st.wav "sox tenth.flac st.wav" \
+  ffmpeg ft.wav "ffmpeg -v error -y -i tenth.flac ft.wav" \
+  sndfile nt.wav "sndfile-convert tenth.flac nt.wav" \
+  flac-d ot.wav "flac -s -d -f -o ot.wav tenth.flac"
+run_job start-ogg $((tenth * 2)) 16 "$tenth_slack" \
+  wavry wt.wav "$wavry $to16 -O wt.wav tenth.ogg" \
+  sox st.wav "sox -D tenth.ogg -b 16 st.wav" \
+  ffmpeg ft.wav "ffmpeg -v error -y -i tenth.ogg ft.wav" \
+  sndfile nt.wav "sndfile-convert -pcm16 tenth.ogg nt.wav" \
+  oggdec ot.wav "oggdec -Q -o ot.wav tenth.ogg"
+run_job start-mp3 $((tenth * 2)) 16 "$tenth_slack" \
+  wavry wt.wav "$wavry $to16 -O wt.wav tenth.mp3" \
+  sox st.wav "sox -D tenth.mp3 -b 16 st.wav" \
+  ffmpeg ft.wav "ffmpeg -v error -y -i tenth.mp3 ft.wav" \
+  sndfile nt.wav "sndfile-convert -pcm16 tenth.mp3 nt.wav" \
+  mpg123 ot.wav "mpg123 -q -w ot.wav tenth.mp3"
+run_job start-m4a $((tenth * 2)) 16 "$tenth_slack" \
+  wavry wt.wav "$wavry $to16 -O wt.wav tenth.m4a" \
+  ffmpeg ft.wav "ffmpeg -v error -y -i tenth.m4a ft.wav" \
+  faad ot.wav "faad -q -o ot.wav tenth.m4a"
+
 for count in 0 1 10 100; do
   mkdir "plugins$count"
   for ((i = 0; i < count; i++)); do cp "$fixture" "plugins$count/refuses$i.so"; done

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "plugins/common/record.h"
+#include "plugins/flac/flacfile.h"
 #include "plugins/sndfile/writer.h"
 
 namespace {
@@ -12,7 +13,8 @@ namespace {
 using zvsnd::WriterType;
 
 constexpr int kMaxChannels = 1024;
-// FLAC and the Ogg codecs as libsndfile writes them; MP3 is mono or stereo.
+// FLAC as libFLAC writes it, the Ogg codecs as libsndfile writes them; MP3
+// is mono or stereo.
 constexpr int kCodecChannels = 8;
 constexpr int kMp3Channels = 2;
 
@@ -41,7 +43,7 @@ constexpr std::array<WriterType, 8> kTypes = {{
     {"aiff", "AIFF (Apple/SGI)", "*.aiff", {"aiff", "aif"}, SF_FORMAT_AIFF,
      zvsnd::pcmSubtypeSigned8, kMaxChannels, nullptr, false, nullptr},
     {"flac", "FLAC (lossless)", "*.flac", {"flac", nullptr}, SF_FORMAT_FLAC,
-     flacSubtype, kCodecChannels, nullptr, false, nullptr},
+     flacSubtype, kCodecChannels, nullptr, false, &zvflac::kFlacFile},
     {"ogg", "Ogg Vorbis", "*.ogg", {"ogg", "oga"}, SF_FORMAT_OGG, vorbisSubtype, kCodecChannels,
      nullptr, false, nullptr},
     {"opus", "Ogg Opus", "*.opus", {"opus", nullptr}, SF_FORMAT_OGG, opusSubtype, kCodecChannels,

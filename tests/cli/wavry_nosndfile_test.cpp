@@ -1,7 +1,7 @@
 // wavry on a machine without libsndfile: its plugins still load, plain WAV
-// files are read and written with their own code, the types only
-// libsndfile writes are refused with the loader's reason, and the reader
-// says once why the other files are not supported.
+// and FLAC files are written with their own code and plain WAV read so,
+// the types only libsndfile writes are refused with the loader's reason,
+// and the reader says once why the other files are not supported.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,8 +53,7 @@ TEST_F(WavryNoSndfileTest, TypesOnlyLibsndfileWritesAreRefusedWithTheReason) {
   const struct {
     const char* name;
     const char* plugin;
-  } cases[] = {{"out.flac", "output_sndfile"}, {"out.aiff", "output_sndfile"},
-               {"out.rf64", "output_wav"}};
+  } cases[] = {{"out.aiff", "output_sndfile"}, {"out.rf64", "output_wav"}};
   for (const auto& c : cases) {
     const ProgramResult result = wavryWithout(kSoname, {"-nosetup", "-q", "-O", path(c.name), in});
     EXPECT_NE(result.status, 0) << c.name;
@@ -66,16 +65,41 @@ TEST_F(WavryNoSndfileTest, TypesOnlyLibsndfileWritesAreRefusedWithTheReason) {
 }
 
 // The loader's own report of what it maps: a plain WAV converted into a
-// plain WAV maps no libsndfile; a FLAC output does.
+// plain WAV maps no libsndfile; an AIFF output does. A FLAC output maps
+// libFLAC, and no libsndfile.
 TEST_F(WavryTest, OnlyARunThatNeedsLibsndfileLoadsIt) {
   const std::string in = make("in.wav", ramp16(2, 8000, 800));
   runner_->set("LD_DEBUG", "libs");
   const ProgramResult plain = wavry({"-nosetup", "-q", "-O", path("out.wav"), in});
   ASSERT_EQ(plain.status, 0);
   EXPECT_FALSE(contains(plain.err, kSoname)) << plain.err;
+  const ProgramResult aiff = wavry({"-nosetup", "-q", "-O", path("out.aiff"), in});
+  ASSERT_EQ(aiff.status, 0);
+  EXPECT_TRUE(contains(aiff.err, kSoname)) << aiff.err;
   const ProgramResult flac = wavry({"-nosetup", "-q", "-O", path("out.flac"), in});
   ASSERT_EQ(flac.status, 0);
-  EXPECT_TRUE(contains(flac.err, kSoname)) << flac.err;
+  EXPECT_FALSE(contains(flac.err, kSoname)) << flac.err;
+  EXPECT_TRUE(contains(flac.err, "libFLAC.so.12")) << flac.err;
+}
+
+// FLAC is written through libFLAC alone, without libsndfile; without
+// libFLAC it is refused with the loader's reason, and no file is left.
+TEST_F(WavryNoSndfileTest, FlacNeedsLibflacAndNotLibsndfile) {
+  const SoundFile sound = ramp16(2, 8000, 800);
+  const std::string in = make("in.wav", sound);
+  const ProgramResult written =
+      wavryWithout(kSoname, {"-nosetup", "-q", "-O", path("out.flac"), in});
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(readSound(path("out.flac")).samples, sound.samples);
+
+  const std::string libflac = "libFLAC.so.12";
+  const ProgramResult refused =
+      wavryWithout(libflac, {"-nosetup", "-q", "-O", path("no.flac"), in});
+  EXPECT_NE(refused.status, 0);
+  const std::string reason = "Output " + path("no.flac") + " through output_sndfile: " + libflac +
+                             " cannot be loaded: ";
+  EXPECT_TRUE(contains(refused.err, reason)) << refused.err;
+  EXPECT_FALSE(fs::exists(path("no.flac")));
 }
 
 }  // namespace

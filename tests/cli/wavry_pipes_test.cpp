@@ -321,6 +321,25 @@ TEST_F(WavryPipesTest, PipeGoesToTheReaderOfItsFileWhenItsHeaderIsLong) {
   EXPECT_TRUE(readFullScale(path("pipe.wav")) == from_file);
 }
 
+// FLAC goes to a pipe, and onto the end of an output opened to append,
+// through a temporary file, so that the stream information at its start
+// gets the length and signature: the bytes are the file's own, here for a
+// stream of many parts encoded apart.
+TEST_F(WavryPipesTest, FlacThroughAPipeOrOntoAnAppendedOutputIsTheFileItself) {
+  make("in.wav", ramp16(2, 48000, 480000));
+  const ProgramResult result = shell(
+      "WAVRY -q -O file.flac in.wav && { WAVRY -q -OF flac -O - in.wav; echo $? >pipe.status; } |"
+      " cat >pipe.flac && printf head >appended.flac &&"
+      " WAVRY -q -OF flac -O - in.wav >>appended.flac");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(path("pipe.status")), "0\n");
+  const std::string file = readFile(path("file.flac"));
+  ASSERT_GT(file.size(), 4096u);
+  EXPECT_TRUE(readFile(path("pipe.flac")) == file);
+  EXPECT_TRUE(readFile(path("appended.flac")) == "head" + file);
+  expectInputSamples("pipe.flac");
+}
+
 // Every type of every shipped writer, by the writer that lists it.
 struct WriterType {
   const char* writer;
@@ -380,8 +399,8 @@ class WavryWriterPipe : public WavryPipesTest, public ::testing::WithParamInterf
 // The type named with -OF, written to a pipe and to a FIFO, decodes to the
 // very samples of the same conversion written to a file. The bytes may
 // differ where a file is finished differently from a stream: Ogg takes a
-// new random serial number each time, Matroska on a stream has no index,
-// and a FLAC stream leaves its length and checksum out. Every encoder here
+// new random serial number each time, and Matroska on a stream has no
+// index. Every encoder here
 // is deterministic, so even the lossy types decode exactly alike.
 TEST_P(WavryWriterPipe, WritesToAPipeAndAFifoWhatItWritesToAFile) {
   const std::string type = GetParam().type;

@@ -38,7 +38,8 @@ zvSongInfo fullTags() {
   return song;
 }
 
-// file is a WAV file, which output_wav writes itself, or one libsndfile wrote.
+// file is a WAV or FLAC file, which the plugins write themselves, or one
+// libsndfile wrote.
 void expectSameTags(const zvSongInfo& back, const zvSongInfo& sent, const std::string& file) {
   EXPECT_EQ(back.info_mask, sent.info_mask);
   EXPECT_STREQ(back.title, sent.title);
@@ -49,8 +50,9 @@ void expectSameTags(const zvSongInfo& back, const zvSongInfo& sent, const std::s
   EXPECT_STREQ(back.comment, sent.comment);
   EXPECT_STREQ(back.copyright, sent.copyright);
   // libsndfile signs the software item it writes with its own name;
-  // output_wav keeps the text as it was given.
-  const std::string software = file.ends_with(".wav")
+  // output_wav and the FLAC writer keep the text as it was given.
+  const bool own_writer = file.ends_with(".wav") || file.ends_with(".flac");
+  const std::string software = own_writer
                                    ? std::string(sent.software)
                                    : std::string(sent.software) + " (" + sf_version_string() + ")";
   if ((sent.info_mask & ZV_SONG_INFO_SOFTWARE) != 0) {
