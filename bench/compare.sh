@@ -409,6 +409,8 @@ run_job display "$samples" 16 "$frames" \
 # Start-up: a tenth of a second beside sox, then a one-second file with 0,
 # 1, 10 and 100 extra plugins in the plugin path, each one loaded and asked
 # about the file by the scan.
+"$wavtool" make tenth.wav 0.1 16
+tenth=$((rate / 10))
 run_job start0.1s $((tenth * 2)) 16 "$tenth" \
   wavry wt.wav "$wavry -q -O wt.wav tenth.wav" \
   sox st.wav "sox tenth.wav st.wav" \
