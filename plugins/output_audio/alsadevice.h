@@ -60,7 +60,8 @@ class Playback {
   std::int64_t frames_written_ = 0;
   std::int64_t underruns_ = 0;
   char device_[256] = "";
-  char reason_[512] = "";
+  // Room for a device name, what failed and ALSA's own message whole.
+  char reason_[1024] = "";
 };
 
 }  // namespace zvalsa
