@@ -2,7 +2,6 @@
 // scale of -1.0 to 1.0, and plugins, which take their own data format.
 #include <climits>
 #include <cstdint>
-#include <unordered_map>
 
 #include "pluginio/iorec.h"
 #include "pluginio/sampleconvert.h"
@@ -127,30 +126,25 @@ int zvReadPluginSamples(zvPlugin* plugin, void* data, int length, int* samp_bit)
 
 namespace {
 
-// What each output handle's writes clipped since it was last asked. A
-// handle is entered at its first clipped sample only, so that writes that
-// clip nothing cost no lookup.
-std::unordered_map<const zvPlugin*, ClipCount> clip_counts;
-
-void addClips(const zvPlugin* plugin, const ClipCount& clips) {
+// Only a write that clipped has a peak to keep.
+void addClips(zvPlugin* plugin, const ClipCount& clips) {
   if (clips.samples == 0) return;
-  ClipCount& kept = clip_counts[plugin];
-  kept.samples += clips.samples;
-  if (clips.peak > kept.peak) kept.peak = clips.peak;
+  plugin->io_clipped += clips.samples;
+  if (clips.peak > plugin->io_clip_peak) plugin->io_clip_peak = clips.peak;
 }
 
 }  // namespace
 
-void forgetClipCount(const zvPlugin* plugin) { clip_counts.erase(plugin); }
-
 int64_t zvTakePluginClipCount(zvPlugin* plugin, double* peak) {
-  ClipCount taken;
-  if (auto found = clip_counts.find(plugin); found != clip_counts.end()) {
-    taken = found->second;
-    clip_counts.erase(found);
+  if (plugin == nullptr) {
+    if (peak != nullptr) *peak = 0.0;
+    return 0;
   }
-  if (peak != nullptr) *peak = taken.peak;
-  return taken.samples;
+  const int64_t taken = plugin->io_clipped;
+  if (peak != nullptr) *peak = plugin->io_clip_peak;
+  plugin->io_clipped = 0;
+  plugin->io_clip_peak = 0.0;
+  return taken;
 }
 
 // --- Writing ---
@@ -317,6 +311,8 @@ int zvWritePluginSamplesDithered(zvPlugin* plugin, const void* data, int length,
 }
 
 void keepOpenFile(zvPlugin* plugin) {
+  plugin->io_clipped = 0;
+  plugin->io_clip_peak = 0.0;
   plugin->io_kinds = 0;
   int samp_bit = 0;
   if (zv_debug_level >= 50 || plugin->instance == nullptr ||
