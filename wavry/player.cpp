@@ -12,10 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "convert/chain.h"
 #include "convert/plan.h"
