@@ -242,7 +242,7 @@ struct Input {
   zvSongInfo song;
   RouteFormats formats;
   int64_t total_length = 0;
-  // The "-buf" block in whole frames, and the offset in frames.
+  // Samples of the "-buf" block, whole frames; the offset in frames.
   int block_count = 0;
   int64_t offset = 0;
 };
