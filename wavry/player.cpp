@@ -876,20 +876,10 @@ void onStopSignal(int signal_number) {
 // waits, on a FIFO without a writer say, and the run can stop.
 void installStopHandlers() { platformOnStopSignals(onStopSignal); }
 
-int playerMain(int argc, char** argv) {
-  // Without a setup file none is read, and none is saved; a file asked
-  // for by name (-iparam, -oparam) still is.
-  if (!asksForNoSetup(settings, argc, argv)) zvSetSetup("~/.wavry");
-  help_status = helpExitStatus(settings, argc, argv);
-  constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
-  zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, kFileLabels);
-  const std::string saved_note = savedSettingsNote(settings, zv_setup_file);
-  zvIgnoreUnknownOption(options, 1);
-  zvGetOptionsValue(argc, argv, options);
-  if (settings.version) {
-    zvPrintProgramVersion("wavry");
-    return 0;
-  }
+// The settings the command line leaves to be taken: the saved note, the
+// debug level, the -iparam file and the plugin path; then the checks that
+// refuse a run before anything is opened.
+void takeSettings(int argc, char** argv, zvOptions* options, const std::string& saved_note) {
   if (!settings.quiet) std::fputs(saved_note.c_str(), zvGetStderr());
   zvSetDebugLevel(settings.debug);
   zvSetPluginRefusalsTold(settings.quiet ? ZV_FALSE : ZV_TRUE);
@@ -908,16 +898,12 @@ int playerMain(int argc, char** argv) {
   // Sound on the standard output leaves no room there for the file
   // information, the output block or anything else printed.
   if (writesStandardOutput()) zvSetStdStreams(stdin, stderr, stderr);
-  Player player(argc, argv, options, settings.buffer_length, fileBlockLength(options));
+}
 
-  const char* name = zvGetFile(options);
-  if (name == nullptr) {
-    if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
-    nameFilesTakenAsOptions(argc, argv, options);
-    zvError(1, "Not enough files.\n");  // fixed text
-  }
-  if (settings.info) return showFileInfo(name, options, argc, argv, settings.json == 1);
-  // A failed input leaves the others alone, and the status tells of it.
+// Plays or converts the inputs from name on, ends the output and saves
+// the settings: the run's exit status. A failed input leaves the others
+// alone, and the status tells of it.
+int playInputs(Player& player, zvOptions* options, const char* name) {
   bool failed = false, done_any = false;
   InputEnd end = InputEnd::kConverted;
   for (; name != nullptr && end != InputEnd::kStopped; name = zvGetFile(options)) {
@@ -935,6 +921,32 @@ int playerMain(int argc, char** argv) {
   player.closeOutput();
   saveSettings(options, done_any);
   return failed ? kInputFailedStatus : 0;
+}
+
+int playerMain(int argc, char** argv) {
+  // Without a setup file none is read, and none is saved; a file asked
+  // for by name (-iparam, -oparam) still is.
+  if (!asksForNoSetup(settings, argc, argv)) zvSetSetup("~/.wavry");
+  help_status = helpExitStatus(settings, argc, argv);
+  constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
+  zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, kFileLabels);
+  const std::string saved_note = savedSettingsNote(settings, zv_setup_file);
+  zvIgnoreUnknownOption(options, 1);
+  zvGetOptionsValue(argc, argv, options);
+  if (settings.version) {
+    zvPrintProgramVersion("wavry");
+    return 0;
+  }
+  takeSettings(argc, argv, options, saved_note);
+  Player player(argc, argv, options, settings.buffer_length, fileBlockLength(options));
+  const char* name = zvGetFile(options);
+  if (name == nullptr) {
+    if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
+    nameFilesTakenAsOptions(argc, argv, options);
+    zvError(1, "Not enough files.\n");  // fixed text
+  }
+  if (settings.info) return showFileInfo(name, options, argc, argv, settings.json == 1);
+  return playInputs(player, options, name);
 }
 
 }  // namespace
