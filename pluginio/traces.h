@@ -2,6 +2,8 @@
 // reads as one call. Each prints its line when its level is on.
 #pragma once
 
+#include <cstdint>
+
 #include "plugin/plugin.h"
 #include "runtime/diagnostics.h"
 
@@ -65,6 +67,38 @@ void traceTypeListEntry(const char* type, int index, const char* listed);
 void traceTypeListIndex(int index);
 void traceFileTypeSetting(const char* type);
 void traceDataSampleBits(int samp_bit);
+
+// --- Samples (samples.cpp, sampleconvert.cpp) ---
+// A read: the samples asked for, the full-scale factor and the weight
+// that widens by it, the count the reader gave, the end of the read.
+void traceReadAsked(int length);
+void traceReadFactor(double factor);
+void traceReadBits(int file_samp_bit, int input_samp_bit, double weight);
+void traceReadLength(int length);
+// Returns read_length, for a tail call.
+int traceReadEnd(int read_length);
+// One 32-bit value as read, at its index.
+void traceReadValue(int index, int32_t value);
+// Each of count 32-bit values as read, from the last to the first, the
+// order of the backward walk that widens them.
+void traceEach32BitValue(const void* data, int count);
+// What the queries that a transfer through a kept handle leaves out would
+// trace: asked, only for their traces, when they trace. A read asks the
+// reader's kind and data format for each block; a weighted write asks the
+// kind at its start and the writer's kind for each block.
+void traceKeptReadQueries(zvPlugin* plugin);
+void traceKeptWriteQueries(zvPlugin* plugin);
+void traceKeptBlockQueries(zvPlugin* plugin);
+// A weighted write: the work buffer, the weight and width asked, the
+// weight scaled by the width's full scale, each block handed over and
+// the sum of what the writer took.
+void traceWriteBuffer(int buffer_size);
+void traceWriteFormat(double weight, int samp_bit);
+void traceWriteScale(double factor, double scaled_weight);
+void traceWriteBlock(int offset, int length, int block_length);
+void traceWriteTotal(int64_t total);
+// The full-scale factor looked up for a width.
+void traceNormalizeFactor(double factor);
 
 // --- Song information (songinfo.cpp) ---
 void traceSongInfoMask(long info_mask);

@@ -12,12 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "convert/convert.h"
+#include "convert/chain.h"
+#include "convert/plan.h"
 #include "options/options.h"
 #include "options/setup.h"
 #include "options/usage.h"
@@ -30,20 +29,18 @@
 #include "runtime/platform.h"
 #include "runtime/text.h"
 #include "wavry/fileinfo.h"
-#include "wavry/framereader.h"
 #include "wavry/outputformat.h"
 #include "wavry/pipedinput.h"
 #include "wavry/playeroptions.h"
+#include "wavry/traces.h"
+#include "wavry/pump.h"
 #include "wavry/savedsettings.h"
-#include "wavry/timedisplay.h"
 #include "wavry/unknownoptions.h"
 #include "wavry/writerchoice.h"
 #include "zv/sampledata.h"
 
 namespace {
 
-// fixed text, sic: as designed (no function has this name)
-constexpr const char* kLabel = "zvMain";
 // Exit status of a run in which an input could not be opened or read; the
 // other inputs were processed all the same.
 constexpr int kInputFailedStatus = 2;
@@ -60,9 +57,6 @@ int help_status = 1;
 using zvconvert::Format;
 
 Format formatOf(const zvWaveInfo& wave) { return {wave.samp_bit, wave.num_channel, wave.samp_freq}; }
-
-// How the work on one input ended.
-enum class InputEnd { kConverted, kFailed, kStopped };
 
 // Whether a text setting holds a text; file names are NULL when not given.
 bool isGiven(const char* setting) { return setting != nullptr && setting[0] != '\0'; }
@@ -116,16 +110,6 @@ void explainOutputFailure() {
   std::fprintf(err, ": %s\n", reason);
 }
 
-// seconds at rate as a count of samples over channels. A time too large
-// for the count saturates and one that is not a number counts nothing:
-// converting either unchecked is undefined.
-int64_t samplesOf(double seconds, double rate, int channels) {
-  constexpr double kLimit = 4611686018427387904.0;  // 2^62
-  const double samples = zvRound(seconds * rate) * channels;
-  if (std::isnan(samples)) return 0;
-  return static_cast<int64_t>(std::clamp(samples, -kLimit, kLimit));
-}
-
 void showInput(const char* name, zvPlugin* input, const Format& format, const zvSongInfo& song,
                int64_t total_length) {
   // fixed texts
@@ -142,14 +126,14 @@ void showInput(const char* name, zvPlugin* input, const Format& format, const zv
   if (settings.song) zvShowSongInfo(&song, nullptr, out);
 }
 
-void showOutput(const zvWaveInfo& wave) {
+void showOutput(const char* file_type, const Format& format) {
   // fixed texts
   std::FILE* out = zvGetStdout();
   std::fprintf(out, "\nOutput Filename: %s\n", settings.output);
-  std::fprintf(out, "File Type: %s\n", wave.file_type);
-  std::fprintf(out, "Sampling Rate: %f\n", wave.samp_freq);
-  std::fprintf(out, "Number of Channels: %d\n", static_cast<int>(wave.num_channel));
-  std::fprintf(out, "Bits/Sample: %d\n", static_cast<int>(wave.samp_bit));
+  std::fprintf(out, "File Type: %s\n", file_type);
+  std::fprintf(out, "Sampling Rate: %f\n", format.samp_freq);
+  std::fprintf(out, "Number of Channels: %d\n", format.num_channel);
+  std::fprintf(out, "Bits/Sample: %d\n", format.samp_bit);
 }
 
 // What the output clipped of the file just moved: a line of the output
@@ -198,36 +182,11 @@ void checkConversionOptions(const zvOptions* options) {
 
 bool dithers() { return std::strcmp(settings.dither, "none") != 0; }
 
-// The input's format with what -or, -oc and -ob ask for instead.
-Format askedFormat(const Format& input) {
-  Format asked = input;
-  if (settings.output_rate > 0.0) asked.samp_freq = settings.output_rate;
-  if (settings.output_channels > 0) asked.num_channel = settings.output_channels;
-  if (settings.output_bits > 0) asked.samp_bit = settings.output_bits;
-  return asked;
-}
-
-// The format read with the width of the sound before it was coded, which
-// is what an output takes by default: a lossy decoder's floats of 16-bit
-// sound are written at 16 bits.
-Format soundFormat(const Format& read, zvPlugin* reader) {
-  Format sound = read;
-  if (int source = 0; zvGetPluginSourceSampleBit(reader, &source) == ZV_TRUE)
-    sound.samp_bit = source;
-  return sound;
-}
-
 // A conversion that cannot be made ends the run before the output is
 // opened, so that no empty file is left.
-void refuseImpossibleConversion(const Format& input, const Format& asked) {
-  if (!zvconvert::canMixChannels(input.num_channel, asked.num_channel))
-    zvError(1, "%s\n", zvconvert::mixRefusal(input.num_channel, asked.num_channel).c_str());
-  if (input.samp_freq == asked.samp_freq) return;
-  if (!zvconvert::canChangeRate(input.samp_freq, asked.samp_freq))
-    zvError(1, "%s\n", zvconvert::rateRefusal(input.samp_freq, asked.samp_freq).c_str());
-  std::string why;
-  if (!zvconvert::resamplerAvailable(&why))
-    zvError(1, "Can't change the sampling rate: %s\n", why.c_str());
+void refuseImpossibleConversion(const zvconvert::Plan& plan) {
+  const std::string why = zvconvert::whyNot(plan);
+  if (!why.empty()) zvError(1, "%s\n", why.c_str());
 }
 
 void setFormat(zvWaveInfo* wave, const Format& format) {
@@ -263,14 +222,46 @@ char* xoutputPluginName(const char* writer, int device_type) {
   printUsageOptionsAndExit(help_status);
 }
 
-// Where an input's samples are taken from: the offset in frames, all of
-// it or none read and left unwritten when the reader could not seek past
-// it, and how many samples are moved (0 for all).
-struct InputSpan {
-  int64_t offset = 0;
-  int64_t pass_over = 0;
-  int64_t limit = 0;
+// The formats of one input's route, each named for its part in it.
+struct RouteFormats {
+  // The previous input's, for a reader that cannot tell (raw samples).
+  Format offered;
+  // What the reader gives.
+  Format read;
+  // What the writer is asked for: the sound's with -or, -oc and -ob.
+  Format asked;
+  // What the writer takes.
+  Format written;
 };
+
+// One input while it moves: its reader, the record its open filled in,
+// its formats and where its samples start.
+struct Input {
+  zvPlugin* reader = nullptr;
+  zvWaveInfo wave;
+  zvSongInfo song;
+  RouteFormats formats;
+  int64_t total_length = 0;
+  // Samples of the "-buf" block, whole frames; the offset in frames.
+  int block_count = 0;
+  int64_t offset = 0;
+};
+
+// What the pump takes of the settings.
+PumpSettings pumpSettings() {
+  PumpSettings pumped;
+  pumped.offset = settings.offset;
+  pumped.length = settings.length;
+  pumped.interval = settings.interval;
+  pumped.show_time = !settings.quiet;
+  pumped.in_seconds = settings.time_second;
+  return pumped;
+}
+
+// The route from read into written with the run's gain and dither.
+zvconvert::Plan planFor(const Format& read, const Format& written) {
+  return zvconvert::planRoute(read, written, settings.gain, dithers());
+}
 
 // The run over the input files: the output that stays open between them
 // and the format the next input is offered.
@@ -284,9 +275,10 @@ class Player {
         argv_(argv),
         options_(options),
         buffer_length_(buffer_length),
-        file_block_length_(file_block_length) {
-    const int held = std::max(buffer_length_, file_block_length_);
-    block_ = static_cast<double*>(xzvMalloc(held * static_cast<int>(sizeof(double))));
+        file_block_length_(file_block_length),
+        block_(static_cast<double*>(xzvMalloc(std::max(buffer_length, file_block_length) *
+                                              static_cast<int>(sizeof(double))))),
+        pump_(chain_, block_, stop_requested, [this] { endRefusedOutput(); }, pumpSettings()) {
     zvStrCopy(writer_, sizeof writer_, settings.output_plugin);
     chooseWriter();
   }
@@ -304,6 +296,8 @@ class Player {
   void closeOutputStopped();
 
  private:
+  InputEnd openCheckedInput(const char* name, Input* input);
+  InputEnd checkInput(const char* name, Input* input);
   zvPlugin* openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
   zvPlugin* openPipedInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
   zvPlugin* openPipedWith(const char* reader, bool in_order, const char* name,
@@ -311,25 +305,14 @@ class Player {
   bool asksForRaw(const char* name) const;
   void nameUnknownOptions(zvPlugin* input);
   void chooseWriter();
-  void chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count);
-  void openOutput(zvWaveInfo* wave, zvSongInfo* song);
+  void chooseOutput();
+  bool routeOutput(const char* name, Input* input, zvconvert::Plan* plan);
+  void openOutput(Input* input, const Format& asked);
   int64_t outputFrames(int64_t input_frames, double output_rate) const;
-  int movingBlock(int block_count, int channels, double rate) const;
+  int movingBlock(int block_count, int channels, double rate, const zvconvert::Plan& plan) const;
   zvPlugin* tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error);
-  bool prepareConversion(const char* name, int block_count);
-  int64_t inputFrames(int64_t output_frames) const;
-  int emit(const FrameReader& reader, int count);
-  int drainConversion();
-  void finishConversion();
-  InputEnd moveSamples(zvPlugin* input, const char* name, const InputSpan& span,
-                       int num_channel, double rate, int block_count);
-  InputEnd inputEnded(const char* name, const FrameReader& reader, int64_t frames,
-                      const InputSpan& span, int64_t passed, double rate) const;
-  bool writeSilence(int64_t silence, int block_count);
-  int checkWritten(int written, int count);
-  int writeBlock(const double* data, int count, double weight);
-  int writeSamples(const FrameReader& reader, int count);
-  int writeDithered(const FrameReader& reader, int count);
+  InputEnd pump(const char* name, const Input& input, const zvconvert::Plan& plan);
+  [[noreturn]] void endRefusedOutput();
 
   int argc_;
   char** argv_;
@@ -341,17 +324,17 @@ class Player {
   char writer_[ZV_OPTION_VALUE_SIZE];
   bool options_named_ = false;
   double* block_;
+  // The format the next input is offered: the last one read.
   Format carried_;
   zvPlugin* output_ = nullptr;
   int output_device_ = ZV_PLUGIN_DEVICE_AUDIO;
+  // What the open output takes, and the type its output block shows.
   Format output_format_;
-  // Between the input's format and the output's, when they differ.
-  zvconvert::Stage stage_;
-  bool converting_ = false;
-  // The stage only dithers: the writer adds the noise as it converts the
-  // samples as read, and no block of doubles is made.
-  bool dithering_ = false;
-  std::vector<int32_t> noise_;
+  char shown_type_[ZV_WAVE_INFO_TYPE_SIZE] = "";
+  // Everything between the reader and the writer, and the loop that
+  // feeds it.
+  zvconvert::Chain chain_;
+  Pump pump_;
   // The input being read when it is a pipe, a FIFO or a terminal.
   std::unique_ptr<PipedInput> piped_;
 };
@@ -501,7 +484,7 @@ zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song
     if (!settings.quiet) zvWarning("This file is not supported: %s\n", name);  // fixed text
     return nullptr;
   }
-  zvDebug(10, kLabel, "can't find suitable plugin\n");  // fixed text
+  traceNoReaderFound();
   zvPlugin* raw = zvOpenFilePlugin("input_raw", name, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
                                    argc_, argv_, &error);
   // Missing, a directory, unreadable: skipped, and said so even when
@@ -538,16 +521,15 @@ void Player::chooseWriter() {
             fileWriterFor(settings.output, settings.output_format).c_str());
 }
 
-void Player::chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count) {
+// A file output stays open from one input to the next; the device is
+// opened anew for each, with a buffer fitting that input.
+void Player::chooseOutput() {
   if (writesFile()) {
-    if (output_ != nullptr) return;
-    output_device_ = ZV_PLUGIN_DEVICE_FILE;
+    if (output_ == nullptr) output_device_ = ZV_PLUGIN_DEVICE_FILE;
     return;
   }
   closeOutput();
   output_device_ = ZV_PLUGIN_DEVICE_AUDIO;
-  wave->buffer_size =
-      deviceBufferSize(total_length, wave->num_channel, block_count, wave->samp_bit / 8);
 }
 
 zvPlugin* Player::tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error) {
@@ -572,43 +554,80 @@ int64_t Player::outputFrames(int64_t input_frames, double output_rate) const {
 }
 
 // The output for the format asked; a width or rate the user left free may
-// become the nearest one the writer takes, and the stage converts to it.
-void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
-  int error = 0;
-  wave->length = outputFrames(wave->length, wave->samp_freq);
+// become the nearest one the writer takes, and the chain converts to it.
+// The request starts from the reader's record: the writer gets the
+// input's song information, length and buffer size.
+void Player::openOutput(Input* input, const Format& asked) {
+  zvWaveInfo wave = input->wave;
+  zvStrCopy(wave.file_type, sizeof wave.file_type, settings.output_format);
+  wave.file_desc[0] = '\0';
+  wave.file_filter[0] = '\0';
+  const Format& read = input->formats.read;
+  if (output_device_ == ZV_PLUGIN_DEVICE_AUDIO)
+    wave.buffer_size = deviceBufferSize(input->total_length, read.num_channel,
+                                        input->block_count, read.samp_bit / 8);
+  setFormat(&wave, asked);
+  wave.length = outputFrames(wave.length, wave.samp_freq);
   FormatFreedom freedom;
   freedom.width = settings.output_bits == 0;
-  freedom.input_rate = settings.output_rate > 0.0 ? 0.0 : carried_.samp_freq;
+  freedom.input_rate = settings.output_rate > 0.0 ? 0.0 : read.samp_freq;
   const auto open = [this](zvWaveInfo* tried, zvSongInfo* tried_song, int* tried_error) {
     return tryOpenOutput(tried, tried_song, tried_error);
   };
-  output_ = openNegotiated(open, wave, song, freedom, &error);
+  int error = 0;
+  output_ = openNegotiated(open, &wave, &input->song, freedom, &error);
   if (output_ == nullptr) {
-    zvDebug(1, nullptr, "plugerror = %d\n", error);  // fixed text
+    traceOutputRefused(error);
     std::fputs(outputOpenMessage(error), zvGetStderr());
     explainOutputFailure();
     zvExit(1);
   }
-  output_format_ = formatOf(*wave);
+  output_format_ = formatOf(wave);
+  zvStrCopy(shown_type_, sizeof shown_type_, wave.file_type);
   // The long block reaches the writer whole, not in pieces of the default
   // work buffer, so that it can go to the file in one write.
   if (file_block_length_ > 0 && output_device_ == ZV_PLUGIN_DEVICE_FILE) {
     zvAllocPluginBuffer(output_,
                         file_block_length_ * zvSampBitToByte(output_format_.samp_bit, nullptr));
   }
-  // fixed text
-  zvDebug(10, kLabel, "output: samp_bit = %d, num_channel = %d, samp_freq = %f\n",
-          output_format_.samp_bit, output_format_.num_channel, output_format_.samp_freq);
-  zvDebug(10, kLabel, "output plugin: %s\n", zvGetPluginName(output_));  // fixed text
-  // fixed text
-  zvDebug(10, kLabel, "output buffer size: %d\n", static_cast<int>(wave->buffer_size));
+  traceOutputFormat(output_format_);
+  traceOutputPlugin(zvGetPluginName(output_));
+  traceOutputBufferSize(wave.buffer_size);
 }
 
-// An output that refuses samples, or takes only some of them, would lose
-// them silently: the run ends there, a file keeping what was written, a
-// device let go of at once with its plugin's reason.
-int Player::checkWritten(int written, int count) {
-  if (written >= count || count <= 0) return written;
+// The output for this input, opened for the first, and the route to it,
+// its refusals checked once: before a new output opens, so that no empty
+// file is left, or against the output already open. A new output's writer
+// may answer with a nearest width or rate, which openNegotiated offers
+// only where the chain reaches. False, said so, when there is no route.
+bool Player::routeOutput(const char* name, Input* input, zvconvert::Plan* plan) {
+  RouteFormats& formats = input->formats;
+  const Format sound = soundFormat(formats.read, input->reader);
+  chooseOutput();
+  const bool kept = output_ != nullptr;
+  if (kept) {
+    warnFormatDifferences(sound, output_format_);
+    formats.asked = output_format_;
+    zvStrCopy(shown_type_, sizeof shown_type_, settings.output_format);
+  } else {
+    if (settings.help) printHelp(input->reader, writer_, output_device_);
+    formats.asked = askedFormat(sound, settings.output_rate, settings.output_channels,
+                                settings.output_bits);
+    refuseImpossibleConversion(planFor(formats.read, formats.asked));
+    openOutput(input, formats.asked);
+  }
+  formats.written = output_format_;
+  *plan = planFor(formats.read, formats.written);
+  std::string why = kept ? zvconvert::whyNot(*plan) : std::string();
+  const int block_frames = input->block_count / formats.read.num_channel;
+  if (why.empty() && chain_.start(*plan, output_, block_frames, &why)) return true;
+  zvWarning("Can't convert %s: %s\n", name, why.c_str());
+  return false;
+}
+
+// A file keeps what was written; a device is let go of at once, with its
+// plugin's reason.
+void Player::endRefusedOutput() {
   if (output_device_ == ZV_PLUGIN_DEVICE_FILE) {
     zvCloseFilePlugin(output_);
     output_ = nullptr;
@@ -625,201 +644,13 @@ int Player::checkWritten(int written, int count) {
   zvError(1, "Playback through %s failed: %s\n", plugin, reason);
 }
 
-int Player::writeBlock(const double* data, int count, double weight) {
-  return checkWritten(zvWritePluginDoubleWeighted(output_, data, count, weight), count);
-}
-
-// The reader's samples as it read them, in the reader's data format: the
-// writer converts them with the gain in one pass, and takes them as they
-// are when they are in its own format and the gain is 1.0.
-int Player::writeSamples(const FrameReader& reader, int count) {
-  return checkWritten(
-      zvWritePluginSamplesWeighted(output_, block_, count, reader.sampBit(), settings.gain),
-      count);
-}
-
-// The same with the stage's dither noise added to each sample where the
-// writer converts it: what dithering its doubles and writing those gives.
-int Player::writeDithered(const FrameReader& reader, int count) {
-  noise_.resize(static_cast<std::size_t>(count));
-  stage_.drawNoise(noise_.data(), count);
-  return checkWritten(zvWritePluginSamplesDithered(output_, block_, count, reader.sampBit(),
-                                                   settings.gain, noise_.data(),
-                                                   stage_.noiseScale()),
-                      count);
-}
-
-// Sets the stage up for this input when its format is not the output's;
-// false, said so, when there is no conversion between them.
-bool Player::prepareConversion(const char* name, int block_count) {
-  converting_ = false;
-  dithering_ = false;
-  if (carried_ == output_format_) return true;
-  std::string why;
-  if (!stage_.configure(carried_, output_format_, block_count / carried_.num_channel, dithers(),
-                        settings.gain, &why)) {
-    zvWarning("Can't convert %s: %s\n", name, why.c_str());
-    return false;
-  }
-  converting_ = stage_.active();
-  dithering_ = converting_ && stage_.onlyDithers();
-  return true;
-}
-
-// The output's position in frames of the input, for the time display.
-int64_t Player::inputFrames(int64_t output_frames) const {
-  if (!converting_ || carried_.samp_freq == output_format_.samp_freq) return output_frames;
-  return static_cast<int64_t>(static_cast<double>(output_frames) * carried_.samp_freq /
-                              output_format_.samp_freq);
-}
-
-// Writes the count samples the reader left in the block: through the
-// stage, which may work in the block, when the formats differ, else as
-// they were read. The sum of what was written.
-int Player::emit(const FrameReader& reader, int count) {
-  if (!converting_) return writeSamples(reader, count);
-  if (dithering_) return writeDithered(reader, count);
-  stage_.feed({block_, static_cast<std::size_t>(count)});
-  return drainConversion();
-}
-
-int Player::drainConversion() {
-  int written = 0;
-  for (std::span<const double> part = stage_.next(); !part.empty(); part = stage_.next())
-    written += writeBlock(part.data(), static_cast<int>(part.size()), settings.gain);
-  return written;
-}
-
-// The end of an input: what the resampler still holds is written, so that
-// the output lasts as long as the input.
-void Player::finishConversion() {
-  if (!converting_) return;
-  stage_.finish();
-  drainConversion();
-}
-
-// A read error is not an end: what came before it is kept, and the input
-// counts as failed.
-void reportReadError(zvPlugin* input, const char* name, int64_t frames) {
-  const char* reason = zvGetPluginErrorText(input);
-  zvWarning("Read error in %s after %ld frames: %s\n", name, static_cast<long>(frames),
-            reason != nullptr ? reason : "the reader gave no reason");
-}
-
-// Samples of a last frame the input ended in: never written, never hidden.
-void warnPartialFrame(const char* name, int samples, int num_channel) {
-  if (samples > 0)
-    zvWarning("The last frame of %s holds %d of its %d samples and is dropped\n", name,
-              samples, num_channel);
-}
-
-// A reader's estimated length that the input ended well short of: the
-// sound may be incomplete, or the estimate wrong; either is worth a word.
-void warnShortOfEstimate(zvPlugin* input, const char* name, int64_t frames) {
-  if (zvIsPluginLengthEstimate(input) != ZV_TRUE) return;
-  const int64_t estimate = zvGetPluginTotalLength(input);
-  if (estimate > 0 && (estimate - frames) * 100 > estimate)
-    zvWarning("%s ends after %ld frames, more than 1 %% short of its estimated %ld\n", name,
-              static_cast<long>(frames), static_cast<long>(estimate));
-}
-
-// An offset at or past the input's end leaves nothing to write: the input
-// counts as failed, since what was asked of it cannot be had. length is in
-// frames, less than 0 when the reader cannot tell it.
-void warnNothingAfterOffset(const char* name, int64_t length, double rate) {
-  char told[64] = "unknown";
-  if (length >= 0)
-    std::snprintf(told, sizeof told, "%.2f s", static_cast<double>(length) / rate);
-  zvWarning("Nothing of %s lies after the offset of %g s (its length is %s)\n", name,
-            settings.offset, told);
-}
-
-// Reads frames frames and leaves them unwritten, for a reader that cannot
-// seek: how many the input held, fewer at its end; less than 0 when a read
-// failed.
-int64_t passOver(FrameReader& reader, int64_t frames, int num_channel, int block_count) {
-  int64_t left = frames * num_channel;
-  while (left > 0) {
-    const int n = reader.next(static_cast<int>(std::min<int64_t>(left, block_count)));
-    if (n < 0) return n;
-    if (n == 0) break;
-    left -= n;
-  }
-  return frames - left / num_channel;
-}
-
-// The reader's end after frames frames, passed of them read past up to
-// the offset. None after the offset is a failed input; a reader that
-// sought to it cannot tell its length. A pipe that failed is no end
-// either, though its reader saw one.
-InputEnd Player::inputEnded(const char* name, const FrameReader& reader, int64_t frames,
-                            const InputSpan& span, int64_t passed, double rate) const {
-  if (frames == 0 && span.offset > 0) {
-    warnNothingAfterOffset(name, span.pass_over > 0 ? passed : -1, rate);
-    return InputEnd::kFailed;
-  }
-  if (piped_ != nullptr && piped_->relayError() != 0) {
-    zvWarning("Read error in %s after %ld frames: %s\n", name, static_cast<long>(frames),
-              std::strerror(piped_->relayError()));
-    return InputEnd::kFailed;
-  }
-  warnPartialFrame(name, reader.partialSamples(), reader.channels());
-  warnShortOfEstimate(reader.input(), name, span.offset + frames);
-  return InputEnd::kConverted;
-}
-
-InputEnd Player::moveSamples(zvPlugin* input, const char* name, const InputSpan& span,
-                             int num_channel, double rate, int block_count) {
-  zvDebug(10, nullptr, "main loop\n");  // fixed text
-  FrameReader reader(input, block_, block_count, num_channel, converting_ && !dithering_);
-  const int64_t offset = span.offset;
-  const int64_t limit = span.limit;
-  const int64_t passed = passOver(reader, span.pass_over, num_channel, block_count);
-  if (passed < 0 && stop_requested) return InputEnd::kStopped;
-  if (passed < 0) {
-    reportReadError(input, name, 0);
-    return InputEnd::kFailed;
-  }
-  startTimeDisplay(offset, limit / num_channel, zvGetPluginTotalLength(input),
-                   settings.time_second);
-  int64_t total = 0;
-  for (;;) {
-    if (!settings.quiet) {
-      int64_t position = zvGetPluginCurrentPosition(output_);
-      position = position < 0 ? total / num_channel : inputFrames(position);
-      zvDebug(10, nullptr, "position = %ld\n", static_cast<long>(position));  // fixed text
-      showTime(offset + position, rate);
-    }
-    const int n = reader.next();
-    // A read that a stop signal cut short ends the run: it is neither an
-    // error nor the input's end.
-    if (n <= 0 && stop_requested) return InputEnd::kStopped;
-    if (n < 0) {
-      reportReadError(input, name, total / num_channel);
-      return InputEnd::kFailed;
-    }
-    if (n == 0) return inputEnded(name, reader, total / num_channel, span, passed, rate);
-    total += n;
-    // fixed text
-    zvDebug(10, nullptr, "nread = %ld, current_length = %ld, length = %ld\n",
-            static_cast<long>(n), static_cast<long>(total), static_cast<long>(limit));
-    if (limit > 0 && total >= limit) {
-      emit(reader, static_cast<int>(limit - (total - n)));
-      return InputEnd::kConverted;
-    }
-    const int written = emit(reader, n);
-    zvDebug(10, nullptr, "nwrite = %ld\n", static_cast<long>(written));  // fixed text
-    if (stop_requested) return InputEnd::kStopped;
-  }
-}
-
 // The block an input's samples move in: for a file, the long block, in
 // whole frames and at most a second of sound so that the running time
 // still shows every second; else the "-buf" block. A rate change keeps
 // "-buf", since the resampler's buffers grow with the block.
-int Player::movingBlock(int block_count, int channels, double rate) const {
-  const bool resampling = converting_ && carried_.samp_freq != output_format_.samp_freq;
-  if (resampling || output_device_ != ZV_PLUGIN_DEVICE_FILE) return block_count;
+int Player::movingBlock(int block_count, int channels, double rate,
+                        const zvconvert::Plan& plan) const {
+  if (plan.resamples || output_device_ != ZV_PLUGIN_DEVICE_FILE) return block_count;
   // Whole frames of at most a second: the samples of one, cut to whole
   // frames below, hold floor(rate) of them.
   const double second = rate * channels;
@@ -827,117 +658,91 @@ int Player::movingBlock(int block_count, int channels, double rate) const {
   return std::max(block_count, frames * channels);
 }
 
-// Silence in the output's format: the stage's block of whole output frames
-// when it converts.
-bool Player::writeSilence(int64_t silence, int block_count) {
-  if (silence <= 0) return true;
-  const double* zeros = block_;
-  if (converting_) {
-    const std::span<const double> stage_zeros = stage_.silence();
-    zeros = stage_zeros.data();
-    block_count = static_cast<int>(stage_zeros.size());
-  } else {
-    std::fill_n(block_, block_count, 0.0);
-  }
-  for (int64_t sum = 0;;) {
-    sum += block_count;
-    if (sum >= silence) {
-      writeBlock(zeros, static_cast<int>(silence - (sum - block_count)), 1.0);
-      return true;
-    }
-    if (writeBlock(zeros, block_count, 1.0) <= 0) return true;
-    if (stop_requested) return false;
-  }
+// The input through its plan's route; the block it moves in is the
+// player's choice (movingBlock).
+InputEnd Player::pump(const char* name, const Input& input, const zvconvert::Plan& plan) {
+  PumpJob job;
+  job.name = name;
+  job.reader = input.reader;
+  job.output = output_;
+  job.plan = &plan;
+  job.offset = input.offset;
+  const Format& read = input.formats.read;
+  job.block_count = movingBlock(input.block_count, read.num_channel, read.samp_freq, plan);
+  job.piped = piped_.get();
+  return pump_.run(job);
 }
 
-InputEnd Player::playFile(const char* name) {
-  zvWaveInfo wave;
-  zvInitWaveInfo(&wave);
-  wave.samp_bit = carried_.samp_bit;
-  wave.num_channel = carried_.num_channel;
-  wave.samp_freq = carried_.samp_freq;
-  zvSongInfo song;
-  zvInitSongInfo(&song);
-
-  piped_.reset();
-  zvPlugin* input = openInput(name, &wave, &song);
-  if (input == nullptr) return stop_requested ? InputEnd::kStopped : InputEnd::kFailed;
-  // A stop that came while the input was opening: nothing of it is written.
-  if (stop_requested) {
-    zvCloseFilePlugin(input);
-    return InputEnd::kStopped;
+// Opens the input and checks what the route needs of it; its reader is
+// left open only when it passed.
+InputEnd Player::openCheckedInput(const char* name, Input* input) {
+  zvInitWaveInfo(&input->wave);
+  setFormat(&input->wave, input->formats.offered);
+  zvInitSongInfo(&input->song);
+  input->reader = openInput(name, &input->wave, &input->song);
+  if (input->reader == nullptr) return stop_requested ? InputEnd::kStopped : InputEnd::kFailed;
+  const InputEnd end = checkInput(name, input);
+  if (end != InputEnd::kConverted) {
+    zvCloseFilePlugin(input->reader);
+    input->reader = nullptr;
   }
+  return end;
+}
+
+// The read format, length, block and offset of an input just opened; the
+// format is carried to the next input even when this one fails.
+InputEnd Player::checkInput(const char* name, Input* input) {
+  // A stop that came while the input was opening: nothing of it is written.
+  if (stop_requested) return InputEnd::kStopped;
+  const Format read = formatOf(input->wave);
   // Blocks are counted in channels and time in the rate: neither can be 0.
-  if (wave.num_channel <= 0 || wave.samp_freq <= 0.0) {
+  if (read.num_channel <= 0 || read.samp_freq <= 0.0) {
     zvWarning("This file has no channels or no sampling rate: %s\n", name);
-    zvCloseFilePlugin(input);
     return InputEnd::kFailed;
   }
-  const int64_t total_length = zvGetPluginTotalLength(input);
-  carried_ = formatOf(wave);
-  // fixed text
-  zvDebug(10, kLabel, "input: samp_bit = %d, num_channel = %d, samp_freq = %f, output_gain = %f\n",
-          carried_.samp_bit, carried_.num_channel, carried_.samp_freq, settings.gain);
-  const int block_count = (buffer_length_ / wave.num_channel) * wave.num_channel;
+  input->formats.read = read;
+  input->total_length = zvGetPluginTotalLength(input->reader);
+  carried_ = read;
+  traceInputFormat(read, settings.gain);
+  input->block_count = (buffer_length_ / read.num_channel) * read.num_channel;
   // A block shorter than one frame would read nothing and end the input
   // as if it were empty.
-  if (block_count == 0) {
+  if (input->block_count == 0) {
     zvWarning("The block of %d samples (-buf) is shorter than one frame of %d channels: %s\n",
-              buffer_length_, static_cast<int>(wave.num_channel), name);
-    zvCloseFilePlugin(input);
+              buffer_length_, read.num_channel, name);
     return InputEnd::kFailed;
   }
   // A negative offset plays from the start, and the time shows it so.
-  const int64_t offset = std::max<int64_t>(samplesOf(settings.offset, carried_.samp_freq, 1), 0);
-  if (offset > 0 && total_length > 0 && offset >= total_length) {
-    warnNothingAfterOffset(name, total_length, carried_.samp_freq);
-    zvCloseFilePlugin(input);
+  input->offset = std::max<int64_t>(samplesOf(settings.offset, read.samp_freq, 1), 0);
+  if (input->offset > 0 && input->total_length > 0 && input->offset >= input->total_length) {
+    warnNothingAfterOffset(name, input->total_length, read.samp_freq, settings.offset);
     return InputEnd::kFailed;
   }
+  return InputEnd::kConverted;
+}
 
-  chooseOutput(&wave, total_length, block_count);
-  zvStrCopy(wave.file_type, sizeof wave.file_type, settings.output_format);
-  wave.file_desc[0] = '\0';
-  wave.file_filter[0] = '\0';
-  if (output_ != nullptr) {
-    warnFormatDifferences(soundFormat(carried_, input), output_format_);
-    // The output block shows the file as it is written.
-    setFormat(&wave, output_format_);
-  } else {
-    if (settings.help) printHelp(input, writer_, output_device_);
-    const Format asked = askedFormat(soundFormat(carried_, input));
-    refuseImpossibleConversion(carried_, asked);
-    setFormat(&wave, asked);
-    openOutput(&wave, &song);
-  }
-  if (!prepareConversion(name, block_count)) {
-    zvCloseFilePlugin(input);
-    return InputEnd::kFailed;
-  }
-  nameUnknownOptions(input);
-  if (!settings.quiet) showInput(name, input, carried_, song, total_length);
-  zvDebug(10, nullptr, "input plugin: %s\n", zvGetPluginName(input));  // fixed text
-  zvDebug(10, nullptr, "total length: %ld\n", static_cast<long>(total_length));  // fixed text
-
-  // Offset and length count in the input, the silence in the output.
-  const double rate = carried_.samp_freq;
-  const int channels = carried_.num_channel;
-  InputSpan span;
-  span.offset = offset;
-  span.limit = samplesOf(settings.length, rate, channels);
-  const int64_t silence =
-      samplesOf(settings.interval, output_format_.samp_freq, output_format_.num_channel);
-  // A reader that cannot seek, on a pipe say, is read up to the offset.
-  if (offset > 0 && zvSeekPlugin(input, offset) != ZV_TRUE) span.pass_over = offset;
-
-  const int moving = movingBlock(block_count, channels, rate);
-  InputEnd end = moveSamples(input, name, span, channels, rate, moving);
-  finishConversion();
-  if (end != InputEnd::kStopped && !writeSilence(silence, block_count)) end = InputEnd::kStopped;
-  zvDebug(10, nullptr, "main loop done\n");  // fixed text
-  zvCloseFilePlugin(input);
+// Open the input, plan its route, open the output or keep it, pump, close.
+InputEnd Player::playFile(const char* name) {
+  Input input;
+  input.formats.offered = carried_;
   piped_.reset();
-  if (writesFile()) showOutput(wave);
+  InputEnd end = openCheckedInput(name, &input);
+  if (input.reader == nullptr) return end;
+  zvconvert::Plan plan;
+  if (!routeOutput(name, &input, &plan)) {
+    zvCloseFilePlugin(input.reader);
+    return InputEnd::kFailed;
+  }
+  nameUnknownOptions(input.reader);
+  if (!settings.quiet)
+    showInput(name, input.reader, input.formats.read, input.song, input.total_length);
+  traceInputPlugin(zvGetPluginName(input.reader));
+  traceTotalLength(input.total_length);
+  end = pump(name, input, plan);
+  traceMainLoopDone();
+  zvCloseFilePlugin(input.reader);
+  piped_.reset();
+  if (writesFile()) showOutput(shown_type_, output_format_);
   showClipping(output_);
   return end;
 }
@@ -1072,20 +877,10 @@ void onStopSignal(int signal_number) {
 // waits, on a FIFO without a writer say, and the run can stop.
 void installStopHandlers() { platformOnStopSignals(onStopSignal); }
 
-int playerMain(int argc, char** argv) {
-  // Without a setup file none is read, and none is saved; a file asked
-  // for by name (-iparam, -oparam) still is.
-  if (!asksForNoSetup(settings, argc, argv)) zvSetSetup("~/.wavry");
-  help_status = helpExitStatus(settings, argc, argv);
-  constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
-  zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, kFileLabels);
-  const std::string saved_note = savedSettingsNote(settings, zv_setup_file);
-  zvIgnoreUnknownOption(options, 1);
-  zvGetOptionsValue(argc, argv, options);
-  if (settings.version) {
-    zvPrintProgramVersion("wavry");
-    return 0;
-  }
+// The settings the command line leaves to be taken: the saved note, the
+// debug level, the -iparam file and the plugin path; then the checks that
+// refuse a run before anything is opened.
+void takeSettings(int argc, char** argv, zvOptions* options, const std::string& saved_note) {
   if (!settings.quiet) std::fputs(saved_note.c_str(), zvGetStderr());
   zvSetDebugLevel(settings.debug);
   zvSetPluginRefusalsTold(settings.quiet ? ZV_FALSE : ZV_TRUE);
@@ -1094,7 +889,7 @@ int playerMain(int argc, char** argv) {
     zvReadSetup(settings.iparam, options);
   }
   if (isGiven(settings.plugin_path)) {
-    zvDebug(10, kLabel, "plugin_search_path: %s\n", settings.plugin_path);  // fixed text
+    tracePluginSearchPath(settings.plugin_path);
     zvAppendPluginSearchPath(settings.plugin_path);
   }
   takeFilesPastPluginValues(argc, argv, options);
@@ -1104,16 +899,12 @@ int playerMain(int argc, char** argv) {
   // Sound on the standard output leaves no room there for the file
   // information, the output block or anything else printed.
   if (writesStandardOutput()) zvSetStdStreams(stdin, stderr, stderr);
-  Player player(argc, argv, options, settings.buffer_length, fileBlockLength(options));
+}
 
-  const char* name = zvGetFile(options);
-  if (name == nullptr) {
-    if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
-    nameFilesTakenAsOptions(argc, argv, options);
-    zvError(1, "Not enough files.\n");  // fixed text
-  }
-  if (settings.info) return showFileInfo(name, options, argc, argv, settings.json == 1);
-  // A failed input leaves the others alone, and the status tells of it.
+// Plays or converts the inputs from name on, ends the output and saves
+// the settings: the run's exit status. A failed input leaves the others
+// alone, and the status tells of it.
+int playInputs(Player& player, zvOptions* options, const char* name) {
   bool failed = false, done_any = false;
   InputEnd end = InputEnd::kConverted;
   for (; name != nullptr && end != InputEnd::kStopped; name = zvGetFile(options)) {
@@ -1131,6 +922,32 @@ int playerMain(int argc, char** argv) {
   player.closeOutput();
   saveSettings(options, done_any);
   return failed ? kInputFailedStatus : 0;
+}
+
+int playerMain(int argc, char** argv) {
+  // Without a setup file none is read, and none is saved; a file asked
+  // for by name (-iparam, -oparam) still is.
+  if (!asksForNoSetup(settings, argc, argv)) zvSetSetup("~/.wavry");
+  help_status = helpExitStatus(settings, argc, argv);
+  constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
+  zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, kFileLabels);
+  const std::string saved_note = savedSettingsNote(settings, zv_setup_file);
+  zvIgnoreUnknownOption(options, 1);
+  zvGetOptionsValue(argc, argv, options);
+  if (settings.version) {
+    zvPrintProgramVersion("wavry");
+    return 0;
+  }
+  takeSettings(argc, argv, options, saved_note);
+  Player player(argc, argv, options, settings.buffer_length, fileBlockLength(options));
+  const char* name = zvGetFile(options);
+  if (name == nullptr) {
+    if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
+    nameFilesTakenAsOptions(argc, argv, options);
+    zvError(1, "Not enough files.\n");  // fixed text
+  }
+  if (settings.info) return showFileInfo(name, options, argc, argv, settings.json == 1);
+  return playInputs(player, options, name);
 }
 
 }  // namespace
