@@ -109,7 +109,10 @@ std::string recordFields(const PluginExamination& examination) {
                        std::to_string(examination.device_type) + " " +
                        (examination.reads ? "1" : "0") + " " + (examination.writes ? "1" : "0") +
                        " " + std::to_string(examination.value_flags.size());
-  for (const std::string& flag : examination.value_flags) fields += " " + escapedField(flag);
+  for (const std::string& flag : examination.value_flags) {
+    fields += ' ';
+    fields += escapedField(flag);
+  }
   return fields;
 }
 

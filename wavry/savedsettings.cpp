@@ -95,6 +95,7 @@ std::string absolutePathList(const char* list) {
   for (int i = 0;; ++i) {
     OwnedText entry(xzvGetPathListItem(list, i));
     if (entry == nullptr) return absolute;
-    absolute += (absolute.empty() ? "" : ";") + std::string(entry.get());
+    if (!absolute.empty()) absolute += ';';
+    absolute += entry.get();
   }
 }

@@ -49,9 +49,11 @@ TEST(FlacChecks, Crc16OfAnyLengthMatchesTheBitwiseCheck) {
 // the channel and width byte, the number, the extra bytes, the CRC-8, a
 // body and the CRC-16.
 Bytes frameWith(const Bytes& number, const Bytes& body) {
-  Bytes frame = {0xFF, 0xF8, 0x7C, 0x18};
+  Bytes frame;
+  frame.reserve(number.size() + body.size() + 10);
+  for (std::uint8_t head : {0xFF, 0xF8, 0x7C, 0x18}) frame.push_back(head);
   frame.insert(frame.end(), number.begin(), number.end());
-  frame.insert(frame.end(), {0x0F, 0xFF, 0x2C});
+  for (std::uint8_t extra : {0x0F, 0xFF, 0x2C}) frame.push_back(extra);
   frame.push_back(zvflac::crc8(frame));
   frame.insert(frame.end(), body.begin(), body.end());
   const std::uint16_t crc = zvflac::crc16(frame);
