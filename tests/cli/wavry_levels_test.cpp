@@ -1,0 +1,328 @@
+// -loudness and -norm end to end: the figures wavry prints held to
+// ffmpeg's ebur128 meter on the same files, and normalised outputs held to
+// their inputs sample by sample and to the meter.
+#include <cmath>
+#include <numbers>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/cli/wavryfixture.h"
+
+namespace wavrytest {
+namespace {
+
+constexpr int kFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+constexpr int kDouble = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
+
+// Loudness figures: integrated, range, true peak, sample peak.
+struct Figures {
+  double integrated = NAN, range = NAN, true_peak = NAN, sample_peak = NAN;
+};
+
+double number(const std::string& text) {
+  return text == "-inf" ? -HUGE_VAL : std::stod(text);
+}
+
+// The figures of wavry's loudness lines, in order.
+std::vector<Figures> loudnessLines(const std::string& out) {
+  static const std::regex line(
+      "Loudness: (\\S+) LUFS, range (\\S+) LU, true peak (\\S+) dBTP, sample peak (\\S+) dBFS\n");
+  std::vector<Figures> found;
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+    found.push_back({number((*it)[1]), number((*it)[2]), number((*it)[3]), number((*it)[4])});
+  return found;
+}
+
+// A sound as the test writes it: interleaved, on the full scale.
+struct Sound {
+  int channels = 2;
+  int rate = 48000;
+  std::vector<double> samples;
+};
+
+Sound tone(double seconds, int rate, double dbfs, int channels) {
+  Sound sound{channels, rate, {}};
+  const double peak = std::pow(10.0, dbfs / 20.0);
+  for (int i = 0; i < static_cast<int>(seconds * rate); ++i) {
+    for (int c = 0; c < channels; ++c)
+      sound.samples.push_back(peak * std::sin(2 * std::numbers::pi * 1000.0 * i / rate));
+  }
+  return sound;
+}
+
+// Something like music: a chord that swells and fades, a bass line and
+// short bright bursts, different in the two channels, so that loudness,
+// range and the peaks between samples all have something to measure.
+Sound music(double seconds) {
+  Sound sound{2, 44100, {}};
+  const double two_pi = 2 * std::numbers::pi;
+  for (int i = 0; i < static_cast<int>(seconds * 44100); ++i) {
+    const double t = i / 44100.0;
+    const double swell = 0.55 + 0.45 * std::sin(two_pi * 0.25 * t);
+    const double chord = 0.2 * (std::sin(two_pi * 261.6 * t) + std::sin(two_pi * 329.6 * t) +
+                                std::sin(two_pi * 392.0 * t));
+    const double bass = 0.25 * std::sin(two_pi * 55.0 * t + std::sin(two_pi * 0.5 * t));
+    const double beat = std::fmod(t, 0.5);
+    const double burst = beat < 0.06 ? 0.3 * std::exp(-beat * 60) * std::sin(two_pi * 9500.0 * t)
+                                     : 0.0;
+    sound.samples.push_back(swell * chord + bass + burst);
+    sound.samples.push_back(swell * chord * 0.8 - bass + 0.5 * burst);
+  }
+  return sound;
+}
+
+// 5.1 in WAV's order, each channel its own level; the LFE is loud and
+// counts for nothing.
+Sound surround(double seconds) {
+  Sound sound{6, 48000, {}};
+  const double levels[6] = {0.1, 0.05, 0.2, 0.9, 0.1, 0.15};
+  for (int i = 0; i < static_cast<int>(seconds * 48000); ++i) {
+    for (int c = 0; c < 6; ++c)
+      sound.samples.push_back(levels[c] *
+                              std::sin(2 * std::numbers::pi * (200.0 + 150.0 * c) * i / 48000.0));
+  }
+  return sound;
+}
+
+class LevelsTest : public WavryTest {
+ protected:
+  std::string write(const std::string& name, const Sound& sound, int format = kFloat) {
+    EXPECT_TRUE(writeFullScale(path(name), format, sound.channels, sound.rate, sound.samples));
+    return path(name);
+  }
+
+  // What ffmpeg's meter reads in file.
+  Figures ffmpegFigures(const std::string& file) {
+    const ProgramResult result =
+        runner_->run(FFMPEG_PROGRAM, {"-nostdin", "-hide_banner", "-nostats", "-i", file, "-af",
+                                      "ebur128=peak=true+sample:framelog=verbose", "-f", "null", "-"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto value = [&result](const std::string& pattern) {
+      std::smatch match;
+      const std::regex wanted(pattern + " +(\\S+)");
+      return std::regex_search(result.err, match, wanted) ? number(match[1]) : NAN;
+    };
+    Figures figures;
+    figures.integrated = value("I:");
+    figures.range = value("LRA:");
+    figures.sample_peak = value("Sample peak:\\s+Peak:");
+    figures.true_peak = value("True peak:\\s+Peak:");
+    return figures;
+  }
+
+  // The one loudness line of a conversion of args into out.wav.
+  Figures measured(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-loudness", "-O", path("out.wav")});
+    const ProgramResult result = wavry(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<Figures> lines = loudnessLines(result.out);
+    EXPECT_EQ(lines.size(), 1u) << result.out;
+    return lines.empty() ? Figures{} : lines.back();
+  }
+};
+
+void expectClose(const Figures& ours, const Figures& theirs, const std::string& name) {
+  // Both sides are shown to a tenth: 0.1 apart at most.
+  constexpr double kTolerance = 0.1 + 1e-9;
+  EXPECT_NEAR(ours.integrated, theirs.integrated, kTolerance) << name;
+  EXPECT_NEAR(ours.range, theirs.range, kTolerance) << name;
+  EXPECT_NEAR(ours.true_peak, theirs.true_peak, kTolerance) << name;
+  EXPECT_NEAR(ours.sample_peak, theirs.sample_peak, kTolerance) << name;
+}
+
+TEST_F(LevelsTest, FiguresMatchFfmpegsMeter) {
+  const std::string speech = std::string(ZV_SAMPLES_DIR) + "/speech.flac";
+  const struct {
+    const char* name;
+    std::vector<std::string> inputs;
+    double lufs;  // NAN: ffmpeg's figure alone
+  } cases[] = {
+      {"tone -23 dBFS stereo", {write("t23.wav", tone(4, 48000, -23, 2))}, -23.0},
+      {"tone -20 dBFS stereo", {write("t20.wav", tone(4, 48000, -20, 2))}, -20.0},
+      {"tone -20 dBFS mono", {write("t20m.wav", tone(4, 48000, -20, 1))}, -23.0},
+      // Joined four times: five seconds are too few for a range two meters agree on.
+      {"speech", {speech, speech, speech, speech}, NAN},
+      {"music", {write("music.wav", music(6))}, NAN},
+      {"5.1", {write("surround.wav", surround(3), SF_FORMAT_WAVEX | SF_FORMAT_FLOAT)}, NAN},
+  };
+  for (const auto& c : cases) {
+    const Figures ours = measured(c.inputs);
+    expectClose(ours, ffmpegFigures(path("out.wav")), c.name);
+    if (!std::isnan(c.lufs)) EXPECT_NEAR(ours.integrated, c.lufs, 0.05) << c.name;
+  }
+}
+
+// Played, each file has its line; under -q there is none, and a run
+// without -loudness maps nothing of libebur128.
+TEST_F(LevelsTest, PlaybackMeasuresEachFileAndQuietShowsNothing) {
+  useAlsaFile();
+  const std::string loud = write("loud.wav", tone(1, 48000, -10, 2));
+  const std::string soft = write("soft.wav", tone(1, 48000, -30, 2));
+  ProgramResult played = wavry({"-loudness", loud, soft});
+  ASSERT_EQ(played.status, 0) << played.err;
+  const std::vector<Figures> lines = loudnessLines(played.out);
+  ASSERT_EQ(lines.size(), 2u) << played.out;
+  EXPECT_NEAR(lines[0].integrated, -10.0, 0.1);
+  EXPECT_NEAR(lines[1].integrated, -30.0, 0.1);
+
+  runner_->set("LD_DEBUG", "libs");
+  ProgramResult quiet = wavry({"-q", "-loudness", "-O", path("out.wav"), loud});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_FALSE(contains(quiet.out, "Loudness:")) << quiet.out;
+  ProgramResult plain = wavry({"-O", path("out.wav"), loud});
+  EXPECT_FALSE(contains(plain.err, "libebur128")) << plain.err;
+  ProgramResult measuring = wavry({"-loudness", "-O", path("out.wav"), loud});
+  EXPECT_TRUE(contains(measuring.err, "libebur128.so.1")) << measuring.err;
+}
+
+// The output is the input times one constant, to the last bit of a double.
+double constantFactor(const std::vector<double>& in, const std::vector<double>& out) {
+  EXPECT_EQ(in.size(), out.size());
+  if (in.size() != out.size() || in.empty()) return NAN;
+  std::size_t loudest = 0;
+  for (std::size_t i = 0; i < in.size(); ++i)
+    if (std::fabs(in[i]) > std::fabs(in[loudest])) loudest = i;
+  const double factor = out[loudest] / in[loudest];
+  std::size_t off = 0;
+  for (std::size_t i = 0; i < in.size(); ++i)
+    off += std::fabs(out[i] - in[i] * factor) > 1e-12 * std::fabs(in[loudest] * factor);
+  EXPECT_EQ(off, 0u) << "samples not on the one gain";
+  return factor;
+}
+
+TEST_F(LevelsTest, NormalisedOutputsReachTheirLevelWithOneGain) {
+  const Sound sound = music(4);
+  const std::string in = write("music.wav", sound, kDouble);
+  const double peak = [&sound] {
+    double most = 0;
+    for (double s : sound.samples) most = std::max(most, std::fabs(s));
+    return most;
+  }();
+  const struct {
+    const char* level;
+    double lufs, sample_peak, true_peak;  // NAN where the level does not fix it
+  } cases[] = {
+      {"-16LUFS", -16.0, NAN, NAN},
+      {"-23LUFS", -23.0, NAN, NAN},
+      {"-1dBFS", NAN, -1.0, NAN},
+      {"-3dBTP", NAN, NAN, -3.0},
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = wavry({"-norm", c.level, "-ob", "64", "-O", path("n.wav"), in});
+    ASSERT_EQ(result.status, 0) << c.level << result.err;
+    EXPECT_TRUE(contains(result.out, "Normalising Gain: ")) << result.out;
+    const std::vector<double> out = readFullScale(path("n.wav"));
+    const double factor = constantFactor(sound.samples, out);
+    const Figures meter = ffmpegFigures(path("n.wav"));
+    if (!std::isnan(c.lufs)) EXPECT_NEAR(meter.integrated, c.lufs, 0.1) << c.level;
+    if (!std::isnan(c.sample_peak))
+      EXPECT_NEAR(20 * std::log10(peak * factor), c.sample_peak, 1e-9) << c.level;
+    if (!std::isnan(c.true_peak)) EXPECT_NEAR(meter.true_peak, c.true_peak, 0.1) << c.level;
+    EXPECT_LE(meter.true_peak, -1.0 + 0.1) << c.level;
+  }
+}
+
+// Loud enough a target would push the peaks past the ceiling: the gain is
+// lowered to meet it and a line gives both gains.
+TEST_F(LevelsTest, TheCeilingLowersALoudnessGain) {
+  Sound peaky = music(4);
+  for (double& sample : peaky.samples) sample *= 0.5;
+  const std::string in = write("peaky.wav", peaky, kDouble);
+  for (const char* ceiling : {"-1dBTP", "-4dBTP"}) {
+    ProgramResult result =
+        wavry({"-norm", "-8LUFS", "-ceiling", ceiling, "-ob", "64", "-O", path("c.wav"), in});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::regex_search(result.err,
+                                  std::regex("-norm: \\+\\S+ dB would reach -8.0 LUFS but bring "
+                                             "the true peak to \\S+ dBTP, above the ceiling of " +
+                                             std::string(ceiling).substr(0, 2) + "\\.0 dBTP; \\+\\S+ "
+                                             "dB is applied")))
+        << result.err;
+    constantFactor(peaky.samples, readFullScale(path("c.wav")));
+    const Figures meter = ffmpegFigures(path("c.wav"));
+    EXPECT_NEAR(meter.true_peak, std::stod(ceiling), 0.1) << ceiling;
+    EXPECT_LT(meter.integrated, -8.0) << ceiling;
+  }
+}
+
+// The programme is every input after its trims: one gain for all, the
+// spike cut off by -o counts for nothing, and -g changes nothing of the
+// level reached.
+TEST_F(LevelsTest, OneGainForTheWholeTrimmedProgramme) {
+  Sound first = tone(2, 48000, -30, 2), second = tone(2, 48000, -20, 2);
+  first.samples[100] = 0.99;  // in the first half second, which -o passes over
+  const std::string a = write("a.wav", first, kDouble), b = write("b.wav", second, kDouble);
+  ProgramResult result =
+      wavry({"-o", "0.5", "-norm", "-6dBFS", "-ob", "64", "-O", path("ab.wav"), a, b});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::vector<double> in(first.samples.begin() + 48000, first.samples.end());
+  in.insert(in.end(), second.samples.begin() + 48000, second.samples.end());
+  const double factor = constantFactor(in, readFullScale(path("ab.wav")));
+  EXPECT_NEAR(20 * std::log10(std::pow(10.0, -20 / 20.0) * factor), -6.0, 1e-6);
+  ProgramResult gained =
+      wavry({"-g", "0.25", "-o", "0.5", "-norm", "-6dBFS", "-ob", "64", "-O", path("g.wav"), a, b});
+  ASSERT_EQ(gained.status, 0) << gained.err;
+  EXPECT_NEAR(constantFactor(in, readFullScale(path("g.wav"))), factor, 1e-12 * factor);
+}
+
+// A pipe is read twice from its copy: the same output as from the file,
+// for a form read as it arrives and for one copied whole.
+TEST_F(LevelsTest, PipesAreNormalisedAsFilesAre) {
+  const std::string wav = write("m.wav", music(2), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  ASSERT_TRUE(runFfmpeg("-i '" + wav + "' '" + path("m.flac") + "'"));
+  for (const std::string in : {wav, path("m.flac")}) {
+    ProgramResult file = wavry({"-q", "-norm", "-16LUFS", "-O", path("file.wav"), in});
+    ASSERT_EQ(file.status, 0) << file.err;
+    ProgramResult piped = runner_->run(
+        "/bin/sh", {"-c", "cat '" + in + "' | '" + WAVRY_PATH + "' -q -norm -16LUFS -O '" +
+                              path("pipe.wav") + "' -"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(readFile(path("pipe.wav")), readFile(path("file.wav"))) << in;
+  }
+}
+
+TEST_F(LevelsTest, WrongLevelsAreRefusedAndNothingIsSaved) {
+  const std::string in = write("in.wav", tone(0.5, 8000, -20, 1));
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"-norm", "-16"}, "wavry: -norm: a level is a number and its unit, as in -16LUFS"},
+      {{"-norm", "-16dB"}, "not -16dB"},
+      {{"-norm", "5dBFS"}, "wavry: -norm: a level lies between -70 and 0 dBFS, not 5dBFS"},
+      {{"-norm", "-16LUFS", "-ceiling", "-1dBFS"},
+       "wavry: -ceiling takes a true peak in dBTP, as in -1dBTP, not -1dBFS"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-O", path("out.wav"), in});
+    ProgramResult result = wavry(args);
+    EXPECT_EQ(result.status, 1) << c.message;
+    EXPECT_TRUE(contains(result.err, c.message)) << result.err;
+    EXPECT_FALSE(fs::exists(path("out.wav"))) << c.message;
+  }
+  ASSERT_EQ(wavry({"-loudness", "-norm", "-20LUFS", "-ceiling", "-2dBTP", "-O", path("out.wav"), in})
+                .status,
+            0);
+  const std::string saved = readFile(setupFile());
+  for (const char* word : {"loudness", "norm", "ceiling", "LUFS", "dBTP"})
+    EXPECT_FALSE(contains(saved, word)) << saved;
+}
+
+// Silence has no level to scale: written as it is, with a warning.
+TEST_F(LevelsTest, SilenceIsWrittenAsItIs) {
+  const std::string in = write("silent.wav", Sound{1, 8000, std::vector<double>(8000, 0.0)});
+  ProgramResult result = wavry({"-norm", "-16LUFS", "-loudness", "-O", path("out.wav"), in});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(contains(result.err, "-norm: the inputs are silent or below the loudness gate"))
+      << result.err;
+  EXPECT_EQ(readFullScale(path("out.wav")), std::vector<double>(8000, 0.0));
+  const std::vector<Figures> lines = loudnessLines(result.out);
+  ASSERT_EQ(lines.size(), 1u) << result.out;
+  EXPECT_EQ(lines[0].integrated, -HUGE_VAL);
+  EXPECT_EQ(lines[0].sample_peak, -HUGE_VAL);
+}
+
+}  // namespace
+}  // namespace wavrytest
