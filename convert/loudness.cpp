@@ -4,6 +4,7 @@
 
 #include <ebur128.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -26,7 +27,7 @@ struct Ebur128Library {
   decltype(&ebur128_destroy) destroy = nullptr;
   decltype(&ebur128_add_frames_double) add_frames = nullptr;
   decltype(&ebur128_loudness_global) global = nullptr;
-  decltype(&ebur128_loudness_range) range = nullptr;
+  decltype(&ebur128_loudness_window) window = nullptr;
 };
 
 Ebur128Library ebur128;
@@ -53,7 +54,7 @@ void loadEbur128() {
       lookUp(library, "ebur128_destroy", &ebur128.destroy) &&
       lookUp(library, "ebur128_add_frames_double", &ebur128.add_frames) &&
       lookUp(library, "ebur128_loudness_global", &ebur128.global) &&
-      lookUp(library, "ebur128_loudness_range", &ebur128.range)) {
+      lookUp(library, "ebur128_loudness_window", &ebur128.window)) {
     return;
   }
   ebur128.init = nullptr;
@@ -63,15 +64,64 @@ double decibels(double magnitude) {
   return magnitude > 0.0 ? 20.0 * std::log10(magnitude) : -HUGE_VAL;
 }
 
-// Integrated loudness and range. libebur128's own channel map is the
-// one of WAV files: L R C LFE Ls Rs for six channels (the LFE unused),
-// L R C Ls Rs for five, L R Ls Rs for four.
+// The loudness range of EBU Tech 3342 from the short-term loudness (3 s)
+// ten times a second: libebur128's own range takes it once a second, and
+// a sound that swells and fades then reads half a unit apart from meters
+// that follow the recommendation.
+class ShortTermRange {
+ public:
+  // Takes the loudness of the 100 ms just measured.
+  void addBlock(double lufs) {
+    blocks_[next_ % kBlocks] = std::isfinite(lufs) ? std::pow(10.0, (lufs + 0.691) / 10.0) : 0.0;
+    if (++next_ < kBlocks) return;
+    double sum = 0.0;
+    for (double energy : blocks_) sum += energy;
+    short_terms_.push_back(-0.691 + 10.0 * std::log10(sum / kBlocks));
+  }
+
+  // From the short-term loudness above the absolute gate and above the
+  // gate 20 LU under their mean: the 10th percentile to the 95th.
+  double range() const {
+    std::vector<double> gated;
+    double energy = 0.0;
+    for (double lufs : short_terms_) {
+      if (lufs <= kAbsoluteGate) continue;
+      gated.push_back(lufs);
+      energy += std::pow(10.0, lufs / 10.0);
+    }
+    if (gated.empty()) return 0.0;
+    const double mean = energy / static_cast<double>(gated.size());
+    const double relative_gate = 10.0 * std::log10(mean) - 20.0;
+    std::erase_if(gated, [relative_gate](double lufs) { return lufs <= relative_gate; });
+    if (gated.empty()) return 0.0;
+    std::sort(gated.begin(), gated.end());
+    const auto at = [&gated](double share) {
+      const double index = static_cast<double>(gated.size() - 1) * share;
+      return gated[static_cast<std::size_t>(std::lround(index))];
+    };
+    return at(0.95) - at(0.10);
+  }
+
+ private:
+  static constexpr std::size_t kBlocks = 30;
+  static constexpr double kAbsoluteGate = -70.0;
+  double blocks_[kBlocks] = {};
+  std::size_t next_ = 0;
+  std::vector<double> short_terms_;
+};
+
+// Integrated loudness through libebur128, and its 100 ms blocks for the
+// range. libebur128's own channel map is the one of WAV files: L R C LFE
+// Ls Rs for six channels (the LFE unused), L R C Ls Rs for five, L R Ls Rs
+// for four.
 class LoudnessPart {
  public:
   LoudnessPart(int channels, double rate)
       : state_(ebur128.init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
-                            EBUR128_MODE_I | EBUR128_MODE_LRA)),
-        channels_(static_cast<std::size_t>(channels)) {}
+                            EBUR128_MODE_I)),
+        channels_(static_cast<std::size_t>(channels)),
+        // libebur128 counts 100 ms so.
+        block_frames_((static_cast<std::size_t>(rate) + 5) / 10) {}
   ~LoudnessPart() {
     if (state_ != nullptr) ebur128.destroy(&state_);
   }
@@ -79,20 +129,37 @@ class LoudnessPart {
   LoudnessPart& operator=(const LoudnessPart&) = delete;
 
   bool ok() const { return state_ != nullptr; }
+
+  // In parts that end where a 100 ms block does.
   void add(std::span<const double> samples) {
-    ebur128.add_frames(state_, samples.data(), samples.size() / channels_);
+    std::size_t frames = samples.size() / channels_;
+    for (const double* at = samples.data(); frames > 0;) {
+      const std::size_t part = std::min(frames, block_frames_ - block_filled_);
+      ebur128.add_frames(state_, at, part);
+      at += part * channels_;
+      frames -= part;
+      block_filled_ += part;
+      if (block_filled_ < block_frames_) break;
+      block_filled_ = 0;
+      double lufs = 0.0;
+      ebur128.window(state_, 100, &lufs);
+      range_.addBlock(lufs);
+    }
   }
+
   void result(Loudness* figures) {
-    double integrated = 0.0, range = 0.0;
+    double integrated = 0.0;
     ebur128.global(state_, &integrated);
-    ebur128.range(state_, &range);
     figures->integrated = integrated;
-    figures->range = range;
+    figures->range = range_.range();
   }
 
  private:
   ebur128_state* state_;
   std::size_t channels_;
+  std::size_t block_frames_;
+  std::size_t block_filled_ = 0;
+  ShortTermRange range_;
 };
 
 }  // namespace

@@ -31,8 +31,8 @@ bool readNumber(std::string_view text, double* number, std::string_view* rest) {
     text.remove_prefix(1);
   }
   // "inf" and "nan" are numbers to from_chars, not levels.
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.'))
-    return false;
+  const bool digit = !text.empty() && std::isdigit(static_cast<unsigned char>(text.front()));
+  if (!digit && !text.starts_with('.')) return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *number);
   if (error != std::errc()) return false;
   if (negative) *number = -*number;

@@ -46,7 +46,8 @@ LevelOptions readLevelOptions(bool loudness, const char* norm, const char* ceili
 }
 
 void showLoudness(const zvconvert::Loudness& figures) {
-  std::fprintf(zvGetStdout(), "Loudness: %s LUFS, range %s LU, true peak %s dBTP, sample peak %s dBFS\n",
+  std::fprintf(zvGetStdout(),
+               "Loudness: %s LUFS, range %s LU, true peak %s dBTP, sample peak %s dBFS\n",
                decibelText(figures.integrated).c_str(), decibelText(figures.range).c_str(),
                decibelText(figures.true_peak).c_str(), decibelText(figures.sample_peak).c_str());
 }
@@ -72,5 +73,6 @@ zvconvert::NormalisingGain decideNormalisingGain(const LevelOptions& levels,
 
 void showNormalisingGain(const LevelOptions& levels, const zvconvert::NormalisingGain& gain) {
   std::fprintf(zvGetStdout(), "Normalising Gain: %s dB (%s%s)\n", signedDecibels(gain.db).c_str(),
-               levelText(levels.target).c_str(), gain.ceiling_lowered ? ", lowered to the ceiling" : "");
+               levelText(levels.target).c_str(),
+               gain.ceiling_lowered ? ", lowered to the ceiling" : "");
 }

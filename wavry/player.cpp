@@ -31,6 +31,7 @@
 #include "runtime/text.h"
 #include "wavry/fileinfo.h"
 #include "wavry/framereader.h"
+#include "wavry/levels.h"
 #include "wavry/outputformat.h"
 #include "wavry/pipedinput.h"
 #include "wavry/playeroptions.h"
@@ -53,6 +54,7 @@ constexpr const char* kHelpText = "play sound file";  // fixed text
 const char* const kFileLabels[] = {"<input file...>"};  // fixed text
 
 PlayerOptions settings;
+LevelOptions levels;
 volatile std::sig_atomic_t stop_requested = 0;
 // -h ends as a usage does; --help, the GNU long form, answers with 0.
 int help_status = 1;
@@ -279,12 +281,13 @@ class Player {
   // file_block_length: the block of an input written to a file as it is
   // read, when that is longer than buffer_length; 0 when it is not.
   Player(int argc, char** argv, const zvOptions* options, int buffer_length,
-         int file_block_length)
+         int file_block_length, std::vector<const char*> inputs)
       : argc_(argc),
         argv_(argv),
         options_(options),
         buffer_length_(buffer_length),
-        file_block_length_(file_block_length) {
+        file_block_length_(file_block_length),
+        inputs_(std::move(inputs)) {
     const int held = std::max(buffer_length_, file_block_length_);
     block_ = static_cast<double*>(xzvMalloc(held * static_cast<int>(sizeof(double))));
     zvStrCopy(writer_, sizeof writer_, settings.output_plugin);
@@ -302,6 +305,11 @@ class Player {
   // without closing, so it falls silent at once instead of playing out
   // what it holds; an output file is closed, keeping what was written.
   void closeOutputStopped();
+  // The loudness line of what the meter measured since it started.
+  void showMeasured();
+  // A pipe, FIFO or terminal among the inputs copied whole, so that -norm
+  // can read it twice; false, said so, when one cannot be.
+  bool spoolStreams();
 
  private:
   zvPlugin* openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
@@ -330,6 +338,15 @@ class Player {
   int writeBlock(const double* data, int count, double weight);
   int writeSamples(const FrameReader& reader, int count);
   int writeDithered(const FrameReader& reader, int count);
+  double gain() const { return settings.gain * normalising_factor_; }
+  void meter(const double* samples, int count);
+  void startMeter();
+  bool normalise();
+  bool measureInput(const char* name, zvconvert::LoudnessMeter* meter, Format* carried);
+  zvPlugin* openMeasured(const char* name, zvWaveInfo* wave);
+  bool measureSamples(FrameReader& reader, const InputSpan& span, zvconvert::Stage* stage,
+                      zvconvert::LoudnessMeter* meter);
+  const char* spooledName(const char* name) const;
 
   int argc_;
   char** argv_;
@@ -354,6 +371,16 @@ class Player {
   std::vector<int32_t> noise_;
   // The input being read when it is a pipe, a FIFO or a terminal.
   std::unique_ptr<PipedInput> piped_;
+  // Every input, for -norm's first pass, and those of them copied whole.
+  std::vector<const char*> inputs_;
+  std::vector<std::pair<const char*, std::unique_ptr<PipedInput>>> spooled_;
+  // -loudness: what is written, measured.
+  std::unique_ptr<zvconvert::LoudnessMeter> meter_;
+  std::vector<double> metered_;
+  // -norm: the gain found by the first pass, once it has run.
+  bool normalised_ = false;
+  zvconvert::NormalisingGain normalising_;
+  double normalising_factor_ = 1.0;
 };
 
 // A name that says raw samples, or a raw reader's option on the command
@@ -483,9 +510,11 @@ zvPlugin* Player::openPipedWith(const char* reader, bool in_order, const char* n
 // The reader that accepts the file, else the raw reader when the user asks
 // for it; nullptr when the file is skipped.
 zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song) {
-  if (platformIsStream(name)) return openPipedInput(name, wave, song);
+  // A stream copied whole for -norm is read from its copy, as a file.
+  const char* path = spooledName(name) != nullptr ? spooledName(name) : name;
+  if (path == name && platformIsStream(name)) return openPipedInput(name, wave, song);
   int error = 0;
-  zvPlugin* input = zvOpenFilePlugin(nullptr, name, "r", ZV_PLUGIN_DEVICE_FILE, wave, song,
+  zvPlugin* input = zvOpenFilePlugin(nullptr, path, "r", ZV_PLUGIN_DEVICE_FILE, wave, song,
                                      argc_, argv_, &error);
   if (input != nullptr) return input;
   // A signal that cut a blocking open short is a stop, not a reason to
@@ -502,7 +531,7 @@ zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song
     return nullptr;
   }
   zvDebug(10, kLabel, "can't find suitable plugin\n");  // fixed text
-  zvPlugin* raw = zvOpenFilePlugin("input_raw", name, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
+  zvPlugin* raw = zvOpenFilePlugin("input_raw", path, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
                                    argc_, argv_, &error);
   // Missing, a directory, unreadable: skipped, and said so even when
   // quiet: an error is not chatter.
@@ -634,7 +663,7 @@ int Player::writeBlock(const double* data, int count, double weight) {
 // are when they are in its own format and the gain is 1.0.
 int Player::writeSamples(const FrameReader& reader, int count) {
   return checkWritten(
-      zvWritePluginSamplesWeighted(output_, block_, count, reader.sampBit(), settings.gain),
+      zvWritePluginSamplesWeighted(output_, block_, count, reader.sampBit(), gain()),
       count);
 }
 
@@ -644,7 +673,7 @@ int Player::writeDithered(const FrameReader& reader, int count) {
   noise_.resize(static_cast<std::size_t>(count));
   stage_.drawNoise(noise_.data(), count);
   return checkWritten(zvWritePluginSamplesDithered(output_, block_, count, reader.sampBit(),
-                                                   settings.gain, noise_.data(),
+                                                   gain(), noise_.data(),
                                                    stage_.noiseScale()),
                       count);
 }
@@ -657,12 +686,13 @@ bool Player::prepareConversion(const char* name, int block_count) {
   if (carried_ == output_format_) return true;
   std::string why;
   if (!stage_.configure(carried_, output_format_, block_count / carried_.num_channel, dithers(),
-                        settings.gain, &why)) {
+                        gain(), &why)) {
     zvWarning("Can't convert %s: %s\n", name, why.c_str());
     return false;
   }
   converting_ = stage_.active();
-  dithering_ = converting_ && stage_.onlyDithers();
+  // The meter takes the doubles the writer is given.
+  dithering_ = converting_ && stage_.onlyDithers() && meter_ == nullptr;
   return true;
 }
 
@@ -677,6 +707,10 @@ int64_t Player::inputFrames(int64_t output_frames) const {
 // stage, which may work in the block, when the formats differ, else as
 // they were read. The sum of what was written.
 int Player::emit(const FrameReader& reader, int count) {
+  if (!converting_ && meter_ != nullptr) {
+    meter(block_, count);
+    return writeBlock(block_, count, gain());
+  }
   if (!converting_) return writeSamples(reader, count);
   if (dithering_) return writeDithered(reader, count);
   stage_.feed({block_, static_cast<std::size_t>(count)});
@@ -685,8 +719,10 @@ int Player::emit(const FrameReader& reader, int count) {
 
 int Player::drainConversion() {
   int written = 0;
-  for (std::span<const double> part = stage_.next(); !part.empty(); part = stage_.next())
-    written += writeBlock(part.data(), static_cast<int>(part.size()), settings.gain);
+  for (std::span<const double> part = stage_.next(); !part.empty(); part = stage_.next()) {
+    if (meter_ != nullptr) meter(part.data(), static_cast<int>(part.size()));
+    written += writeBlock(part.data(), static_cast<int>(part.size()), gain());
+  }
   return written;
 }
 
@@ -771,7 +807,8 @@ InputEnd Player::inputEnded(const char* name, const FrameReader& reader, int64_t
 InputEnd Player::moveSamples(zvPlugin* input, const char* name, const InputSpan& span,
                              int num_channel, double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");  // fixed text
-  FrameReader reader(input, block_, block_count, num_channel, converting_ && !dithering_);
+  FrameReader reader(input, block_, block_count, num_channel,
+                     meter_ != nullptr || (converting_ && !dithering_));
   const int64_t offset = span.offset;
   const int64_t limit = span.limit;
   const int64_t passed = passOver(reader, span.pass_over, num_channel, block_count);
@@ -811,6 +848,156 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, const InputSpan&
     zvDebug(10, nullptr, "nwrite = %ld\n", static_cast<long>(written));  // fixed text
     if (stop_requested) return InputEnd::kStopped;
   }
+}
+
+// --- Levels ---
+
+// What the writer is given as it will hold it: weighted, and for an
+// integer width clipped to full scale, as the writer clips.
+void Player::meter(const double* samples, int count) {
+  const bool clips = output_format_.samp_bit <= 32;
+  const double weight = gain();
+  metered_.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const double value = samples[i] * weight;
+    // NaN reads as silence: one would spoil every figure.
+    metered_[i] = value != value ? 0.0 : clips ? std::clamp(value, -1.0, 1.0) : value;
+  }
+  meter_->add(metered_);
+}
+
+void Player::startMeter() {
+  if (!levels.measure) return;
+  meter_ = std::make_unique<zvconvert::LoudnessMeter>(
+      output_format_.num_channel, output_format_.samp_freq, zvconvert::kMeterAll, true);
+  if (meter_->ok()) return;
+  zvWarning("Can't measure the loudness of %d channels at %g Hz\n", output_format_.num_channel,
+            output_format_.samp_freq);
+  meter_.reset();
+}
+
+void Player::showMeasured() {
+  if (meter_ == nullptr) return;
+  showLoudness(meter_->result());
+  meter_.reset();
+}
+
+bool Player::spoolStreams() {
+  for (const char* name : inputs_) {
+    if (!platformIsStream(name) || spooledName(name) != nullptr) continue;
+    auto piped = std::make_unique<PipedInput>(&stop_requested);
+    if (!piped->open(name) || !piped->copyRest()) {
+      if (!stop_requested)
+        zvWarning("Can't read %s twice for -norm: %s\n", name, std::strerror(errno));
+      return false;
+    }
+    spooled_.emplace_back(name, std::move(piped));
+  }
+  return true;
+}
+
+// The copy of a spooled input, else nullptr.
+const char* Player::spooledName(const char* name) const {
+  for (const auto& [spooled, copy] : spooled_) {
+    if (spooled == name) return copy->copyName();
+  }
+  return nullptr;
+}
+
+// -norm's first pass: every input read after its trims, converted into
+// the output's format and measured, nothing written; then the one gain.
+bool Player::normalise() {
+  normalised_ = true;
+  zvconvert::LoudnessMeter meter(output_format_.num_channel, output_format_.samp_freq,
+                                 zvconvert::meterPartsFor(levels.target.unit), true);
+  Format carried;
+  for (const char* name : inputs_) {
+    if (!measureInput(name, &meter, &carried)) return false;
+  }
+  if (!meter.ok()) {
+    zvWarning("Can't measure the loudness of %d channels at %g Hz\n", output_format_.num_channel,
+              output_format_.samp_freq);
+    return true;
+  }
+  normalising_ = decideNormalisingGain(levels, meter.result());
+  if (normalising_.reachable) normalising_factor_ = zvconvert::gainFactor(normalising_.db);
+  // Playback has no output block to name it in.
+  if (!writesFile()) showNormalisingGain(levels, normalising_);
+  return true;
+}
+
+// The reader of name, or its copy, opened as the second pass will open
+// it; a failure is left for that pass to tell.
+zvPlugin* Player::openMeasured(const char* name, zvWaveInfo* wave) {
+  const char* path = spooledName(name) != nullptr ? spooledName(name) : name;
+  int error = 0;
+  zvPlugin* input = zvOpenFilePlugin(nullptr, path, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
+                                     argc_, argv_, &error);
+  if (input != nullptr || error != ZV_PLUGIN_ERROR_NOT_FOUND || settings.supported_only ||
+      !asksForRaw(name))
+    return input;
+  return zvOpenFilePlugin("input_raw", path, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr, argc_,
+                          argv_, &error);
+}
+
+// False when a stop came.
+bool Player::measureInput(const char* name, zvconvert::LoudnessMeter* meter, Format* carried) {
+  zvWaveInfo wave;
+  zvInitWaveInfo(&wave);
+  setFormat(&wave, *carried);
+  zvPlugin* input = openMeasured(name, &wave);
+  if (input == nullptr) return !stop_requested;
+  const Format read = formatOf(wave);
+  const int held = std::max(buffer_length_, file_block_length_);
+  const int block_count = read.num_channel > 0 ? held / read.num_channel * read.num_channel : 0;
+  bool going = true;
+  zvconvert::Stage stage;
+  std::string why;
+  if (read.num_channel > 0 && read.samp_freq > 0.0 && block_count > 0 &&
+      stage.configure(read, output_format_, block_count / read.num_channel, false, 1.0, &why)) {
+    *carried = read;
+    InputSpan span;
+    span.offset = std::max<int64_t>(samplesOf(settings.offset, read.samp_freq, 1), 0);
+    span.limit = samplesOf(settings.length, read.samp_freq, read.num_channel);
+    if (span.offset > 0 && zvSeekPlugin(input, span.offset) != ZV_TRUE)
+      span.pass_over = span.offset;
+    FrameReader reader(input, block_, block_count, read.num_channel, true);
+    going = passOver(reader, span.pass_over, read.num_channel, block_count) >= 0 || !stop_requested;
+    if (going) going = measureSamples(reader, span, &stage, meter);
+  }
+  zvCloseFilePlugin(input);
+  return going;
+}
+
+bool Player::measureSamples(FrameReader& reader, const InputSpan& span, zvconvert::Stage* stage,
+                            zvconvert::LoudnessMeter* meter) {
+  const auto measure = [&](const double* samples, int count) {
+    metered_.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) metered_[i] = samples[i] * settings.gain;
+    meter->add(metered_);
+  };
+  const auto take = [&](double* samples, int count) {
+    if (!stage->active()) return measure(samples, count);
+    stage->feed({samples, static_cast<std::size_t>(count)});
+    for (auto part = stage->next(); !part.empty(); part = stage->next())
+      measure(part.data(), static_cast<int>(part.size()));
+  };
+  for (int64_t total = 0;;) {
+    int n = reader.next();
+    if (stop_requested) return false;
+    if (n <= 0) break;
+    total += n;
+    if (span.limit > 0 && total >= span.limit) {
+      take(block_, static_cast<int>(span.limit - (total - n)));
+      break;
+    }
+    take(block_, n);
+  }
+  if (!stage->active()) return true;
+  stage->finish();
+  for (auto part = stage->next(); !part.empty(); part = stage->next())
+    measure(part.data(), static_cast<int>(part.size()));
+  return true;
 }
 
 // The block an input's samples move in: for a file, the long block, in
@@ -909,6 +1096,11 @@ InputEnd Player::playFile(const char* name) {
     refuseImpossibleConversion(carried_, asked);
     setFormat(&wave, asked);
     openOutput(&wave, &song);
+    startMeter();
+    if (levels.normalise && !normalised_ && !normalise()) {
+      zvCloseFilePlugin(input);
+      return InputEnd::kStopped;
+    }
   }
   if (!prepareConversion(name, block_count)) {
     zvCloseFilePlugin(input);
@@ -938,7 +1130,9 @@ InputEnd Player::playFile(const char* name) {
   zvCloseFilePlugin(input);
   piped_.reset();
   if (writesFile()) showOutput(wave);
+  if (writesFile() && levels.normalise) showNormalisingGain(levels, normalising_);
   showClipping(output_);
+  if (!writesFile()) showMeasured();
   return end;
 }
 
@@ -992,6 +1186,14 @@ constexpr int kFileBlockLength = 32768;
 int fileBlockLength(const zvOptions* options) {
   if (!writesFile() || options->given[flagEq(options, "-buf")] == 1) return 0;
   return settings.buffer_length < kFileBlockLength ? kFileBlockLength : 0;
+}
+
+// The input files still to be taken.
+std::vector<const char*> inputList(const zvOptions* options) {
+  std::vector<const char*> inputs;
+  for (int i = options->file_index; i < options->file_count && options->files[i] != nullptr; ++i)
+    inputs.push_back(options->files[i]);
+  return inputs;
 }
 
 bool isOneOfTheInputs(const zvOptions* options, const char* name) {
@@ -1100,11 +1302,14 @@ int playerMain(int argc, char** argv) {
   takeFilesPastPluginValues(argc, argv, options);
   checkBufferLength(options);
   checkConversionOptions(options);
+  levels = readLevelOptions(settings.loudness, settings.norm, settings.ceiling, settings.quiet);
   checkOutputsAreNoInputs(options);
   // Sound on the standard output leaves no room there for the file
   // information, the output block or anything else printed.
   if (writesStandardOutput()) zvSetStdStreams(stdin, stderr, stderr);
-  Player player(argc, argv, options, settings.buffer_length, fileBlockLength(options));
+  Player player(argc, argv, options, settings.buffer_length, fileBlockLength(options),
+                inputList(options));
+  if (levels.normalise && !player.spoolStreams()) return stop_requested ? kStoppedStatus : 1;
 
   const char* name = zvGetFile(options);
   if (name == nullptr) {
@@ -1128,6 +1333,7 @@ int playerMain(int argc, char** argv) {
   // No input opened to show its plugins' options: the help still comes,
   // and a run that asked for it saves nothing.
   if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
+  player.showMeasured();
   player.closeOutput();
   saveSettings(options, done_any);
   return failed ? kInputFailedStatus : 0;

@@ -94,9 +94,9 @@ class LevelsTest : public WavryTest {
 
   // What ffmpeg's meter reads in file.
   Figures ffmpegFigures(const std::string& file) {
-    const ProgramResult result =
-        runner_->run(FFMPEG_PROGRAM, {"-nostdin", "-hide_banner", "-nostats", "-i", file, "-af",
-                                      "ebur128=peak=true+sample:framelog=verbose", "-f", "null", "-"});
+    const ProgramResult result = runner_->run(
+        FFMPEG_PROGRAM, {"-nostdin", "-hide_banner", "-nostats", "-i", file, "-af",
+                         "ebur128=peak=true+sample:framelog=verbose", "-f", "null", "-"});
     EXPECT_EQ(result.status, 0) << result.err;
     const auto value = [&result](const std::string& pattern) {
       std::smatch match;
@@ -144,12 +144,14 @@ TEST_F(LevelsTest, FiguresMatchFfmpegsMeter) {
       // Joined four times: five seconds are too few for a range two meters agree on.
       {"speech", {speech, speech, speech, speech}, NAN},
       {"music", {write("music.wav", music(6))}, NAN},
-      {"5.1", {write("surround.wav", surround(3), SF_FORMAT_WAVEX | SF_FORMAT_FLOAT)}, NAN},
+      {"5.1", {write("surround.wav", surround(4), SF_FORMAT_WAVEX | SF_FORMAT_FLOAT)}, NAN},
   };
   for (const auto& c : cases) {
     const Figures ours = measured(c.inputs);
     expectClose(ours, ffmpegFigures(path("out.wav")), c.name);
-    if (!std::isnan(c.lufs)) EXPECT_NEAR(ours.integrated, c.lufs, 0.05) << c.name;
+    if (!std::isnan(c.lufs)) {
+      EXPECT_NEAR(ours.integrated, c.lufs, 0.05) << c.name;
+    }
   }
 }
 
@@ -215,10 +217,15 @@ TEST_F(LevelsTest, NormalisedOutputsReachTheirLevelWithOneGain) {
     const std::vector<double> out = readFullScale(path("n.wav"));
     const double factor = constantFactor(sound.samples, out);
     const Figures meter = ffmpegFigures(path("n.wav"));
-    if (!std::isnan(c.lufs)) EXPECT_NEAR(meter.integrated, c.lufs, 0.1) << c.level;
-    if (!std::isnan(c.sample_peak))
+    if (!std::isnan(c.lufs)) {
+      EXPECT_NEAR(meter.integrated, c.lufs, 0.1) << c.level;
+    }
+    if (!std::isnan(c.sample_peak)) {
       EXPECT_NEAR(20 * std::log10(peak * factor), c.sample_peak, 1e-9) << c.level;
-    if (!std::isnan(c.true_peak)) EXPECT_NEAR(meter.true_peak, c.true_peak, 0.1) << c.level;
+    }
+    if (!std::isnan(c.true_peak)) {
+      EXPECT_NEAR(meter.true_peak, c.true_peak, 0.1) << c.level;
+    }
     EXPECT_LE(meter.true_peak, -1.0 + 0.1) << c.level;
   }
 }
@@ -233,12 +240,10 @@ TEST_F(LevelsTest, TheCeilingLowersALoudnessGain) {
     ProgramResult result =
         wavry({"-norm", "-8LUFS", "-ceiling", ceiling, "-ob", "64", "-O", path("c.wav"), in});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(std::regex_search(result.err,
-                                  std::regex("-norm: \\+\\S+ dB would reach -8.0 LUFS but bring "
-                                             "the true peak to \\S+ dBTP, above the ceiling of " +
-                                             std::string(ceiling).substr(0, 2) + "\\.0 dBTP; \\+\\S+ "
-                                             "dB is applied")))
-        << result.err;
+    const std::regex said("-norm: \\+\\S+ dB would reach -8.0 LUFS but bring the true peak to "
+                          "\\S+ dBTP, above the ceiling of " +
+                          std::string(ceiling).substr(0, 2) + "\\.0 dBTP; \\+\\S+ dB is applied");
+    EXPECT_TRUE(std::regex_search(result.err, said)) << result.err;
     constantFactor(peaky.samples, readFullScale(path("c.wav")));
     const Figures meter = ffmpegFigures(path("c.wav"));
     EXPECT_NEAR(meter.true_peak, std::stod(ceiling), 0.1) << ceiling;
@@ -271,7 +276,7 @@ TEST_F(LevelsTest, OneGainForTheWholeTrimmedProgramme) {
 TEST_F(LevelsTest, PipesAreNormalisedAsFilesAre) {
   const std::string wav = write("m.wav", music(2), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   ASSERT_TRUE(runFfmpeg("-i '" + wav + "' '" + path("m.flac") + "'"));
-  for (const std::string in : {wav, path("m.flac")}) {
+  for (const std::string& in : {wav, path("m.flac")}) {
     ProgramResult file = wavry({"-q", "-norm", "-16LUFS", "-O", path("file.wav"), in});
     ASSERT_EQ(file.status, 0) << file.err;
     ProgramResult piped = runner_->run(
@@ -302,9 +307,9 @@ TEST_F(LevelsTest, WrongLevelsAreRefusedAndNothingIsSaved) {
     EXPECT_TRUE(contains(result.err, c.message)) << result.err;
     EXPECT_FALSE(fs::exists(path("out.wav"))) << c.message;
   }
-  ASSERT_EQ(wavry({"-loudness", "-norm", "-20LUFS", "-ceiling", "-2dBTP", "-O", path("out.wav"), in})
-                .status,
-            0);
+  const std::vector<std::string> levels = {"-loudness", "-norm",  "-20LUFS",        "-ceiling",
+                                           "-2dBTP",    "-O",     path("out.wav"), in};
+  ASSERT_EQ(wavry(levels).status, 0);
   const std::string saved = readFile(setupFile());
   for (const char* word : {"loudness", "norm", "ceiling", "LUFS", "dBTP"})
     EXPECT_FALSE(contains(saved, word)) << saved;
