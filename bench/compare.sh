@@ -280,7 +280,12 @@ if have ffmpeg; then
     > loudnorm.sh
   norm_tools+=(ffmpeg "" "sh loudnorm.sh")
 fi
+# A loudnorm pass takes some forty seconds of the ten minutes: three turns
+# and one memory run are enough to see the ratio.
+saved_runs="$runs" saved_memory_runs="$memory_runs"
+runs=$((runs < 3 ? runs : 3)) memory_runs=1
 run_job norm "$samples" 16 "$frames" "${norm_tools[@]}"
+runs="$saved_runs" memory_runs="$saved_memory_runs"
 rm -f wl.wav wn.wav fn.wav loudnorm.txt loudnorm.sh
 
 part_list="$(echo parts/*.wav)"
