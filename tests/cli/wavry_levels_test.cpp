@@ -329,5 +329,72 @@ TEST_F(LevelsTest, SilenceIsWrittenAsItIs) {
   EXPECT_EQ(lines[0].sample_peak, -HUGE_VAL);
 }
 
+
+// Measuring changes nothing of what is written, whatever the route.
+TEST_F(LevelsTest, MeasuringLeavesTheOutputAsItWas) {
+  Sound sound = music(1);
+  const std::string in16 = write("in16.wav", sound, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::string in24 = write("in24.wav", sound, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+  const std::vector<std::vector<std::string>> cases = {
+      {in16},
+      {"-g", "0.5", in16},
+      {"-ob", "16", in24},
+      {"-ob", "16", "-dither", "none", in24},
+      {"-or", "48000", in16},
+      {"-oc", "1", "-g", "3", in16},
+  };
+  for (const auto& args : cases) {
+    std::vector<std::string> plain = {"-q", "-O", path("plain.wav")};
+    std::vector<std::string> measured = {"-loudness", "-O", path("m.wav")};
+    plain.insert(plain.end(), args.begin(), args.end());
+    measured.insert(measured.end(), args.begin(), args.end());
+    ASSERT_EQ(wavry(plain).status, 0) << args.front();
+    ProgramResult result = wavry(measured);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(loudnessLines(result.out).size(), 1u) << result.out;
+    EXPECT_EQ(readFile(path("m.wav")), readFile(path("plain.wav"))) << args.front();
+  }
+}
+
+// Past full scale: an integer output holds its samples clipped, and the
+// figures are those of what it holds; a float output keeps them whole,
+// and normalising brings them back under full scale with one gain.
+TEST_F(LevelsTest, PastFullScale) {
+  Sound hot = tone(4, 48000, 6.0, 2);
+  const std::string in = write("hot.wav", hot, kDouble);
+  const struct {
+    const char* bits;
+    double sample_peak;
+  } cases[] = {{"16", 0.0}, {"24", 0.0}, {"33", 6.0}, {"64", 6.0}};
+  for (const auto& c : cases) {
+    const Figures ours = measured({"-ob", c.bits, in});
+    EXPECT_NEAR(ours.sample_peak, c.sample_peak, 0.05) << c.bits;
+    EXPECT_NEAR(ours.sample_peak, ffmpegFigures(path("out.wav")).sample_peak, 0.1 + 1e-9) << c.bits;
+  }
+  ProgramResult result = wavry({"-norm", "-1dBFS", "-ob", "64", "-O", path("n.wav"), in});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const double factor = constantFactor(hot.samples, readFullScale(path("n.wav")));
+  EXPECT_NEAR(20 * std::log10(factor), -7.0, 1e-6);
+  EXPECT_FALSE(contains(result.out, "Clipped samples")) << result.out;
+}
+
+// A file cut short reads as far as it goes in both passes: the output is
+// what the plain conversion writes, times the one gain.
+TEST_F(LevelsTest, ACutFileIsNormalisedAsFarAsItGoes) {
+  const std::string whole = write("whole.wav", music(2), kDouble);
+  std::string bytes = readFile(whole);
+  bytes.resize(bytes.size() - 40001);  // past a frame's edge too
+  writeFile(path("cut.wav"), bytes);
+  ProgramResult plain = wavry({"-q", "-ob", "64", "-O", path("plain.wav"), path("cut.wav")});
+  ProgramResult normalised =
+      wavry({"-q", "-norm", "-1dBTP", "-ob", "64", "-O", path("n.wav"), path("cut.wav")});
+  EXPECT_EQ(normalised.status, plain.status) << normalised.err;
+  EXPECT_EQ(normalised.err, plain.err);
+  const std::vector<double> in = readFullScale(path("plain.wav"));
+  ASSERT_FALSE(in.empty());
+  constantFactor(in, readFullScale(path("n.wav")));
+  EXPECT_NEAR(ffmpegFigures(path("n.wav")).true_peak, -1.0, 0.1);
+}
+
 }  // namespace
 }  // namespace wavrytest
