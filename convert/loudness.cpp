@@ -1,5 +1,5 @@
-// libebur128 through the platform's library calls: only the entries used
-// here are looked up, the declarations come from its header.
+// libebur128 through the lazy library the plugins use too: only the
+// entries used here are looked up, the declarations come from its header.
 #include "convert/loudness.h"
 
 #include <ebur128.h>
@@ -12,53 +12,38 @@
 
 #include "convert/blockfeed.h"
 #include "convert/truepeak.h"
-#include "runtime/platform.h"
+#include "plugins/common/lazylibrary.h"
 
 namespace zvconvert {
 
 namespace {
 
-constexpr const char* kLibrary = "libebur128.so.1";
+#define ZV_EBUR128_FUNCTIONS(X)                                                        \
+  X(ebur128_init) X(ebur128_destroy) X(ebur128_add_frames_double)                      \
+  X(ebur128_loudness_global) X(ebur128_loudness_window)
 
 struct Ebur128Library {
-  bool tried = false;
-  std::string failure;
-  decltype(&ebur128_init) init = nullptr;
-  decltype(&ebur128_destroy) destroy = nullptr;
-  decltype(&ebur128_add_frames_double) add_frames = nullptr;
-  decltype(&ebur128_loudness_global) global = nullptr;
-  decltype(&ebur128_loudness_window) window = nullptr;
+  ZV_EBUR128_FUNCTIONS(ZV_LAZY_POINTER)
 };
 
+constexpr const char* kFiles[] = {"libebur128.so.1", nullptr};
+constexpr const char* kSymbols[] = {ZV_EBUR128_FUNCTIONS(ZV_LAZY_NAME) nullptr};
+static_assert(zvplug::tableFits<Ebur128Library>(kSymbols));
+
+void explain(const zvplug::LoadFailure& failure, char* text, std::size_t size) {
+  if (failure.symbol != nullptr) {
+    std::snprintf(text, size, "%s has no %s", failure.file, failure.symbol);
+  } else {
+    std::snprintf(text, size, "%s cannot be loaded (%s); install libebur128-1 to measure loudness",
+                  failure.file,
+                  failure.reason != nullptr && failure.reason[0] != '\0' ? failure.reason
+                                                                         : "no reason given");
+  }
+}
+
+// Complete once loaded; a meter's loudness part is only made after that.
 Ebur128Library ebur128;
-
-template <typename Entry>
-bool lookUp(void* library, const char* name, Entry* entry) {
-  *entry = reinterpret_cast<Entry>(platformLibrarySymbol(library, name));
-  if (*entry == nullptr) ebur128.failure = std::string(kLibrary) + " has no " + name;
-  return *entry != nullptr;
-}
-
-void loadEbur128() {
-  ebur128.tried = true;
-  void* library = platformOpenLibrary(kLibrary);
-  if (library == nullptr) {
-    const PlatformLibraryError error = platformLastLibraryError();
-    ebur128.failure = std::string(kLibrary) + " cannot be loaded (" +
-                      (error.text[0] != '\0' ? error.text : "no reason given") +
-                      "); install libebur128-1 to measure loudness";
-    return;
-  }
-  // The library stays loaded for the rest of the run.
-  if (lookUp(library, "ebur128_init", &ebur128.init) &&
-      lookUp(library, "ebur128_destroy", &ebur128.destroy) &&
-      lookUp(library, "ebur128_add_frames_double", &ebur128.add_frames) &&
-      lookUp(library, "ebur128_loudness_global", &ebur128.global) &&
-      lookUp(library, "ebur128_loudness_window", &ebur128.window)) {
-    return;
-  }
-  ebur128.init = nullptr;
-}
+constinit zvplug::LazyLibrary ebur128_library{kFiles, kSymbols, &ebur128, explain};
 
 double decibels(double magnitude) {
   return magnitude > 0.0 ? 20.0 * std::log10(magnitude) : -HUGE_VAL;
@@ -117,13 +102,13 @@ class ShortTermRange {
 class LoudnessPart {
  public:
   LoudnessPart(int channels, double rate)
-      : state_(ebur128.init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
-                            EBUR128_MODE_I)),
+      : state_(ebur128.ebur128_init(static_cast<unsigned>(channels),
+                                    static_cast<unsigned long>(rate), EBUR128_MODE_I)),
         channels_(static_cast<std::size_t>(channels)),
         // libebur128 counts 100 ms so.
         block_frames_((static_cast<std::size_t>(rate) + 5) / 10) {}
   ~LoudnessPart() {
-    if (state_ != nullptr) ebur128.destroy(&state_);
+    if (state_ != nullptr) ebur128.ebur128_destroy(&state_);
   }
   LoudnessPart(const LoudnessPart&) = delete;
   LoudnessPart& operator=(const LoudnessPart&) = delete;
@@ -135,21 +120,21 @@ class LoudnessPart {
     std::size_t frames = samples.size() / channels_;
     for (const double* at = samples.data(); frames > 0;) {
       const std::size_t part = std::min(frames, block_frames_ - block_filled_);
-      ebur128.add_frames(state_, at, part);
+      ebur128.ebur128_add_frames_double(state_, at, part);
       at += part * channels_;
       frames -= part;
       block_filled_ += part;
       if (block_filled_ < block_frames_) break;
       block_filled_ = 0;
       double lufs = 0.0;
-      ebur128.window(state_, 100, &lufs);
+      ebur128.ebur128_loudness_window(state_, 100, &lufs);
       range_.addBlock(lufs);
     }
   }
 
   void result(Loudness* figures) {
     double integrated = 0.0;
-    ebur128.global(state_, &integrated);
+    ebur128.ebur128_loudness_global(state_, &integrated);
     figures->integrated = integrated;
     figures->range = range_.range();
   }
@@ -165,9 +150,8 @@ class LoudnessPart {
 }  // namespace
 
 bool loudnessAvailable(std::string* why) {
-  if (!ebur128.tried) loadEbur128();
-  if (ebur128.init != nullptr) return true;
-  if (why != nullptr) *why = ebur128.failure;
+  if (zvplug::loadLibrary(ebur128_library)) return true;
+  if (why != nullptr) *why = zvplug::loadFailure(ebur128_library);
   return false;
 }
 
