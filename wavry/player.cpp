@@ -1277,7 +1277,6 @@ int playerMain(int argc, char** argv) {
   if (writesStandardOutput()) zvSetStdStreams(stdin, stderr, stderr);
   Player player(argc, argv, options, settings.buffer_length, fileBlockLength(options),
                 inputList(options));
-  if (levels.normalise && !player.spoolStreams()) return stop_requested ? kStoppedStatus : 1;
 
   const char* name = zvGetFile(options);
   if (name == nullptr) {
@@ -1286,6 +1285,7 @@ int playerMain(int argc, char** argv) {
     zvError(1, "Not enough files.\n");  // fixed text
   }
   if (settings.info) return showFileInfo(name, options, argc, argv, settings.json == 1);
+  if (levels.normalise && !player.spoolStreams()) return stop_requested ? kStoppedStatus : 1;
   // A failed input leaves the others alone, and the status tells of it.
   bool failed = false, done_any = false;
   InputEnd end = InputEnd::kConverted;

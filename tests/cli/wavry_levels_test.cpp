@@ -285,6 +285,45 @@ TEST_F(LevelsTest, PipesAreNormalisedAsFilesAre) {
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(readFile(path("pipe.wav")), readFile(path("file.wav"))) << in;
   }
+  // Raw samples from a pipe, their format given; and -info, which reads
+  // the pipe once and converts nothing, is left its input.
+  ASSERT_TRUE(runFfmpeg("-i '" + wav + "' -f s16le '" + path("m.raw") + "'"));
+  ProgramResult file = wavry({"-q", "-f", "44100", "-c", "2", "-b", "16", "-norm", "-1dBFS", "-O",
+                              path("file.wav"), path("m.raw")});
+  ASSERT_EQ(file.status, 0) << file.err;
+  const std::string wavry_path = WAVRY_PATH;
+  ProgramResult raw = runner_->run(
+      "/bin/sh", {"-c", "cat '" + path("m.raw") + "' | '" + wavry_path +
+                            "' -q -f 44100 -c 2 -b 16 -norm -1dBFS -O '" + path("pipe.wav") +
+                            "' -"});
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  EXPECT_EQ(readFile(path("pipe.wav")), readFile(path("file.wav")));
+  ProgramResult info = runner_->run(
+      "/bin/sh", {"-c", "cat '" + wav + "' | '" + wavry_path + "' -info -norm -1dBFS -"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(contains(info.out, "Frames: 88200")) << info.out;
+}
+
+// Played, the inputs are normalised together too: one gain, named once.
+TEST_F(LevelsTest, PlaybackIsNormalisedWithOneGain) {
+  useAlsaFile();
+  const int pcm16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  const std::string loud = write("loud.wav", tone(1, 8000, -10, 1), pcm16);
+  const std::string soft = write("soft.wav", tone(1, 8000, -30, 1), pcm16);
+  ProgramResult played = wavry({"-q", "-norm", "-3dBFS", "-ob", "16", loud, soft});
+  ASSERT_EQ(played.status, 0) << played.err;
+  EXPECT_EQ(count(played.out, "Normalising Gain: +7.0 dB (-3.0 dBFS)"), 1u) << played.out;
+  // The device is opened again for each file: what it played last, the
+  // soft one, raised by the gain that brings the loud one to -3 dBFS.
+  const std::string bytes = readFile(path("played.raw"));
+  ASSERT_EQ(bytes.size(), 2u * 8000u);
+  int most = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto low = static_cast<unsigned char>(bytes[i]);
+    const auto high = static_cast<unsigned char>(bytes[i + 1]);
+    most = std::max(most, std::abs(static_cast<int16_t>(high << 8 | low)));
+  }
+  EXPECT_NEAR(20 * std::log10(most / 32768.0), -23.0, 0.01);
 }
 
 TEST_F(LevelsTest, WrongLevelsAreRefusedAndNothingIsSaved) {
