@@ -208,6 +208,7 @@ TEST_F(LevelsTest, NormalisedOutputsReachTheirLevelWithOneGain) {
       {"-16LUFS", -16.0, NAN, NAN},
       {"-23LUFS", -23.0, NAN, NAN},
       {"-1dBFS", NAN, -1.0, NAN},
+      {"-1dBTP", NAN, NAN, -1.0},
       {"-3dBTP", NAN, NAN, -3.0},
   };
   for (const auto& c : cases) {
