@@ -157,8 +157,11 @@ bool loudnessAvailable(std::string* why) {
 
 class MeterWork {
  public:
-  MeterWork(int channels, double rate, unsigned parts, bool threaded) : parts_(parts) {
-    if ((parts & kMeterLoudness) != 0 && loudnessAvailable(nullptr)) {
+  MeterWork(int channels, double rate, unsigned parts, bool threaded)
+      : parts_(parts), shaped_(channels > 0 && rate > 0.0) {
+    if (!shaped_) return;
+    if ((parts & kMeterLoudness) != 0 && rate >= kLowestLoudnessRate &&
+        loudnessAvailable(nullptr)) {
       loudness_.emplace(channels, rate);
       if (!loudness_->ok()) loudness_.reset();
     }
@@ -166,7 +169,9 @@ class MeterWork {
     if (threaded) startThreads();
   }
 
-  bool ok() const { return (parts_ & kMeterLoudness) == 0 || loudness_.has_value(); }
+  bool ok() const {
+    return shaped_ && ((parts_ & kMeterLoudness) == 0 || loudness_.has_value());
+  }
 
   void add(std::span<const double> samples) {
     if (feed_) return feed_->add(samples);
@@ -178,6 +183,7 @@ class MeterWork {
     if (feed_) feed_->finish();
     Loudness figures;
     if (loudness_) loudness_->result(&figures);
+    if (!peaks_) return figures;
     if ((parts_ & kMeterTruePeak) != 0) figures.true_peak = decibels(peaks_->truePeak());
     if ((parts_ & kMeterSamplePeak) != 0) figures.sample_peak = decibels(peaks_->samplePeak());
     return figures;
@@ -195,6 +201,8 @@ class MeterWork {
   }
 
   unsigned parts_;
+  // Frames of at least one channel at a rate: else nothing is measured.
+  bool shaped_;
   std::optional<LoudnessPart> loudness_;
   std::optional<TruePeak> peaks_;
   std::optional<BlockFeed> feed_;

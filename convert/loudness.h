@@ -29,6 +29,11 @@ struct Loudness {
   double sample_peak = 0.0;
 };
 
+// The lowest rate loudness is measured at, the telephone's: below it the
+// weighting's high shelf, at 1.7 kHz, nears half the rate, and at a few
+// hertz libebur128 writes past its buffers. Peaks are measured at any rate.
+constexpr double kLowestLoudnessRate = 8000.0;
+
 // Whether libebur128 can be used; false with why set when it cannot be
 // loaded. Loads it on the first call.
 bool loudnessAvailable(std::string* why);
@@ -47,7 +52,9 @@ class LoudnessMeter {
   LoudnessMeter(const LoudnessMeter&) = delete;
   LoudnessMeter& operator=(const LoudnessMeter&) = delete;
 
-  // False when libebur128 could not make its meter.
+  // False for no channels or no rate, for loudness below
+  // kLowestLoudnessRate, or when libebur128 could not make its meter (it
+  // takes up to 2822400 Hz); add() then takes nothing.
   bool ok() const;
   // The next whole frames.
   void add(std::span<const double> samples);

@@ -71,6 +71,11 @@ zvconvert::NormalisingGain decideNormalisingGain(const LevelOptions& levels,
   return gain;
 }
 
+void warnUnmeasured(double rate, const char* outcome) {
+  zvWarning("Can't measure the loudness at %g Hz: it is measured from %g Hz to 2822400 Hz; %s\n",
+            rate, zvconvert::kLowestLoudnessRate, outcome);
+}
+
 void showNormalisingGain(const LevelOptions& levels, const zvconvert::NormalisingGain& gain) {
   std::fprintf(zvGetStdout(), "Normalising Gain: %s dB (%s%s)\n", signedDecibels(gain.db).c_str(),
                levelText(levels.target).c_str(),

@@ -27,5 +27,7 @@ void showLoudness(const zvconvert::Loudness& figures);
 // stream when the ceiling lowered it or no gain can reach the target.
 zvconvert::NormalisingGain decideNormalisingGain(const LevelOptions& levels,
                                                  const zvconvert::Loudness& measured);
+// A rate the meter does not take, and what follows from it.
+void warnUnmeasured(double rate, const char* outcome);
 // The output block's line of the gain applied.
 void showNormalisingGain(const LevelOptions& levels, const zvconvert::NormalisingGain& gain);

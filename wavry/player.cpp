@@ -677,8 +677,7 @@ void Player::startMeter() {
   meter_ = std::make_unique<zvconvert::LoudnessMeter>(
       output_format_.num_channel, output_format_.samp_freq, zvconvert::kMeterAll, true);
   if (!meter_->ok()) {
-    zvWarning("Can't measure the loudness of %d channels at %g Hz\n", output_format_.num_channel,
-              output_format_.samp_freq);
+    warnUnmeasured(output_format_.samp_freq, "-loudness shows nothing");
     meter_.reset();
   }
   chain_.measure(meter_.get());
@@ -724,8 +723,7 @@ bool Player::normalise() {
     if (!measureInput(name, &meter, &carried)) return false;
   }
   if (!meter.ok()) {
-    zvWarning("Can't measure the loudness of %d channels at %g Hz\n", output_format_.num_channel,
-              output_format_.samp_freq);
+    warnUnmeasured(output_format_.samp_freq, "-norm writes the inputs as they are");
     return true;
   }
   normalising_ = decideNormalisingGain(levels, meter.result());

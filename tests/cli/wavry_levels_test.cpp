@@ -355,6 +355,25 @@ TEST_F(LevelsTest, WrongLevelsAreRefusedAndNothingIsSaved) {
     EXPECT_FALSE(contains(saved, word)) << saved;
 }
 
+// Below the telephone's rate there is no loudness to measure: said, and
+// the output written as it is; peaks are measured at any rate.
+TEST_F(LevelsTest, LoudnessNeedsEightKilohertz) {
+  const std::string in = write("low.wav", tone(2, 4000, -20, 1), kDouble);
+  const char* warning = "Can't measure the loudness at 4000 Hz: it is measured from 8000 Hz";
+  ProgramResult shown = wavry({"-loudness", "-O", path("out.wav"), in});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_TRUE(contains(shown.err, warning)) << shown.err;
+  EXPECT_FALSE(contains(shown.out, "Loudness:")) << shown.out;
+  ProgramResult loudness = wavry({"-norm", "-16LUFS", "-ob", "64", "-O", path("n.wav"), in});
+  EXPECT_EQ(loudness.status, 0) << loudness.err;
+  EXPECT_TRUE(contains(loudness.err, warning)) << loudness.err;
+  EXPECT_EQ(readFullScale(path("n.wav")), readFullScale(in));
+  ProgramResult peak = wavry({"-norm", "-6dBFS", "-ob", "64", "-O", path("p.wav"), in});
+  EXPECT_EQ(peak.status, 0) << peak.err;
+  const double factor = constantFactor(readFullScale(in), readFullScale(path("p.wav")));
+  EXPECT_NEAR(20 * std::log10(factor), 14.0, 1e-6);
+}
+
 // Silence has no level to scale: written as it is, with a warning.
 TEST_F(LevelsTest, SilenceIsWrittenAsItIs) {
   const std::string in = write("silent.wav", Sound{1, 8000, std::vector<double>(8000, 0.0)});

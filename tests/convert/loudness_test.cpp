@@ -164,6 +164,30 @@ TEST(LoudnessMeterTest, MeasuresOnlyWhatIsAsked) {
   EXPECT_EQ(figures.true_peak, 0.0);
 }
 
+// Loudness is measured from the telephone's rate up to the highest rate
+// libebur128 takes, peaks at any rate; a sound without channels or rate
+// makes no meter.
+TEST(LoudnessMeterTest, TellsWhichSoundsItMeasures) {
+  const unsigned all = zvconvert::kMeterAll, peak = zvconvert::kMeterSamplePeak;
+  const struct {
+    int channels;
+    double rate;
+    unsigned parts;
+    bool measures;
+  } cases[] = {
+      {1, 7999, all, false}, {1, 8000, all, true},   {1, 2822400, all, true},
+      {1, 2822401, all, false}, {1, 16, peak, true}, {0, 48000, all, false},
+      {0, 48000, peak, false}, {2, 0, peak, false},  {2, -1, peak, false},
+  };
+  for (const auto& c : cases) {
+    LoudnessMeter meter(c.channels, c.rate, c.parts, true);
+    EXPECT_EQ(meter.ok(), c.measures) << c.channels << " channels at " << c.rate;
+    if (!meter.ok()) continue;
+    meter.add(std::vector<double>(100 * static_cast<std::size_t>(c.channels), 0.5));
+    EXPECT_NEAR(meter.result().sample_peak, db(0.5), 1e-9) << c.rate;
+  }
+}
+
 TEST(LoudnessMeterTest, ShowsDecibelsWithOneDecimal) {
   const struct {
     double db;
