@@ -56,7 +56,7 @@ class Chain {
   void measure(LoudnessMeter* meter) { meter_ = meter; }
 
  private:
-  Written hand(Written written, int count, int taken);
+  Written add(Written written, int count, int taken);
   Written writeDithered(const void* block, int count, int samp_bit);
   Written drain();
   void measurePart(std::span<const double> part);

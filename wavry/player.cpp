@@ -33,7 +33,7 @@
 #include "wavry/outputformat.h"
 #include "wavry/pipedinput.h"
 #include "wavry/playeroptions.h"
-#include "wavry/playertraces.h"
+#include "wavry/traces.h"
 #include "wavry/pump.h"
 #include "wavry/savedsettings.h"
 #include "wavry/unknownoptions.h"
@@ -612,7 +612,9 @@ void Player::openOutput(Input* input, const Format& asked) {
     zvAllocPluginBuffer(output_,
                         file_block_length_ * zvSampBitToByte(output_format_.samp_bit, nullptr));
   }
-  traceOutputOpened(output_format_, zvGetPluginName(output_), wave.buffer_size);
+  traceOutputFormat(output_format_);
+  traceOutputPlugin(zvGetPluginName(output_));
+  traceOutputBufferSize(wave.buffer_size);
 }
 
 // The output for this input, opened for the first, and the route to it.
@@ -869,7 +871,8 @@ InputEnd Player::playFile(const char* name) {
   nameUnknownOptions(input.reader);
   if (!settings.quiet)
     showInput(name, input.reader, input.formats.read, input.song, input.total_length);
-  traceInputPlugin(zvGetPluginName(input.reader), input.total_length);
+  traceInputPlugin(zvGetPluginName(input.reader));
+  traceTotalLength(input.total_length);
   end = pump(name, input, plan);
   traceMainLoopDone();
   zvCloseFilePlugin(input.reader);
@@ -1019,20 +1022,10 @@ void onStopSignal(int signal_number) {
 // waits, on a FIFO without a writer say, and the run can stop.
 void installStopHandlers() { platformOnStopSignals(onStopSignal); }
 
-int playerMain(int argc, char** argv) {
-  // Without a setup file none is read, and none is saved; a file asked
-  // for by name (-iparam, -oparam) still is.
-  if (!asksForNoSetup(settings, argc, argv)) zvSetSetup("~/.wavry");
-  help_status = helpExitStatus(settings, argc, argv);
-  constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
-  zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, kFileLabels);
-  const std::string saved_note = savedSettingsNote(settings, zv_setup_file);
-  zvIgnoreUnknownOption(options, 1);
-  zvGetOptionsValue(argc, argv, options);
-  if (settings.version) {
-    zvPrintProgramVersion("wavry");
-    return 0;
-  }
+// The settings the command line leaves to be taken: the saved note, the
+// debug level, the -iparam file and the plugin path; then the checks that
+// refuse a run before anything is opened.
+void takeSettings(int argc, char** argv, zvOptions* options, const std::string& saved_note) {
   if (!settings.quiet) std::fputs(saved_note.c_str(), zvGetStderr());
   zvSetDebugLevel(settings.debug);
   zvSetPluginRefusalsTold(settings.quiet ? ZV_FALSE : ZV_TRUE);
@@ -1052,18 +1045,12 @@ int playerMain(int argc, char** argv) {
   // Sound on the standard output leaves no room there for the file
   // information, the output block or anything else printed.
   if (writesStandardOutput()) zvSetStdStreams(stdin, stderr, stderr);
-  Player player(argc, argv, options, settings.buffer_length, fileBlockLength(options),
-                inputList(options));
+}
 
-  const char* name = zvGetFile(options);
-  if (name == nullptr) {
-    if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
-    nameFilesTakenAsOptions(argc, argv, options);
-    zvError(1, "Not enough files.\n");  // fixed text
-  }
-  if (settings.info) return showFileInfo(name, options, argc, argv, settings.json == 1);
-  if (levels.normalise && !player.spoolStreams()) return stop_requested ? kStoppedStatus : 1;
-  // A failed input leaves the others alone, and the status tells of it.
+// Plays or converts the inputs from name on, ends the output and saves
+// the settings: the run's exit status. A failed input leaves the others
+// alone, and the status tells of it.
+int playInputs(Player& player, zvOptions* options, const char* name) {
   bool failed = false, done_any = false;
   InputEnd end = InputEnd::kConverted;
   for (; name != nullptr && end != InputEnd::kStopped; name = zvGetFile(options)) {
@@ -1082,6 +1069,34 @@ int playerMain(int argc, char** argv) {
   player.closeOutput();
   saveSettings(options, done_any);
   return failed ? kInputFailedStatus : 0;
+}
+
+int playerMain(int argc, char** argv) {
+  // Without a setup file none is read, and none is saved; a file asked
+  // for by name (-iparam, -oparam) still is.
+  if (!asksForNoSetup(settings, argc, argv)) zvSetSetup("~/.wavry");
+  help_status = helpExitStatus(settings, argc, argv);
+  constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
+  zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, kFileLabels);
+  const std::string saved_note = savedSettingsNote(settings, zv_setup_file);
+  zvIgnoreUnknownOption(options, 1);
+  zvGetOptionsValue(argc, argv, options);
+  if (settings.version) {
+    zvPrintProgramVersion("wavry");
+    return 0;
+  }
+  takeSettings(argc, argv, options, saved_note);
+  Player player(argc, argv, options, settings.buffer_length, fileBlockLength(options),
+                inputList(options));
+  const char* name = zvGetFile(options);
+  if (name == nullptr) {
+    if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
+    nameFilesTakenAsOptions(argc, argv, options);
+    zvError(1, "Not enough files.\n");  // fixed text
+  }
+  if (settings.info) return showFileInfo(name, options, argc, argv, settings.json == 1);
+  if (levels.normalise && !player.spoolStreams()) return stop_requested ? kStoppedStatus : 1;
+  return playInputs(player, options, name);
 }
 
 }  // namespace
