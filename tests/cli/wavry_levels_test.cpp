@@ -327,6 +327,20 @@ TEST_F(LevelsTest, PlaybackIsNormalisedWithOneGain) {
   EXPECT_NEAR(20 * std::log10(most / 32768.0), -23.0, 0.01);
 }
 
+// A pipe that cannot be copied whole cannot be read twice: the run is
+// refused with the reason before any output is made.
+TEST_F(LevelsTest, APipeThatCannotBeCopiedIsRefused) {
+  const std::string wav = write("m.wav", music(2), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  runner_->limitFileSize(64 * 1024);
+  const std::string wavry_path = WAVRY_PATH;
+  ProgramResult piped = runner_->run(
+      "/bin/sh", {"-c", "cat '" + wav + "' | '" + wavry_path + "' -q -norm -16LUFS -O '" +
+                            path("out.wav") + "' -"});
+  EXPECT_EQ(piped.status, 1) << piped.err;
+  EXPECT_TRUE(contains(piped.err, "Can't read - twice for -norm: File too large")) << piped.err;
+  EXPECT_FALSE(fs::exists(path("out.wav")));
+}
+
 TEST_F(LevelsTest, WrongLevelsAreRefusedAndNothingIsSaved) {
   const std::string in = write("in.wav", tone(0.5, 8000, -20, 1));
   const struct {
