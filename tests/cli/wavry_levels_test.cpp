@@ -388,6 +388,30 @@ TEST_F(LevelsTest, LoudnessNeedsEightKilohertz) {
   EXPECT_NEAR(20 * std::log10(factor), 14.0, 1e-6);
 }
 
+// Without libebur128 loudness cannot be measured: a run that asks for it
+// is refused with the loader's reason before anything is written; peaks
+// need no library.
+TEST_F(LevelsTest, WithoutLibebur128OnlyPeaksAreMeasured) {
+  if (!canHideLibraries()) GTEST_SKIP() << "no mount namespace for this user";
+  const std::string in = write("in.wav", tone(1, 8000, -20, 1), kDouble);
+  for (const std::vector<std::string>& asked :
+       {std::vector<std::string>{"-loudness"}, {"-norm", "-16LUFS"}}) {
+    std::vector<std::string> args = asked;
+    args.insert(args.end(), {"-O", path("out.wav"), in});
+    const ProgramResult refused = wavryWithout("libebur128.so.1", args);
+    EXPECT_EQ(refused.status, 1) << asked[0];
+    EXPECT_TRUE(contains(refused.err, "Can't measure loudness: libebur128.so.1 cannot be "
+                                      "loaded (")) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "); install libebur128-1 to measure loudness\n"))
+        << refused.err;
+    EXPECT_FALSE(fs::exists(path("out.wav")));
+  }
+  const ProgramResult peak =
+      wavryWithout("libebur128.so.1", {"-q", "-norm", "-1dBTP", "-O", path("p.wav"), in});
+  EXPECT_EQ(peak.status, 0) << peak.err;
+  EXPECT_TRUE(fs::exists(path("p.wav")));
+}
+
 // Silence has no level to scale: written as it is, with a warning.
 TEST_F(LevelsTest, SilenceIsWrittenAsItIs) {
   const std::string in = write("silent.wav", Sound{1, 8000, std::vector<double>(8000, 0.0)});
