@@ -260,6 +260,11 @@ PumpSettings pumpSettings() {
   return pumped;
 }
 
+// The route from read into written with the run's gain and dither.
+zvconvert::Plan planFor(const Format& read, const Format& written) {
+  return zvconvert::planRoute(read, written, settings.gain, dithers());
+}
+
 // The run over the input files: the output that stays open between them
 // and the format the next input is offered.
 class Player {
@@ -314,7 +319,6 @@ class Player {
   int64_t outputFrames(int64_t input_frames, double output_rate) const;
   int movingBlock(int block_count, int channels, double rate, const zvconvert::Plan& plan) const;
   zvPlugin* tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error);
-  bool startChain(const char* name, const zvconvert::Plan& plan, int block_count);
   InputEnd pump(const char* name, const Input& input, const zvconvert::Plan& plan);
   [[noreturn]] void endRefusedOutput();
   // The gain of the final pass: -g, and the normalising gain once known.
@@ -617,13 +621,17 @@ void Player::openOutput(Input* input, const Format& asked) {
   traceOutputBufferSize(wave.buffer_size);
 }
 
-// The output for this input, opened for the first, and the route to it.
-// False, said so, when there is no conversion into an output already open.
+// The output for this input, opened for the first, and the route to it,
+// its refusals checked once: before a new output opens, so that no empty
+// file is left, or against the output already open. A new output's writer
+// may answer with a nearest width or rate, which openNegotiated offers
+// only where the chain reaches. False, said so, when there is no route.
 bool Player::routeOutput(const char* name, Input* input, zvconvert::Plan* plan) {
   RouteFormats& formats = input->formats;
   const Format sound = soundFormat(formats.read, input->reader);
   chooseOutput();
-  if (output_ != nullptr) {
+  const bool kept = output_ != nullptr;
+  if (kept) {
     warnFormatDifferences(sound, output_format_);
     formats.asked = output_format_;
     zvStrCopy(shown_type_, sizeof shown_type_, settings.output_format);
@@ -631,8 +639,7 @@ bool Player::routeOutput(const char* name, Input* input, zvconvert::Plan* plan) 
     if (settings.help) printHelp(input->reader, writer_, output_device_);
     formats.asked = askedFormat(sound, settings.output_rate, settings.output_channels,
                                 settings.output_bits);
-    refuseImpossibleConversion(
-        zvconvert::planRoute(formats.read, formats.asked, settings.gain, dithers()));
+    refuseImpossibleConversion(planFor(formats.read, formats.asked));
     openOutput(input, formats.asked);
     startMeter();
     if (levels.normalise && !normalised_ && !normalise()) return false;
@@ -640,15 +647,9 @@ bool Player::routeOutput(const char* name, Input* input, zvconvert::Plan* plan) 
   formats.written = output_format_;
   *plan = zvconvert::planRoute(formats.read, formats.written, gain(), dithers());
   if (meter_ != nullptr) zvconvert::takeDoubles(plan);
-  return startChain(name, *plan, input->block_count);
-}
-
-// Sets the chain up for the input's plan; false, said so, when there is no
-// conversion it could make.
-bool Player::startChain(const char* name, const zvconvert::Plan& plan, int block_count) {
-  std::string why = zvconvert::whyNot(plan);
-  if (why.empty() && chain_.start(plan, output_, block_count / plan.in.num_channel, &why))
-    return true;
+  std::string why = kept ? zvconvert::whyNot(*plan) : std::string();
+  const int block_frames = input->block_count / formats.read.num_channel;
+  if (why.empty() && chain_.start(*plan, output_, block_frames, &why)) return true;
   zvWarning("Can't convert %s: %s\n", name, why.c_str());
   return false;
 }
