@@ -165,7 +165,13 @@ class MeterWork {
       loudness_.emplace(channels, rate);
       if (!loudness_->ok()) loudness_.reset();
     }
-    if ((parts & (kMeterTruePeak | kMeterSamplePeak)) != 0) peaks_.emplace(channels, rate);
+    if ((parts & (kMeterTruePeak | kMeterSamplePeak)) != 0) {
+      // Threaded, the channels are shared out: the true peak costs twice
+      // the loudness a channel.
+      const int shares = threaded ? std::min(channels, kPeakThreads) : 1;
+      for (int first = 0; first < shares; ++first)
+        peaks_.emplace_back(channels, rate, first, shares);
+    }
     if (threaded) startThreads();
   }
 
@@ -176,27 +182,32 @@ class MeterWork {
   void add(std::span<const double> samples) {
     if (feed_) return feed_->add(samples);
     if (loudness_) loudness_->add(samples);
-    if (peaks_) peaks_->add(samples);
+    for (TruePeak& peak : peaks_) peak.add(samples);
   }
 
   Loudness result() {
     if (feed_) feed_->finish();
     Loudness figures;
     if (loudness_) loudness_->result(&figures);
-    if (!peaks_) return figures;
-    if ((parts_ & kMeterTruePeak) != 0) figures.true_peak = decibels(peaks_->truePeak());
-    if ((parts_ & kMeterSamplePeak) != 0) figures.sample_peak = decibels(peaks_->samplePeak());
+    if (peaks_.empty()) return figures;
+    double true_peak = 0.0, sample_peak = 0.0;
+    for (TruePeak& peak : peaks_) {
+      true_peak = std::max(true_peak, peak.truePeak());
+      sample_peak = std::max(sample_peak, peak.samplePeak());
+    }
+    if ((parts_ & kMeterTruePeak) != 0) figures.true_peak = decibels(true_peak);
+    if ((parts_ & kMeterSamplePeak) != 0) figures.sample_peak = decibels(sample_peak);
     return figures;
   }
 
  private:
-  // The two parts cost about the same: each gets a thread.
+  // Each part in a thread of its own.
   void startThreads() {
     std::vector<BlockFeed::Consumer> consumers;
     if (loudness_)
       consumers.emplace_back([this](std::span<const double> block) { loudness_->add(block); });
-    if (peaks_)
-      consumers.emplace_back([this](std::span<const double> block) { peaks_->add(block); });
+    for (TruePeak& peak : peaks_)
+      consumers.emplace_back([&peak](std::span<const double> block) { peak.add(block); });
     if (!consumers.empty()) feed_.emplace(std::move(consumers));
   }
 
@@ -204,7 +215,9 @@ class MeterWork {
   // Frames of at least one channel at a rate: else nothing is measured.
   bool shaped_;
   std::optional<LoudnessPart> loudness_;
-  std::optional<TruePeak> peaks_;
+  // Threads that share the channels' peaks out.
+  static constexpr int kPeakThreads = 2;
+  std::vector<TruePeak> peaks_;
   std::optional<BlockFeed> feed_;
 };
 

@@ -1,7 +1,9 @@
-// Four times oversampling by a Kaiser-windowed sinc of twelve taps for
-// each quarter step, as long as the filter BS.1770 suggests. Samples are
-// filtered as floats: the peak is read to a hundredth of a decibel, and
-// twice as many floats as doubles go through one vector operation.
+// Four times oversampling by a Kaiser-windowed sinc of 24 taps for each
+// quarter step: twice the filter BS.1770 gives as an example, whose pass
+// band ends well short of 20 kHz, so that noise up to the top of the band
+// reads 0.6 dB higher, as ffmpeg's meter reads it. Samples are filtered
+// as floats: the peak is read to a hundredth of a decibel, and twice as
+// many floats as doubles go through one vector operation.
 #include "convert/truepeak.h"
 
 #include <algorithm>
@@ -33,7 +35,7 @@ double sinc(double t) {
   return std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
 }
 
-// The taps for the point fraction of a step after the sixth of twelve
+// The taps for the point fraction of a step after the middle one of the
 // samples, scaled so that a constant passes unchanged.
 void makeTaps(double fraction, float* taps) {
   double weights[kTaps], sum = 0.0;
@@ -46,8 +48,8 @@ void makeTaps(double fraction, float* taps) {
   for (int k = 0; k < kTaps; ++k) taps[k] = static_cast<float>(weights[k] / sum);
 }
 
-// The largest magnitude of the points between x[i + 5] and x[i + 6] for i
-// below count, through taps.
+// The largest magnitude of the points between x[i + kSide - 1] and
+// x[i + kSide] for i below count, through taps.
 float peakBetween(const float* x, std::size_t count, const float* taps) {
   float peak = 0.0f;
   std::size_t i = 0;
@@ -70,8 +72,11 @@ float peakBetween(const float* x, std::size_t count, const float* taps) {
 
 }  // namespace
 
-TruePeak::TruePeak(int channels, double rate)
-    : channels_(channels), history_(static_cast<std::size_t>(channels)) {
+TruePeak::TruePeak(int channels, double rate, int first, int step)
+    : channels_(channels),
+      first_(first),
+      step_(step),
+      history_(static_cast<std::size_t>(channels)) {
   first_phase_ = rate < 96000.0 ? 0 : 1;
   phase_step_ = rate < 96000.0 ? 1 : 3;
   if (rate >= 192000.0) first_phase_ = 3;  // the samples alone
@@ -81,7 +86,7 @@ TruePeak::TruePeak(int channels, double rate)
 
 void TruePeak::add(std::span<const double> samples) {
   const std::size_t frames = samples.size() / static_cast<std::size_t>(channels_);
-  for (int c = 0; c < channels_; ++c) {
+  for (int c = first_; c < channels_; c += step_) {
     std::vector<float>& x = history_[static_cast<std::size_t>(c)];
     x.resize(kHistory + frames);
     for (std::size_t i = 0; i < frames; ++i) {
@@ -105,7 +110,7 @@ void TruePeak::addChannel(int channel, std::size_t frames) {
 // The points after the last samples, as the silence that follows them
 // would give: a sound cut off at full scale rings past its end.
 double TruePeak::truePeak() {
-  for (int c = 0; c < channels_; ++c) {
+  for (int c = first_; c < channels_; c += step_) {
     std::vector<float> x = history_[static_cast<std::size_t>(c)];
     x.resize(kHistory + kSide, 0.0f);
     for (int phase = first_phase_; phase < 3; phase += phase_step_)

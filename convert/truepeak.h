@@ -12,7 +12,10 @@ namespace zvconvert {
 
 class TruePeak {
  public:
-  TruePeak(int channels, double rate);
+  // A peak of frames of channels channels, of which it looks at the
+  // channels first, first + step, and so on: a meter may share the
+  // channels out among threads.
+  TruePeak(int channels, double rate, int first = 0, int step = 1);
 
   // Takes the next whole frames of interleaved samples.
   void add(std::span<const double> samples);
@@ -22,13 +25,15 @@ class TruePeak {
   double samplePeak() const { return sample_peak_; }
 
   // Taps each side of an in-between point.
-  static constexpr int kSideTaps = 6;
+  static constexpr int kSideTaps = 12;
   static constexpr int kTaps = 2 * kSideTaps;
 
  private:
   void addChannel(int channel, std::size_t frames);
 
   int channels_;
+  int first_;
+  int step_;
   // Which of the three quarter steps between two samples are looked at:
   // all three, the middle one only, or none.
   int first_phase_;
