@@ -5,8 +5,9 @@
 # one-second files joined into one, peak memory for a one-minute and a
 # one-hour input from files and through pipes, the start-up cost on a
 # tenth of a second of each codec and of the plugin scan, plugvet, the
-# time display against a quiet run, and the conversions (resampling beside
-# sox, dither beside none, formats that match), with dd and cp as the
+# time display against a quiet run, the conversions (resampling beside
+# sox, dither beside none, formats that match), and loudness measured and
+# normalised beside ffmpeg's ebur128 and loudnorm, with dd and cp as the
 # floor of moving the bytes. The tools of each job run in one hyperfine
 # call, under the same load. Prints a table of median times, samples per second, peak
 # memory and each tool's time as a multiple of the job's first (wavry's);
@@ -356,6 +357,37 @@ run_job matched "$samples" 16 "$frames" \
   wavry wm.wav "$wavry -q -O wm.wav in16.wav" \
   named wn2.wav "$wavry -q -or $rate -oc 2 -ob 16 -O wn2.wav in16.wav"
 rm -f w48.wav s48.wav wd.wav wn.wav wm.wav wn2.wav
+
+# Levels. The loudness of the ten-minute file measured as it is converted
+# (in threads beside the conversion) against ffmpeg's meter alone; and
+# normalising to -16 LUFS in one command against ffmpeg's two loudnorm
+# passes: one that measures, and one given the measured figures that
+# applies them linearly. The figures are taken from a first run, so that
+# the timed passes do the work and no parsing; loudnorm works at 192 kHz,
+# and its output is brought back to the input's rate.
+run_job loudness "$samples" 16 "$frames" \
+  wavry wl.wav "$wavry -loudness -O wl.wav in16.wav" \
+  ffmpeg "" "ffmpeg -nostdin -v error -i in16.wav -af ebur128=peak=true -f null -"
+norm_tools=(wavry wn.wav "$wavry -q -norm -16LUFS -O wn.wav in16.wav")
+if have ffmpeg; then
+  measure_pass="loudnorm=I=-16:TP=-1:LRA=11:print_format=json"
+  ffmpeg -nostdin -hide_banner -i in16.wav -af "$measure_pass" -f null - 2> loudnorm.txt
+  field() { sed -n "s/.*\"$1\" : \"\([^\"]*\)\".*/\1/p" loudnorm.txt; }
+  apply_pass="loudnorm=I=-16:TP=-1:LRA=11:measured_I=$(field input_i):measured_TP=$(field input_tp)"
+  apply_pass+=":measured_LRA=$(field input_lra):measured_thresh=$(field input_thresh)"
+  apply_pass+=":offset=$(field target_offset):linear=true"
+  printf '%s\n' "ffmpeg -nostdin -v error -i in16.wav -af '$measure_pass' -f null - 2> /dev/null" \
+    "ffmpeg -nostdin -v error -y -i in16.wav -af '$apply_pass' -ar $rate -c:a pcm_s16le fn.wav" \
+    > loudnorm.sh
+  norm_tools+=(ffmpeg "" "sh loudnorm.sh")
+fi
+# A loudnorm pass takes some forty seconds of the ten minutes: three turns
+# and one memory run are enough to see the ratio.
+saved_runs="$runs" saved_memory_runs="$memory_runs"
+runs=$((runs < 3 ? runs : 3)) memory_runs=1
+run_job norm "$samples" 16 "$frames" "${norm_tools[@]}"
+runs="$saved_runs" memory_runs="$saved_memory_runs"
+rm -f wl.wav wn.wav fn.wav loudnorm.txt loudnorm.sh
 
 part_list="$(echo parts/*.wav)"
 joined=$((files * rate))

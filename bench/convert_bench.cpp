@@ -1,6 +1,7 @@
 // The conversion stage's pieces on one block of the player's default size
 // (1024 samples, 512 stereo frames): dither, mixing and resampling, beside
-// a plain copy of the same doubles.
+// a plain copy of the same doubles; and the loudness meter's two halves,
+// libebur128's loudness and range and the true peak, on the same block.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 
 #include "convert/convert.h"
 #include "convert/dither.h"
+#include "convert/loudness.h"
 #include "convert/mixer.h"
 #include "convert/plan.h"
+#include "convert/truepeak.h"
 
 namespace {
 
@@ -85,5 +88,25 @@ void BM_Resample(benchmark::State& state) {
 BENCHMARK(BM_Resample);
 
 }  // namespace
+
+void BM_TruePeak(benchmark::State& state) {
+  const std::vector<double> in = testSignal(2 * kFrames);
+  zvconvert::TruePeak peak(2, 44100.0);
+  for (auto _ : state) peak.add(in);
+  benchmark::DoNotOptimize(peak.truePeak());
+  setCounters(state, 2 * kFrames);
+}
+BENCHMARK(BM_TruePeak);
+
+// Integrated loudness and range, without the peaks.
+void BM_Loudness(benchmark::State& state) {
+  if (!zvconvert::loudnessAvailable(nullptr)) return state.SkipWithError("no libebur128");
+  const std::vector<double> in = testSignal(2 * kFrames);
+  zvconvert::LoudnessMeter meter(2, 44100.0, zvconvert::kMeterLoudness, false);
+  for (auto _ : state) meter.add(in);
+  benchmark::DoNotOptimize(meter.result());
+  setCounters(state, 2 * kFrames);
+}
+BENCHMARK(BM_Loudness);
 
 BENCHMARK_MAIN();

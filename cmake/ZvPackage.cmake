@@ -23,11 +23,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME wavry)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-# ALSA, libsndfile, libFLAC and libsoxr are opened at run time, so the
-# shared-library scan cannot see them: they are named here. input_sndfile
-# lists MPEG audio among its types, which libsndfile reads from 1.1.0 on.
+# ALSA, libsndfile, libFLAC, libsoxr and libebur128 are opened at run
+# time, so the shared-library scan cannot see them: they are named here.
+# input_sndfile lists MPEG audio among its types, which libsndfile reads
+# from 1.1.0 on.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS
-    "libasound2, libsndfile1 (>= 1.1.0), libflac12, libsoxr0")
+    "libasound2, libsndfile1 (>= 1.1.0), libflac12, libsoxr0, libebur128-1")
 # input_ffmpeg loads FFmpeg's libraries when a file needs them, and refuses
 # such files without them. input_sndfile loads libvorbisfile to decode a
 # long Ogg Vorbis file on several cores, and has libsndfile read it on one

@@ -103,6 +103,12 @@ _zv_wavry() {
     -dither)
       _zv_reply "$(printf '%s\n' tpdf none)" "$cur"
       return ;;
+    -norm)
+      _zv_reply "$(printf '%s\n' -23LUFS -16LUFS -1dBFS -1dBTP)" "$cur"
+      return ;;
+    -ceiling)
+      _zv_reply "$(printf '%s\n' -1dBTP -2dBTP)" "$cur"
+      return ;;
     -o | -offset | -l | -length | -g | -gain | -i | -interval | -buf | -debug | -f | -freq | \
       -c | -channel | -b | -bit | -H | -head | -F | -format | -or | -oc)
       return ;;

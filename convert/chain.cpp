@@ -6,8 +6,10 @@
 #include "convert/chain.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "convert/dither.h"
+#include "convert/loudness.h"
 
 namespace zvconvert {
 
@@ -62,11 +64,30 @@ Written Chain::drain() {
   Written written;
   for (std::span<const double> part = stage_.next(); !part.empty(); part = stage_.next()) {
     const int count = static_cast<int>(part.size());
+    if (meter_ != nullptr) measurePart(part);
     written = add(written, count,
                    zvWritePluginDoubleWeighted(output_, part.data(), count, plan_.gain));
     if (written.refused) break;
   }
   return written;
+}
+
+// What the writer is given, as it will hold it: weighted, and for an
+// integer width clipped to full scale as the kernel clips, the upper limit
+// first so that NaN ends there too. A float output keeps NaN, which would
+// spoil every figure: it is measured as silence.
+void Chain::measurePart(std::span<const double> part) {
+  const bool clips = plan_.out.samp_bit <= 32;
+  measured_.resize(part.size());
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    double value = part[i] * plan_.gain;
+    if (clips) {
+      value = value < 1.0 ? value : 1.0;
+      value = value > -1.0 ? value : -1.0;
+    }
+    measured_[i] = std::isnan(value) ? 0.0 : value;
+  }
+  meter_->add(measured_);
 }
 
 Written Chain::finish() {

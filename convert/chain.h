@@ -16,6 +16,7 @@
 namespace zvconvert {
 
 class Dither;
+class LoudnessMeter;
 
 // What the writer took of one hand-over. refused: it took less than it was
 // handed, and nothing more was handed to it; losing samples silently is
@@ -49,11 +50,16 @@ class Chain {
   int silenceBlock() const { return static_cast<int>(zeros_.size()); }
   // Samples the writer took since start.
   std::int64_t written() const { return written_; }
+  // Hands what the writer is given from now on to meter too, or to none;
+  // only doubles can be measured, so the plan must take them
+  // (takeDoubles). The meter outlives the chain's use of it.
+  void measure(LoudnessMeter* meter) { meter_ = meter; }
 
  private:
   Written add(Written written, int count, int taken);
   Written writeDithered(const void* block, int count, int samp_bit);
   Written drain();
+  void measurePart(std::span<const double> part);
 
   Plan plan_;
   zvPlugin* output_ = nullptr;
@@ -63,6 +69,8 @@ class Chain {
   std::vector<std::int32_t> noise_;
   std::vector<double> zeros_;
   std::int64_t written_ = 0;
+  LoudnessMeter* meter_ = nullptr;
+  std::vector<double> measured_;
 };
 
 }  // namespace zvconvert

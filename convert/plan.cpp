@@ -51,6 +51,10 @@ double Plan::ditherStep() const {
   return step / std::fabs(gain);
 }
 
+void takeDoubles(Plan* plan) {
+  if (plan->refusal.empty()) plan->route = Route::kStage;
+}
+
 std::string whyNot(const Plan& plan) {
   if (!plan.refusal.empty()) return plan.refusal;
   std::string why;

@@ -50,6 +50,11 @@ struct Plan {
 // answers, written is the format asked for.
 Plan planRoute(const Format& read, const Format& written, double gain, bool dither);
 
+// The same plan with its samples taken as doubles all the way to the
+// final pass, through a stage that may do nothing else: what a meter of the
+// writer's samples needs. The samples written stay the same.
+void takeDoubles(Plan* plan);
+
 // plan's refusal, or when the rate changes and the resampler's library
 // cannot be loaded, why; empty when the conversion can be made. Loads the
 // library the first time a plan needs it.

@@ -29,6 +29,7 @@
 #include "runtime/platform.h"
 #include "runtime/text.h"
 #include "wavry/fileinfo.h"
+#include "wavry/levels.h"
 #include "wavry/outputformat.h"
 #include "wavry/pipedinput.h"
 #include "wavry/playeroptions.h"
@@ -50,6 +51,7 @@ constexpr const char* kHelpText = "play sound file";  // fixed text
 const char* const kFileLabels[] = {"<input file...>"};  // fixed text
 
 PlayerOptions settings;
+LevelOptions levels;
 volatile std::sig_atomic_t stop_requested = 0;
 // -h ends as a usage does; --help, the GNU long form, answers with 0.
 int help_status = 1;
@@ -270,7 +272,7 @@ class Player {
   // file_block_length: the block of an input written to a file as it is
   // read, when that is longer than buffer_length; 0 when it is not.
   Player(int argc, char** argv, const zvOptions* options, int buffer_length,
-         int file_block_length)
+         int file_block_length, std::vector<const char*> inputs)
       : argc_(argc),
         argv_(argv),
         options_(options),
@@ -278,7 +280,8 @@ class Player {
         file_block_length_(file_block_length),
         block_(static_cast<double*>(xzvMalloc(std::max(buffer_length, file_block_length) *
                                               static_cast<int>(sizeof(double))))),
-        pump_(chain_, block_, stop_requested, [this] { endRefusedOutput(); }, pumpSettings()) {
+        pump_(chain_, block_, stop_requested, [this] { endRefusedOutput(); }, pumpSettings()),
+        inputs_(std::move(inputs)) {
     zvStrCopy(writer_, sizeof writer_, settings.output_plugin);
     chooseWriter();
   }
@@ -294,6 +297,11 @@ class Player {
   // without closing, so it falls silent at once instead of playing out
   // what it holds; an output file is closed, keeping what was written.
   void closeOutputStopped();
+  // The loudness line of what the meter measured since it started.
+  void showMeasured();
+  // A pipe, FIFO or terminal among the inputs copied whole, so that -norm
+  // can read it twice; false, said so, when one cannot be.
+  bool spoolStreams();
 
  private:
   InputEnd openCheckedInput(const char* name, Input* input);
@@ -313,6 +321,13 @@ class Player {
   zvPlugin* tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error);
   InputEnd pump(const char* name, const Input& input, const zvconvert::Plan& plan);
   [[noreturn]] void endRefusedOutput();
+  // The gain of the final pass: -g, and the normalising gain once known.
+  double gain() const { return settings.gain * normalising_factor_; }
+  void startMeter();
+  bool normalise();
+  bool measureInput(const char* name, zvconvert::LoudnessMeter* meter, Format* carried);
+  zvPlugin* openMeasured(const char* name, zvWaveInfo* wave);
+  const char* spooledName(const char* name) const;
 
   int argc_;
   char** argv_;
@@ -337,6 +352,15 @@ class Player {
   Pump pump_;
   // The input being read when it is a pipe, a FIFO or a terminal.
   std::unique_ptr<PipedInput> piped_;
+  // Every input, for -norm's first pass, and those of them copied whole.
+  std::vector<const char*> inputs_;
+  std::vector<std::pair<const char*, std::unique_ptr<PipedInput>>> spooled_;
+  // -loudness: what is written, measured.
+  std::unique_ptr<zvconvert::LoudnessMeter> meter_;
+  // -norm: the gain found by the first pass, once it has run.
+  bool normalised_ = false;
+  zvconvert::NormalisingGain normalising_;
+  double normalising_factor_ = 1.0;
 };
 
 // A name that says raw samples, or a raw reader's option on the command
@@ -466,9 +490,11 @@ zvPlugin* Player::openPipedWith(const char* reader, bool in_order, const char* n
 // The reader that accepts the file, else the raw reader when the user asks
 // for it; nullptr when the file is skipped.
 zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song) {
-  if (platformIsStream(name)) return openPipedInput(name, wave, song);
+  // A stream copied whole for -norm is read from its copy, as a file.
+  const char* path = spooledName(name) != nullptr ? spooledName(name) : name;
+  if (path == name && platformIsStream(name)) return openPipedInput(name, wave, song);
   int error = 0;
-  zvPlugin* input = zvOpenFilePlugin(nullptr, name, "r", ZV_PLUGIN_DEVICE_FILE, wave, song,
+  zvPlugin* input = zvOpenFilePlugin(nullptr, path, "r", ZV_PLUGIN_DEVICE_FILE, wave, song,
                                      argc_, argv_, &error);
   if (input != nullptr) return input;
   // A signal that cut a blocking open short is a stop, not a reason to
@@ -485,7 +511,7 @@ zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song
     return nullptr;
   }
   traceNoReaderFound();
-  zvPlugin* raw = zvOpenFilePlugin("input_raw", name, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
+  zvPlugin* raw = zvOpenFilePlugin("input_raw", path, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
                                    argc_, argv_, &error);
   // Missing, a directory, unreadable: skipped, and said so even when
   // quiet: an error is not chatter.
@@ -615,9 +641,12 @@ bool Player::routeOutput(const char* name, Input* input, zvconvert::Plan* plan) 
                                 settings.output_bits);
     refuseImpossibleConversion(planFor(formats.read, formats.asked));
     openOutput(input, formats.asked);
+    startMeter();
+    if (levels.normalise && !normalised_ && !normalise()) return false;
   }
   formats.written = output_format_;
-  *plan = planFor(formats.read, formats.written);
+  *plan = zvconvert::planRoute(formats.read, formats.written, gain(), dithers());
+  if (meter_ != nullptr) zvconvert::takeDoubles(plan);
   std::string why = kept ? zvconvert::whyNot(*plan) : std::string();
   const int block_frames = input->block_count / formats.read.num_channel;
   if (why.empty() && chain_.start(*plan, output_, block_frames, &why)) return true;
@@ -642,6 +671,113 @@ void Player::endRefusedOutput() {
   zvFreePlugin(output_);
   output_ = nullptr;
   zvError(1, "Playback through %s failed: %s\n", plugin, reason);
+}
+
+// --- Levels ---
+
+void Player::startMeter() {
+  if (!levels.measure) return;
+  meter_ = std::make_unique<zvconvert::LoudnessMeter>(
+      output_format_.num_channel, output_format_.samp_freq, zvconvert::kMeterAll, true);
+  if (!meter_->ok()) {
+    warnUnmeasured(output_format_.samp_freq, "-loudness shows nothing");
+    meter_.reset();
+  }
+  chain_.measure(meter_.get());
+}
+
+void Player::showMeasured() {
+  if (meter_ == nullptr) return;
+  chain_.measure(nullptr);
+  showLoudness(meter_->result());
+  meter_.reset();
+}
+
+bool Player::spoolStreams() {
+  for (const char* name : inputs_) {
+    if (!platformIsStream(name) || spooledName(name) != nullptr) continue;
+    auto piped = std::make_unique<PipedInput>(&stop_requested);
+    if (!piped->open(name) || !piped->copyRest()) {
+      if (!stop_requested)
+        zvWarning("Can't read %s twice for -norm: %s\n", name, std::strerror(errno));
+      return false;
+    }
+    spooled_.emplace_back(name, std::move(piped));
+  }
+  return true;
+}
+
+// The copy of a spooled input, else nullptr.
+const char* Player::spooledName(const char* name) const {
+  for (const auto& [spooled, copy] : spooled_) {
+    if (spooled == name) return copy->copyName();
+  }
+  return nullptr;
+}
+
+// -norm's first pass: every input read after its trims, converted into
+// the output's format and measured, nothing written; then the one gain.
+bool Player::normalise() {
+  normalised_ = true;
+  zvconvert::LoudnessMeter meter(output_format_.num_channel, output_format_.samp_freq,
+                                 zvconvert::meterPartsFor(levels.target.unit), true);
+  Format carried;
+  for (const char* name : inputs_) {
+    if (!measureInput(name, &meter, &carried)) return false;
+  }
+  if (!meter.ok()) {
+    warnUnmeasured(output_format_.samp_freq, "-norm writes the inputs as they are");
+    return true;
+  }
+  normalising_ = decideNormalisingGain(levels, meter.result());
+  if (normalising_.reachable) normalising_factor_ = zvconvert::gainFactor(normalising_.db);
+  // Playback has no output block to name it in.
+  if (!writesFile()) showNormalisingGain(levels, normalising_);
+  return true;
+}
+
+// The reader of name, or its copy, opened as the second pass will open
+// it; a failure is left for that pass to tell.
+zvPlugin* Player::openMeasured(const char* name, zvWaveInfo* wave) {
+  const char* path = spooledName(name) != nullptr ? spooledName(name) : name;
+  int error = 0;
+  zvPlugin* input = zvOpenFilePlugin(nullptr, path, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
+                                     argc_, argv_, &error);
+  if (input != nullptr || error != ZV_PLUGIN_ERROR_NOT_FOUND || settings.supported_only ||
+      !asksForRaw(name))
+    return input;
+  return zvOpenFilePlugin("input_raw", path, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr, argc_,
+                          argv_, &error);
+}
+
+// False when a stop came. The samples are made into the output's format
+// as the second pass makes them, and weighted with -g.
+bool Player::measureInput(const char* name, zvconvert::LoudnessMeter* meter, Format* carried) {
+  zvWaveInfo wave;
+  zvInitWaveInfo(&wave);
+  setFormat(&wave, *carried);
+  zvPlugin* input = openMeasured(name, &wave);
+  if (input == nullptr) return !stop_requested;
+  const Format read = formatOf(wave);
+  const int held = std::max(buffer_length_, file_block_length_);
+  const zvconvert::Plan plan = zvconvert::planRoute(read, output_format_, 1.0, false);
+  PumpJob job;
+  job.name = name;
+  job.reader = input;
+  job.plan = &plan;
+  job.offset = std::max<int64_t>(samplesOf(settings.offset, read.samp_freq, 1), 0);
+  job.block_count = read.num_channel > 0 ? held / read.num_channel * read.num_channel : 0;
+  zvconvert::Stage stage;
+  const bool staged = plan.route == zvconvert::Route::kStage;
+  std::string why;
+  bool going = true;
+  if (read.samp_freq > 0.0 && job.block_count > 0 && zvconvert::whyNot(plan).empty() &&
+      (!staged || stage.configure(plan, job.block_count / read.num_channel, &why))) {
+    *carried = read;
+    going = pump_.measure(job, staged ? &stage : nullptr, meter, settings.gain);
+  }
+  zvCloseFilePlugin(input);
+  return going;
 }
 
 // The block an input's samples move in: for a file, the long block, in
@@ -731,7 +867,7 @@ InputEnd Player::playFile(const char* name) {
   zvconvert::Plan plan;
   if (!routeOutput(name, &input, &plan)) {
     zvCloseFilePlugin(input.reader);
-    return InputEnd::kFailed;
+    return stop_requested ? InputEnd::kStopped : InputEnd::kFailed;
   }
   nameUnknownOptions(input.reader);
   if (!settings.quiet)
@@ -743,7 +879,9 @@ InputEnd Player::playFile(const char* name) {
   zvCloseFilePlugin(input.reader);
   piped_.reset();
   if (writesFile()) showOutput(shown_type_, output_format_);
+  if (writesFile() && levels.normalise) showNormalisingGain(levels, normalising_);
   showClipping(output_);
+  if (!writesFile()) showMeasured();
   return end;
 }
 
@@ -797,6 +935,14 @@ constexpr int kFileBlockLength = 32768;
 int fileBlockLength(const zvOptions* options) {
   if (!writesFile() || options->given[flagEq(options, "-buf")] == 1) return 0;
   return settings.buffer_length < kFileBlockLength ? kFileBlockLength : 0;
+}
+
+// The input files still to be taken.
+std::vector<const char*> inputList(const zvOptions* options) {
+  std::vector<const char*> inputs;
+  for (int i = options->file_index; i < options->file_count && options->files[i] != nullptr; ++i)
+    inputs.push_back(options->files[i]);
+  return inputs;
 }
 
 bool isOneOfTheInputs(const zvOptions* options, const char* name) {
@@ -895,6 +1041,7 @@ void takeSettings(int argc, char** argv, zvOptions* options, const std::string& 
   takeFilesPastPluginValues(argc, argv, options);
   checkBufferLength(options);
   checkConversionOptions(options);
+  levels = readLevelOptions(settings.loudness, settings.norm, settings.ceiling, settings.quiet);
   checkOutputsAreNoInputs(options);
   // Sound on the standard output leaves no room there for the file
   // information, the output block or anything else printed.
@@ -919,6 +1066,7 @@ int playInputs(Player& player, zvOptions* options, const char* name) {
   // No input opened to show its plugins' options: the help still comes,
   // and a run that asked for it saves nothing.
   if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
+  player.showMeasured();
   player.closeOutput();
   saveSettings(options, done_any);
   return failed ? kInputFailedStatus : 0;
@@ -939,7 +1087,8 @@ int playerMain(int argc, char** argv) {
     return 0;
   }
   takeSettings(argc, argv, options, saved_note);
-  Player player(argc, argv, options, settings.buffer_length, fileBlockLength(options));
+  Player player(argc, argv, options, settings.buffer_length, fileBlockLength(options),
+                inputList(options));
   const char* name = zvGetFile(options);
   if (name == nullptr) {
     if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
@@ -947,6 +1096,7 @@ int playerMain(int argc, char** argv) {
     zvError(1, "Not enough files.\n");  // fixed text
   }
   if (settings.info) return showFileInfo(name, options, argc, argv, settings.json == 1);
+  if (levels.normalise && !player.spoolStreams()) return stop_requested ? kStoppedStatus : 1;
   return playInputs(player, options, name);
 }
 

@@ -36,9 +36,13 @@ struct PlayerOptions {
   int no_setup = 0;
   int info = 0;
   int json = 0;
+  int loudness = 0;
+  // A level with its unit ("-16LUFS"), read by the player; empty for none.
+  char norm[ZV_OPTION_VALUE_SIZE] = "";
+  char ceiling[ZV_OPTION_VALUE_SIZE] = "";
 
   // fixed texts, sic: as designed (the quotes of `help')
-  zvOption table[31] = {
+  zvOption table[34] = {
       {"-o", "-offset", "offset time [s]", "offset", ZV_TYPE_DOUBLE, &offset, nullptr},
       {"-l", "-length", "length of playing [s]", "length", ZV_TYPE_DOUBLE, &length, nullptr},
       {"-O", "-output", "output file (default format: wav)", nullptr, ZV_TYPE_PATH, &output,
@@ -87,6 +91,13 @@ struct PlayerOptions {
       {"-info", nullptr, "show what each file holds, without converting it", nullptr,
        ZV_TYPE_BOOLEAN, &info, "0"},
       {"-json", nullptr, "with -info: one JSON document", nullptr, ZV_TYPE_BOOLEAN, &json, "0"},
+      // The project's own: the output's loudness, for one run only.
+      {"-loudness", nullptr, "measure the output's loudness (EBU R128) and peaks", nullptr,
+       ZV_TYPE_BOOLEAN, &loudness, "0"},
+      {"-norm", nullptr, "normalise the output to -16LUFS, -1dBFS (peak) or -1dBTP (true peak)",
+       nullptr, ZV_TYPE_CHAR_ARRAY, norm, nullptr},
+      {"-ceiling", nullptr, "with -norm to LUFS: the highest true peak", nullptr,
+       ZV_TYPE_CHAR_ARRAY, ceiling, "-1dBTP"},
   };
 
   PlayerOptions() = default;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "runtime/diagnostics.h"
 #include "runtime/text.h"
@@ -185,6 +187,39 @@ InputEnd Pump::moveSamples(const PumpJob& job, const Counts& counts) {
     traceWritten(taken(chain_.write(block_, n, reader.sampBit())));
     if (stop_) return InputEnd::kStopped;
   }
+}
+
+bool Pump::measure(const PumpJob& job, zvconvert::Stage* stage, zvconvert::LoudnessMeter* meter,
+                   double weight) {
+  const Counts counts = countsOf(job);
+  const int channels = job.plan->in.num_channel;
+  FrameReader reader(job.reader, block_, job.block_count, channels, true);
+  if (passOver(reader, counts.pass_over, channels, job.block_count) < 0) return !stop_;
+  std::vector<double> weighted;
+  const auto add = [&](std::span<const double> samples) {
+    weighted.resize(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) weighted[i] = samples[i] * weight;
+    meter->add(weighted);
+  };
+  const auto take = [&](int count) {
+    const std::span<double> samples(block_, static_cast<std::size_t>(count));
+    if (stage == nullptr) return add(samples);
+    stage->feed(samples);
+    for (auto part = stage->next(); !part.empty(); part = stage->next()) add(part);
+  };
+  for (std::int64_t total = 0;;) {
+    const int n = reader.next();
+    if (stop_) return false;
+    if (n <= 0) break;
+    total += n;
+    const bool last = counts.limit > 0 && total >= counts.limit;
+    take(last ? static_cast<int>(counts.limit - (total - n)) : n);
+    if (last) break;
+  }
+  if (stage == nullptr) return true;
+  stage->finish();
+  for (auto part = stage->next(); !part.empty(); part = stage->next()) add(part);
+  return true;
 }
 
 // Silence in the output's format, in the chain's blocks.

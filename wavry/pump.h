@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "convert/chain.h"
+#include "convert/loudness.h"
 #include "convert/plan.h"
 #include "pluginio/pluginio.h"
 #include "wavry/pipedinput.h"
@@ -65,6 +66,12 @@ class Pump {
   // The input's samples through the chain, what the resampler holds, then
   // the interval's silence.
   InputEnd run(const PumpJob& job);
+  // -norm's first pass over one input: its samples after the trims, made
+  // into the output's format by stage when the plan has one (else none),
+  // weighted and measured. Nothing is written and nothing said: the second
+  // pass tells what went wrong. False when a stop came.
+  bool measure(const PumpJob& job, zvconvert::Stage* stage, zvconvert::LoudnessMeter* meter,
+               double weight);
 
  private:
   struct Counts;

@@ -3,11 +3,14 @@
 // less ends the hand-over, and silence is plain zeros in whole frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "convert/chain.h"
+#include "convert/loudness.h"
 #include "convert/plan.h"
 #include "tests/support/memoryplugin.h"
 
@@ -115,6 +118,31 @@ TEST(ChainTest, AWriterThatTakesLessIsARefusal) {
       EXPECT_TRUE(written.refused) << r.written.num_channel << " channels, " << result;
       EXPECT_EQ(writer.plugin.write_lengths.size(), 1u);
     }
+  }
+}
+
+// A meter sees what the writer is given, weighted and, for an integer
+// writer, clipped as it clips; the samples written stay the same.
+TEST(ChainTest, AMeterSeesWhatTheWriterIsGiven) {
+  const Samples24 samples(2000);
+  double loudest = 0.0;
+  for (double value : samples.doubles) loudest = std::max(loudest, std::fabs(value));
+  for (double gain : {0.25, -0.5, 3.0}) {
+    Plan plan = zvconvert::planRoute({24, 1, 8000}, {16, 1, 8000}, gain, false);
+    const std::vector<int16_t> unmeasured = writtenThrough(plan, samples.raw, 500);
+    zvconvert::takeDoubles(&plan);
+    Writer writer(1);
+    Chain chain;
+    std::string why;
+    ASSERT_TRUE(chain.start(plan, writer.plugin.handle(), 500, &why)) << why;
+    zvconvert::LoudnessMeter meter(1, 8000, zvconvert::kMeterSamplePeak, false);
+    chain.measure(&meter);
+    std::vector<double> doubles = samples.doubles;
+    for (std::size_t at = 0; at < doubles.size(); at += 500)
+      EXPECT_FALSE(chain.write(doubles.data() + at, 500, 24).refused);
+    EXPECT_EQ(writer.plugin.written<int16_t>(), unmeasured) << gain;
+    const double peak = std::min(loudest * std::fabs(gain), 1.0);
+    EXPECT_NEAR(meter.result().sample_peak, 20 * std::log10(peak), 1e-9) << gain;
   }
 }
 

@@ -117,4 +117,34 @@ TEST(RefusalTest, ARateThatIsNoNumberIsRefused) {
   EXPECT_EQ(plan.refusal, zvconvert::rateRefusal(nan, 8000));
 }
 
+// A meter beside the writer takes doubles: every route becomes the
+// stage's, with the same work in it; a refused plan stays refused.
+TEST(RouteTest, TakingDoublesKeepsThePlansWork) {
+  const struct {
+    Format read, written;
+    double gain;
+    bool dither;
+  } cases[] = {
+      {{16, 2, 44100}, {16, 2, 44100}, 1.0, true},   // passed through
+      {{16, 2, 44100}, {16, 2, 44100}, 0.5, true},   // one kernel pass
+      {{24, 2, 44100}, {16, 2, 44100}, 1.0, true},   // dithered in the kernel
+      {{16, 2, 44100}, {16, 1, 48000}, 2.0, false},  // the stage already
+  };
+  for (const auto& c : cases) {
+    const Plan planned = zvconvert::planRoute(c.read, c.written, c.gain, c.dither);
+    Plan taken = planned;
+    zvconvert::takeDoubles(&taken);
+    EXPECT_EQ(taken.route, Route::kStage);
+    EXPECT_TRUE(taken.doubles());
+    EXPECT_EQ(taken.mixes, planned.mixes);
+    EXPECT_EQ(taken.resamples, planned.resamples);
+    EXPECT_EQ(taken.dithers, planned.dithers);
+    EXPECT_EQ(taken.gain, planned.gain);
+  }
+  Plan refused = zvconvert::planRoute({16, 2, 8000}, {16, 3, 8000}, 1.0, false);
+  zvconvert::takeDoubles(&refused);
+  EXPECT_EQ(zvconvert::whyNot(refused), zvconvert::mixRefusal(2, 3));
+  EXPECT_FALSE(refused.doubles());
+}
+
 }  // namespace

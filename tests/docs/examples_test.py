@@ -246,6 +246,13 @@ CHECKS = {
     "wavry -or 48000 -ob 16 -O tone48.wav samples/tone.wav":
         [OK, has("tone48.wav", rate=48000, frames=96000)],
     "wavry -oc 1 -dither none -O mono.wav samples/tone.wav": [OK, has("mono.wav", channels=1)],
+    "wavry -loudness -O speech.wav samples/speech.flac":
+        [OK, has("speech.wav", frames=SPEECH),
+         says(r"^Loudness: -\d+\.\d LUFS, range \d+\.\d LU, true peak -\d+\.\d dBTP, "
+              r"sample peak -\d+\.\d dBFS$")],
+    "wavry -norm -16LUFS -O loud.wav samples/speech.flac samples/tone.wav":
+        [OK, has("loud.wav", frames=SPEECH + TONE),
+         says(r"^Normalising Gain: [+-]\d+\.\d dB \(-16\.0 LUFS")],
     "wavry -q -O - samples/tone.wav | sox -t wav - -n stat":
         [OK, says(r"^Samples read: +44100$", "err")],
     "wavry -q -O - -OF flac samples/tone.wav | flac -t -": [OK, says(r"^-: ok *$", "err")],

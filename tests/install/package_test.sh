@@ -20,7 +20,7 @@ dev=$(echo "$work"/packages/zvplugin-dev_*.deb)
 [ -f "$runtime" ] && [ -f "$dev" ] || fail "no packages in: $(ls "$work/packages")"
 
 depends=$(dpkg-deb -f "$runtime" Depends)
-for library in libsndfile1 libasound2 libflac12 libsoxr0; do
+for library in libsndfile1 libasound2 libflac12 libsoxr0 libebur128-1; do
   [[ "$depends" == *"$library"* ]] || fail "wavry does not depend on $library: $depends"
 done
 [[ "$(dpkg-deb -f "$dev" Depends)" == *wavry* ]] || fail "zvplugin-dev does not need wavry"

@@ -49,7 +49,12 @@ inline std::string playerOptionLines(const char* gain) {
          "    -dither ???[tpdf]               : dither where bits are lost: tpdf or none\n"
          "    -info                           : show what each file holds, without converting "
          "it\n"
-         "    -json                           : with -info: one JSON document\n";
+         "    -json                           : with -info: one JSON document\n"
+         "    -loudness                       : measure the output's loudness (EBU R128) and "
+         "peaks\n"
+         "    -norm ???                       : normalise the output to -16LUFS, -1dBFS (peak) "
+         "or -1dBTP (true peak)\n"
+         "    -ceiling ???[-1dBTP]            : with -norm to LUFS: the highest true peak\n";
 }
 
 // The checker table's option lines as the usage prints them.
