@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "convert/fade.h"
 #include "options/options.h"
 #include "options/setup.h"
 #include "options/usage.h"
@@ -29,6 +30,7 @@
 #include "runtime/paths.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
+#include "wavry/fades.h"
 #include "wavry/fileinfo.h"
 #include "wavry/framereader.h"
 #include "wavry/outputformat.h"
@@ -318,7 +320,8 @@ class Player {
   zvPlugin* tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error);
   bool prepareConversion(const char* name, int block_count);
   int64_t inputFrames(int64_t output_frames) const;
-  int emit(const FrameReader& reader, int count);
+  int emit(const FrameReader& reader, int count, int64_t first_frame);
+  int emitFaded(int count, int64_t first_frame);
   int drainConversion();
   void finishConversion();
   InputEnd moveSamples(zvPlugin* input, const char* name, const InputSpan& span,
@@ -326,6 +329,7 @@ class Player {
   InputEnd inputEnded(const char* name, const FrameReader& reader, int64_t frames,
                       const InputSpan& span, int64_t passed, double rate) const;
   bool writeSilence(int64_t silence, int block_count);
+  zvconvert::Fade fadeOf(zvPlugin* input, const char* name, const InputSpan& span) const;
   int checkWritten(int written, int count);
   int writeBlock(const double* data, int count, double weight);
   int writeSamples(const FrameReader& reader, int count);
@@ -352,6 +356,10 @@ class Player {
   // samples as read, and no block of doubles is made.
   bool dithering_ = false;
   std::vector<int32_t> noise_;
+  // The fades of -fade, and those of the input being moved, which then
+  // travels as doubles.
+  zvconvert::FadeTimes fade_times_ = fadeTimesOrExit(settings.fade);
+  zvconvert::Fade fade_;
   // The input being read when it is a pipe, a FIFO or a terminal.
   std::unique_ptr<PipedInput> piped_;
 };
@@ -673,12 +681,23 @@ int64_t Player::inputFrames(int64_t output_frames) const {
                               output_format_.samp_freq);
 }
 
-// Writes the count samples the reader left in the block: through the
-// stage, which may work in the block, when the formats differ, else as
-// they were read. The sum of what was written.
-int Player::emit(const FrameReader& reader, int count) {
+// Writes the count samples the reader left in the block, the first of
+// them of the input's frame first_frame: through the stage, which may work
+// in the block, when the formats differ, else as they were read. The sum
+// of what was written.
+int Player::emit(const FrameReader& reader, int count, int64_t first_frame) {
+  if (fade_.any()) return emitFaded(count, first_frame);
   if (!converting_) return writeSamples(reader, count);
   if (dithering_) return writeDithered(reader, count);
+  stage_.feed({block_, static_cast<std::size_t>(count)});
+  return drainConversion();
+}
+
+// A faded input's doubles, faded where they lie in the input, then
+// converted as any doubles are.
+int Player::emitFaded(int count, int64_t first_frame) {
+  fade_.apply({block_, static_cast<std::size_t>(count)}, carried_.num_channel, first_frame);
+  if (!converting_) return writeBlock(block_, count, settings.gain);
   stage_.feed({block_, static_cast<std::size_t>(count)});
   return drainConversion();
 }
@@ -771,7 +790,8 @@ InputEnd Player::inputEnded(const char* name, const FrameReader& reader, int64_t
 InputEnd Player::moveSamples(zvPlugin* input, const char* name, const InputSpan& span,
                              int num_channel, double rate, int block_count) {
   zvDebug(10, nullptr, "main loop\n");  // fixed text
-  FrameReader reader(input, block_, block_count, num_channel, converting_ && !dithering_);
+  FrameReader reader(input, block_, block_count, num_channel,
+                     (converting_ && !dithering_) || fade_.any());
   const int64_t offset = span.offset;
   const int64_t limit = span.limit;
   const int64_t passed = passOver(reader, span.pass_over, num_channel, block_count);
@@ -803,11 +823,12 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, const InputSpan&
     // fixed text
     zvDebug(10, nullptr, "nread = %ld, current_length = %ld, length = %ld\n",
             static_cast<long>(n), static_cast<long>(total), static_cast<long>(limit));
+    const int64_t first_frame = (total - n) / num_channel;
     if (limit > 0 && total >= limit) {
-      emit(reader, static_cast<int>(limit - (total - n)));
+      emit(reader, static_cast<int>(limit - (total - n)), first_frame);
       return InputEnd::kConverted;
     }
-    const int written = emit(reader, n);
+    const int written = emit(reader, n, first_frame);
     zvDebug(10, nullptr, "nwrite = %ld\n", static_cast<long>(written));  // fixed text
     if (stop_requested) return InputEnd::kStopped;
   }
@@ -825,6 +846,15 @@ int Player::movingBlock(int block_count, int channels, double rate) const {
   const double second = rate * channels;
   const int frames = static_cast<int>(std::min<double>(file_block_length_, second)) / channels;
   return std::max(block_count, frames * channels);
+}
+
+// The fades of this input, over its frames after the trims of span.
+zvconvert::Fade Player::fadeOf(zvPlugin* input, const char* name, const InputSpan& span) const {
+  if (!fade_times_.any()) return {};
+  const bool exact = zvIsPluginLengthEstimate(input) != ZV_TRUE;
+  const int64_t total = exact ? zvGetPluginTotalLength(input) : -1;
+  const int64_t frames = trimmedFrames(total, span.offset, span.limit / carried_.num_channel);
+  return inputFade(fade_times_, name, carried_.samp_freq, frames);
 }
 
 // Silence in the output's format: the stage's block of whole output frames
@@ -929,6 +959,7 @@ InputEnd Player::playFile(const char* name) {
       samplesOf(settings.interval, output_format_.samp_freq, output_format_.num_channel);
   // A reader that cannot seek, on a pipe say, is read up to the offset.
   if (offset > 0 && zvSeekPlugin(input, offset) != ZV_TRUE) span.pass_over = offset;
+  fade_ = fadeOf(input, name, span);
 
   const int moving = movingBlock(block_count, channels, rate);
   InputEnd end = moveSamples(input, name, span, channels, rate, moving);
