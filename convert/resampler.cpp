@@ -1,5 +1,5 @@
-// libsoxr through the platform's library calls: only the entries used here
-// are looked up, the declarations come from its header.
+// libsoxr through the lazy library the plugins use too: only the entries
+// used here are looked up, the declarations come from its header.
 #include "convert/resampler.h"
 
 #include <soxr.h>
@@ -9,57 +9,38 @@
 #include <cstdio>
 
 #include "convert/convert.h"
-#include "runtime/platform.h"
+#include "plugins/common/lazylibrary.h"
 
 namespace zvconvert {
 
 namespace {
 
-constexpr const char* kLibrary = "libsoxr.so.0";
+#define ZV_SOXR_FUNCTIONS(X)                                                           \
+  X(soxr_create) X(soxr_process) X(soxr_clear) X(soxr_delete) X(soxr_quality_spec)     \
+  X(soxr_io_spec) X(soxr_runtime_spec)
 
 struct SoxrLibrary {
-  bool tried = false;
-  std::string failure;
-  decltype(&soxr_create) create = nullptr;
-  decltype(&soxr_process) process = nullptr;
-  decltype(&soxr_clear) clear = nullptr;
-  decltype(&soxr_delete) destroy = nullptr;
-  decltype(&soxr_quality_spec) quality_spec = nullptr;
-  decltype(&soxr_io_spec) io_spec = nullptr;
-  decltype(&soxr_runtime_spec) runtime_spec = nullptr;
+  ZV_SOXR_FUNCTIONS(ZV_LAZY_POINTER)
 };
 
-SoxrLibrary soxr;
+constexpr const char* kFiles[] = {"libsoxr.so.0", nullptr};
+constexpr const char* kSymbols[] = {ZV_SOXR_FUNCTIONS(ZV_LAZY_NAME) nullptr};
+static_assert(zvplug::tableFits<SoxrLibrary>(kSymbols));
 
-template <typename Entry>
-bool lookUp(void* library, const char* name, Entry* entry) {
-  *entry = reinterpret_cast<Entry>(platformLibrarySymbol(library, name));
-  if (*entry == nullptr) soxr.failure = std::string(kLibrary) + " has no " + name;
-  return *entry != nullptr;
+void explain(const zvplug::LoadFailure& failure, char* text, std::size_t size) {
+  if (failure.symbol != nullptr) {
+    std::snprintf(text, size, "%s has no %s", failure.file, failure.symbol);
+  } else {
+    std::snprintf(text, size, "%s cannot be loaded (%s); install libsoxr0 to change rates",
+                  failure.file,
+                  failure.reason != nullptr && failure.reason[0] != '\0' ? failure.reason
+                                                                         : "no reason given");
+  }
 }
 
-void loadSoxr() {
-  soxr.tried = true;
-  void* library = platformOpenLibrary(kLibrary);
-  if (library == nullptr) {
-    const PlatformLibraryError error = platformLastLibraryError();
-    soxr.failure = std::string(kLibrary) + " cannot be loaded (" +
-                   (error.text[0] != '\0' ? error.text : "no reason given") +
-                   "); install libsoxr0 to change rates";
-    return;
-  }
-  // The library stays loaded for the rest of the run.
-  if (lookUp(library, "soxr_create", &soxr.create) &&
-      lookUp(library, "soxr_process", &soxr.process) &&
-      lookUp(library, "soxr_clear", &soxr.clear) &&
-      lookUp(library, "soxr_delete", &soxr.destroy) &&
-      lookUp(library, "soxr_quality_spec", &soxr.quality_spec) &&
-      lookUp(library, "soxr_io_spec", &soxr.io_spec) &&
-      lookUp(library, "soxr_runtime_spec", &soxr.runtime_spec)) {
-    return;
-  }
-  soxr.create = nullptr;
-}
+// Complete once loaded; a resampler is only made after that.
+SoxrLibrary libsoxr;
+constinit zvplug::LazyLibrary soxr_library{kFiles, kSymbols, &libsoxr, explain};
 
 }  // namespace
 
@@ -79,30 +60,29 @@ std::string rateRefusal(double from, double to) {
 }
 
 bool resamplerAvailable(std::string* why) {
-  if (!soxr.tried) loadSoxr();
-  if (soxr.create != nullptr) return true;
-  if (why != nullptr) *why = soxr.failure;
+  if (zvplug::loadLibrary(soxr_library)) return true;
+  if (why != nullptr) *why = zvplug::loadFailure(soxr_library);
   return false;
 }
 
 Resampler::Resampler(double in_rate, double out_rate, int channels)
     : in_rate_(in_rate), out_rate_(out_rate), channels_(channels) {
   if (!resamplerAvailable(nullptr)) return;
-  const soxr_io_spec_t io = soxr.io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
-  const soxr_quality_spec_t quality = soxr.quality_spec(SOXR_HQ, 0);
-  const soxr_runtime_spec_t runtime = soxr.runtime_spec(1);
+  const soxr_io_spec_t io = libsoxr.soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+  const soxr_quality_spec_t quality = libsoxr.soxr_quality_spec(SOXR_HQ, 0);
+  const soxr_runtime_spec_t runtime = libsoxr.soxr_runtime_spec(1);
   soxr_error_t error = nullptr;
-  soxr_t made = soxr.create(in_rate, out_rate, static_cast<unsigned>(channels), &error, &io,
+  soxr_t made = libsoxr.soxr_create(in_rate, out_rate, static_cast<unsigned>(channels), &error, &io,
                             &quality, &runtime);
   if (error != nullptr && made != nullptr) {
-    soxr.destroy(made);
+    libsoxr.soxr_delete(made);
     made = nullptr;
   }
   state_ = made;
 }
 
 Resampler::~Resampler() {
-  if (state_ != nullptr) soxr.destroy(static_cast<soxr_t>(state_));
+  if (state_ != nullptr) libsoxr.soxr_delete(static_cast<soxr_t>(state_));
 }
 
 // Bounded, so that a huge ratio cannot ask for a huge buffer: an output
@@ -118,12 +98,12 @@ bool Resampler::process(const double* in, std::size_t frames, std::size_t* used,
                         std::size_t room, std::size_t* made) {
   std::size_t taken = 0;
   const soxr_error_t error =
-      soxr.process(static_cast<soxr_t>(state_), in, in != nullptr ? frames : 0,
+      libsoxr.soxr_process(static_cast<soxr_t>(state_), in, in != nullptr ? frames : 0,
                    in != nullptr ? &taken : nullptr, out, room, made);
   *used = taken;
   return error == nullptr;
 }
 
-void Resampler::restart() { soxr.clear(static_cast<soxr_t>(state_)); }
+void Resampler::restart() { libsoxr.soxr_clear(static_cast<soxr_t>(state_)); }
 
 }  // namespace zvconvert

@@ -5,20 +5,15 @@
 #include "options/values.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <string>
-#include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "runtime/diagnostics.h"
@@ -26,74 +21,44 @@
 #include "runtime/platform.h"
 #include "runtime/text.h"
 #include "runtime/textline.h"
+#include "zv/pluginoptions.h"
 
 // --- Numbers -----------------------------------------------------------------
 
 // A number option takes a text only when all of it, blanks aside, is a
 // decimal number its variable can hold: "5x", "0x10", "nan" or "1e999"
 // read as some prefix or a clamped value would hide the user's mistake.
+// The host reads numbers with the very functions plugins get from
+// <zv/pluginoptions.h>, so that a value means the same to both.
 
 namespace {
 
-std::string_view withoutBlanks(const char* text) {
-  std::string_view view = text;
-  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!view.empty() && blank(view.front())) view.remove_prefix(1);
-  while (!view.empty() && blank(view.back())) view.remove_suffix(1);
-  return view;
+// Why text, which a number variable did not take, was refused: a decimal
+// number all the same is one out of its variable's range.
+ValueRefusal numberRefusal(const char* text, bool integer) {
+  const char* begin = text;
+  const char* end = text + std::strlen(text);
+  zvPluginOptionsTrim_(&begin, &end);
+  return zvPluginOptionsIsDecimal_(begin, end, integer ? 1 : 0) ? ValueRefusal::OutOfRange
+                                                                 : ValueRefusal::NotANumber;
 }
 
 // text, blanks aside, as a decimal integer of T.
 template <typename T>
 ValueRefusal parseInteger(const char* text, T* value) {
-  std::string_view digits = withoutBlanks(text);
-  // from_chars takes a '-' but no '+'.
-  if (digits.starts_with('+') && !digits.starts_with("+-")) digits.remove_prefix(1);
-  const char* end = digits.data() + digits.size();
-  const auto [stop, error] = std::from_chars(digits.data(), end, *value);
-  if (error == std::errc::result_out_of_range && stop == end) return ValueRefusal::OutOfRange;
-  if (error != std::errc() || stop != end) return ValueRefusal::NotANumber;
+  long long parsed = 0;
+  if (!zvPluginOptionsInteger_(text, text + std::strlen(text), std::numeric_limits<T>::min(),
+                               std::numeric_limits<T>::max(), &parsed))
+    return numberRefusal(text, true);
+  *value = static_cast<T>(parsed);
   return ValueRefusal::None;
-}
-
-std::size_t digitCount(std::string_view text, std::size_t from) {
-  std::size_t at = from;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-  return at - from;
-}
-
-// Whether text is one decimal number: sign, digits, point, digits,
-// exponent, with a digit before or after the point. Hex numbers,
-// infinities and NaN are no decimal numbers, though strtod takes them.
-bool isDecimal(std::string_view text) {
-  std::size_t at = (text.starts_with('+') || text.starts_with('-')) ? 1 : 0;
-  const std::size_t integer_digits = digitCount(text, at);
-  at += integer_digits;
-  std::size_t fraction_digits = 0;
-  if (at < text.size() && text[at] == '.') {
-    fraction_digits = digitCount(text, at + 1);
-    at += 1 + fraction_digits;
-  }
-  if (integer_digits == 0 && fraction_digits == 0) return false;
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    ++at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-    const std::size_t exponent_digits = digitCount(text, at);
-    if (exponent_digits == 0) return false;
-    at += exponent_digits;
-  }
-  return at == text.size();
 }
 
 // A value too small for a double comes out as the nearest one, which is a
 // fine reading of it; one too large has none.
 ValueRefusal parseDouble(const char* text, double* value) {
-  const std::string number(withoutBlanks(text));
-  if (!isDecimal(number)) return ValueRefusal::NotANumber;
-  errno = 0;
-  const double parsed = std::strtod(number.c_str(), nullptr);
-  if (errno == ERANGE && std::isinf(parsed)) return ValueRefusal::OutOfRange;
-  *value = parsed;
+  if (!zvPluginOptionsReal_(text, text + std::strlen(text), value))
+    return numberRefusal(text, false);
   return ValueRefusal::None;
 }
 
@@ -107,7 +72,10 @@ bool endsWithDecibels(std::string_view text) {
 // the one its 15 significant digits write, the most a double keeps
 // through a decimal: "-6dB" is then the very gain "0.501187233627272" is.
 ValueRefusal parseGain(const char* text, double* value) {
-  const std::string_view view = withoutBlanks(text);
+  const char* begin = text;
+  const char* end = text + std::strlen(text);
+  zvPluginOptionsTrim_(&begin, &end);
+  const std::string_view view(begin, static_cast<std::size_t>(end - begin));
   if (!endsWithDecibels(view)) return parseDouble(text, value);
   const std::string number(view.substr(0, view.size() - 2));
   double decibels = 0.0;
@@ -136,22 +104,13 @@ ValueRefusal parseFloat(const char* text, float* value) {
 
 namespace {
 
-// Where the chosen piece begins: after a leading '@', after the first "|@",
-// else at the beginning.
-const char* chosenPiece(const char* text) {
-  if (text[0] == '@') return text + 1;
-  for (const char* bar = zvStrChr(text, '|'); bar != nullptr; bar = zvStrChr(bar + 1, '|')) {
-    if (bar[1] == '@') return bar + 2;
-  }
-  return text;
-}
-
-// The chosen piece up to its first '|', whole however long: whether it fits
-// is the variable's matter.
+// The chosen piece of a value list, as plugins read it, whole however long:
+// whether it fits is the variable's matter.
 std::string chosenText(const char* text) {
-  const char* piece = chosenPiece(text);
-  const char* bar = zvStrChr(piece, '|');
-  return bar != nullptr ? std::string(piece, bar) : std::string(piece);
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  zvPluginOptionsChoice_(text, &begin, &end);
+  return std::string(begin, end);
 }
 
 }  // namespace
@@ -197,11 +156,6 @@ constexpr const char* kConvertLabel = "convertOptionValue";  // fixed text
 // The longest text a variable of a text type code holds.
 constexpr std::size_t longestText(int code) {
   return code == ZV_TYPE_PATH ? ZV_PATH_SIZE - 1 : ZV_OPTION_VALUE_SIZE - 1;
-}
-
-bool isTrueText(const char* text) {
-  return text[0] == 'T' || std::strcmp(text, "1") == 0 || std::strcmp(text, "ON") == 0 ||
-         std::strcmp(text, "On") == 0;
 }
 
 // Length of a ZV_TYPE_CHAR_ARRAY text, never reading past the array's
@@ -253,7 +207,7 @@ const char* switchText(const zvOption* entry) {
 
 constexpr OptionTypeOps kBooleanOps = {
     [](const zvOption* entry, const char* text, int) {
-      optionVariable<int>(entry) = isTrueText(text) ? 1 : 0;
+      optionVariable<int>(entry) = zvPluginOptionsIsOn_(text, text + std::strlen(text)) ? 1 : 0;
       return ValueRefusal::None;
     },
     [](const zvOption* entry, char* buffer, int size) {

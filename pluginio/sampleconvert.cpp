@@ -286,7 +286,7 @@ ZV_KERNEL void sixteenBitTail(const int16_t* source, int begin, int count, int16
                               double weight) {
   for (int i = begin; i < count; ++i) {
     const double v = clip(static_cast<double>(source[i]) * weight, -32768.0, 32767.0);
-    output[i] = static_cast<int16_t>(static_cast<int32_t>(__builtin_floor(v + 0.5)));
+    output[i] = static_cast<int16_t>(static_cast<int32_t>(roundHalfUp<true>(v)));
   }
 }
 

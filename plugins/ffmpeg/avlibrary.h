@@ -14,43 +14,43 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include "plugins/common/lazylibrary.h"
+
 namespace zvav {
 
-// The functions the plugins call, each with the library that has it: the
-// reader's, then those only the writer calls.
+// The functions the plugins call, looked for in libavutil, libavcodec and
+// libavformat in turn: the reader's, then those only the writer calls.
 #define ZV_AV_FUNCTIONS(X) ZV_AV_READING(X) ZV_AV_WRITING(X)
 
 #define ZV_AV_READING(X)                                                                    \
-  X(util, av_frame_alloc) X(util, av_frame_free) X(util, av_frame_unref)                    \
-  X(util, av_dict_get) X(util, av_log_set_level) X(util, av_strerror) X(util, av_malloc)    \
-  X(util, av_freep) X(util, av_log_set_callback) X(util, av_log_default_callback)          \
-  X(codec, avcodec_find_decoder) X(codec, avcodec_alloc_context3)                           \
-  X(codec, avcodec_free_context) X(codec, avcodec_parameters_to_context)                    \
-  X(codec, avcodec_open2) X(codec, avcodec_send_packet) X(codec, avcodec_receive_frame)     \
-  X(codec, avcodec_flush_buffers) X(codec, av_packet_alloc) X(codec, av_packet_free)        \
-  X(codec, av_packet_unref)                                                                 \
-  X(format, avformat_alloc_context) X(format, avformat_open_input)                          \
-  X(format, avformat_find_stream_info) X(format, avformat_close_input)                      \
-  X(format, av_read_frame) X(format, av_seek_frame)                                         \
-  X(format, avio_alloc_context) X(format, avio_context_free) X(format, av_probe_input_buffer2)
+  X(av_frame_alloc) X(av_frame_free) X(av_frame_unref)                                      \
+  X(av_dict_get) X(av_log_set_level) X(av_strerror) X(av_malloc)                            \
+  X(av_freep) X(av_log_set_callback) X(av_log_default_callback)                             \
+  X(avcodec_find_decoder) X(avcodec_alloc_context3)                                         \
+  X(avcodec_free_context) X(avcodec_parameters_to_context)                                  \
+  X(avcodec_open2) X(avcodec_send_packet) X(avcodec_receive_frame)                          \
+  X(avcodec_flush_buffers) X(av_packet_alloc) X(av_packet_free)                             \
+  X(av_packet_unref)                                                                        \
+  X(avformat_alloc_context) X(avformat_open_input)                                          \
+  X(avformat_find_stream_info) X(avformat_close_input)                                      \
+  X(av_read_frame) X(av_seek_frame)                                                         \
+  X(avio_alloc_context) X(avio_context_free) X(av_probe_input_buffer2)
 
 #define ZV_AV_WRITING(X)                                                                    \
-  X(util, av_dict_set) X(util, av_dict_free) X(util, av_frame_get_buffer)                   \
-  X(util, av_frame_make_writable) X(util, av_channel_layout_default)                        \
-  X(util, av_sample_fmt_is_planar) X(util, av_get_packed_sample_fmt)                        \
-  X(codec, avcodec_find_encoder_by_name) X(codec, avcodec_send_frame)                       \
-  X(codec, avcodec_receive_packet) X(codec, avcodec_parameters_from_context)                \
-  X(codec, av_packet_rescale_ts) X(codec, av_packet_new_side_data)                          \
-  X(codec, av_vorbis_parse_init) X(codec, av_vorbis_parse_frame)                            \
-  X(codec, av_vorbis_parse_free)                                                            \
-  X(format, avformat_alloc_output_context2) X(format, avformat_free_context)                \
-  X(format, avformat_new_stream) X(format, avformat_write_header)                           \
-  X(format, av_interleaved_write_frame) X(format, av_write_trailer)
+  X(av_dict_set) X(av_dict_free) X(av_frame_get_buffer)                                     \
+  X(av_frame_make_writable) X(av_channel_layout_default)                                    \
+  X(av_sample_fmt_is_planar) X(av_get_packed_sample_fmt)                                    \
+  X(avcodec_find_encoder_by_name) X(avcodec_send_frame)                                     \
+  X(avcodec_receive_packet) X(avcodec_parameters_from_context)                              \
+  X(av_packet_rescale_ts) X(av_packet_new_side_data)                                        \
+  X(av_vorbis_parse_init) X(av_vorbis_parse_frame)                                          \
+  X(av_vorbis_parse_free)                                                                   \
+  X(avformat_alloc_output_context2) X(avformat_free_context)                                \
+  X(avformat_new_stream) X(avformat_write_header)                                           \
+  X(av_interleaved_write_frame) X(av_write_trailer)
 
 struct Library {
-#define ZV_AV_POINTER(library, name) decltype(&::name) name;
-  ZV_AV_FUNCTIONS(ZV_AV_POINTER)
-#undef ZV_AV_POINTER
+  ZV_AV_FUNCTIONS(ZV_LAZY_POINTER)
 };
 
 // The table once the libraries are loaded, nullptr when they cannot be;

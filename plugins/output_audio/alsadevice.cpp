@@ -1,8 +1,6 @@
 #include "plugins/output_audio/alsadevice.h"
 
 #include <alloca.h>
-#include <dlfcn.h>
-#include <pthread.h>
 #include <time.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "plugins/common/lazylibrary.h"
 #include "zv/pluginio.h"
 
 namespace zvalsa {
@@ -32,15 +31,21 @@ namespace {
   X(snd_config_update_free_global) X(snd_lib_error_set_handler) X(snd_strerror)
 
 struct AlsaLibrary {
-#define ZV_ALSA_POINTER(name) decltype(&::name) name;
-  ZV_ALSA_FUNCTIONS(ZV_ALSA_POINTER)
-#undef ZV_ALSA_POINTER
+  ZV_ALSA_FUNCTIONS(ZV_LAZY_POINTER)
 };
 
-// Complete once loadAlsa has succeeded; a device is only open after that.
+constexpr const char* kFiles[] = {"libasound.so.2", nullptr};
+constexpr const char* kSymbols[] = {ZV_ALSA_FUNCTIONS(ZV_LAZY_NAME) nullptr};
+static_assert(zvplug::tableFits<AlsaLibrary>(kSymbols));
+
+// A device that cannot be had says only that the library is missing.
+void explain(const zvplug::LoadFailure& /*failure*/, char* text, std::size_t size) {
+  std::snprintf(text, size, "the ALSA library libasound.so.2 cannot be loaded");
+}
+
+// Complete once loaded; a device is only open after that.
 AlsaLibrary alsa;
-bool alsa_loaded = false;
-pthread_once_t alsa_once = PTHREAD_ONCE_INIT;
+constinit zvplug::LazyLibrary alsa_library{kFiles, kSymbols, &alsa, explain};
 
 // --- The sound library's own messages --------------------------------------------
 
@@ -68,24 +73,6 @@ void keepAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*
     std::snprintf(alsa_message + length, sizeof alsa_message - length, " (%s)",
                   alsa.snd_strerror(error));
   }
-}
-
-void lookUpAlsa() {
-  // Kept for the rest of the run, as a linked library would be.
-  void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return;
-  bool found = true;
-#define ZV_ALSA_LOOKUP(name)                                                 \
-  alsa.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  found = found && alsa.name != nullptr;
-  ZV_ALSA_FUNCTIONS(ZV_ALSA_LOOKUP)
-#undef ZV_ALSA_LOOKUP
-  alsa_loaded = found;
-}
-
-bool loadAlsa() {
-  pthread_once(&alsa_once, lookUpAlsa);
-  return alsa_loaded;
 }
 
 // --- Devices -------------------------------------------------------------------
@@ -156,8 +143,8 @@ void Playback::keepFailure(const char* device, const char* what, int error) {
 int Playback::open(const char* device, const StreamFormat& format) {
   if (pcm_ != nullptr) return ZV_PLUGIN_ERROR;
   reason_[0] = '\0';
-  if (!loadAlsa()) {
-    std::snprintf(reason_, sizeof reason_, "the ALSA library libasound.so.2 cannot be loaded");
+  if (!zvplug::loadLibrary(alsa_library)) {
+    std::snprintf(reason_, sizeof reason_, "%s", zvplug::loadFailure(alsa_library));
     return 0;
   }
   alsa_message[0] = '\0';

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "plugins/common/entry.h"
 #include "plugins/common/record.h"
 #include "plugins/common/samplewidth.h"
+#include "plugins/common/wholerate.h"
 #include "plugins/output_audio/alsadevice.h"
 #include "zv/pluginoptions.h"
 #include "zv/sampledata.h"
@@ -89,10 +89,9 @@ int getNumChannel(void* instance, int* num_channel) noexcept {
 }
 
 int setSampFreq(void* instance, double samp_freq) noexcept {
-  if (!std::isfinite(samp_freq) || samp_freq < 1.0 || samp_freq > 4294967295.0) return ZV_FALSE;
-  // From 1 on, adding a half rounds exactly, as lround would, without the
-  // maths library that the scan would load with this plugin.
-  self<AudioOut>(instance).samp_freq = static_cast<unsigned>(samp_freq + 0.5);
+  const std::uint32_t rate = zvplug::wholeRate(samp_freq, UINT32_MAX);
+  if (rate == 0) return ZV_FALSE;
+  self<AudioOut>(instance).samp_freq = rate;
   return ZV_TRUE;
 }
 

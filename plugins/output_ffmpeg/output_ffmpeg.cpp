@@ -2,7 +2,6 @@
 // (AAC and ALAC in M4A, ADTS AAC, Opus and Vorbis in WebM and Matroska,
 // FLAC in Matroska), loaded when the plugin is first asked about a file.
 #include <array>
-#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "plugins/common/record.h"
 #include "plugins/common/samplewidth.h"
 #include "plugins/common/text.h"
+#include "plugins/common/wholerate.h"
 #include "plugins/output_ffmpeg/encoder.h"
 #include "zv/pluginoptions.h"
 
@@ -234,12 +234,11 @@ void refuseRate(Writer& writer, int rate) {
 
 int setSampFreq(void* instance, double samp_freq) noexcept {
   Writer& writer = self<Writer>(instance);
-  if (!std::isfinite(samp_freq) || samp_freq < 1.0 || samp_freq > 2147483647.0) {
+  const int rate = static_cast<int>(zvplug::wholeRate(samp_freq, INT32_MAX));
+  if (rate == 0) {
     setReason(writer, "sound files take whole rates of 1 to 2147483647 Hz, not %g", samp_freq);
     return ZV_FALSE;
   }
-  // From 1 on, adding a half rounds exactly, as lround would.
-  const int rate = static_cast<int>(samp_freq + 0.5);
   if (!typesTake(writer, [&](const FfmpegType& t) { return t.rate_ok(rate); })) {
     refuseRate(writer, rate);
     return ZV_FALSE;

@@ -1,13 +1,13 @@
 #include "plugins/sndfile/sndfilelibrary.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 #include <sndfile.h>
 
 #include <cerrno>
 #include <cstdio>
+
+#include "plugins/common/lazylibrary.h"
 
 namespace zvsnd {
 
@@ -25,55 +25,34 @@ namespace {
   X(sf_write_float) X(sf_write_double)
 
 struct Library {
-#define ZV_SNDFILE_POINTER(name) decltype(&::name) name;
-  ZV_SNDFILE_FUNCTIONS(ZV_SNDFILE_POINTER)
-#undef ZV_SNDFILE_POINTER
+  ZV_SNDFILE_FUNCTIONS(ZV_LAZY_POINTER)
 };
 
 constexpr const char* kSoname = "libsndfile.so.1";
+constexpr const char* kFiles[] = {kSoname, nullptr};
+constexpr const char* kSymbols[] = {ZV_SNDFILE_FUNCTIONS(ZV_LAZY_NAME) nullptr};
+static_assert(zvplug::tableFits<Library>(kSymbols));
 
-// Complete once load has succeeded; a file is only open after that.
-Library library;
-bool loaded = false;
-char failure[256] = "";
-pthread_once_t load_once = PTHREAD_ONCE_INIT;
-
-bool lookUpAll(void* handle) {
-#define ZV_SNDFILE_LOOKUP(name)                                                  \
-  library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));     \
-  if (library.name == nullptr) {                                                 \
-    std::snprintf(failure, sizeof failure, "%s lacks %s", kSoname, #name);      \
-    return false;                                                                \
-  }
-  ZV_SNDFILE_FUNCTIONS(ZV_SNDFILE_LOOKUP)
-#undef ZV_SNDFILE_LOOKUP
-  return true;
-}
-
-void load() {
-  // The callers read errno after a failed open for the system's reason;
-  // the loader's search of the library path is none of theirs.
-  const int kept_errno = errno;
-  // Kept for the rest of the run, as a linked library would be.
-  void* handle = dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* reason = dlerror();
-    std::snprintf(failure, sizeof failure, "%s cannot be loaded: %s", kSoname,
-                  reason != nullptr ? reason : "unknown reason");
+void explain(const zvplug::LoadFailure& failure, char* text, std::size_t size) {
+  if (failure.symbol != nullptr) {
+    std::snprintf(text, size, "%s lacks %s", failure.file, failure.symbol);
   } else {
-    loaded = lookUpAll(handle);
+    std::snprintf(text, size, "%s cannot be loaded: %s", failure.file,
+                  failure.reason != nullptr ? failure.reason : "unknown reason");
   }
-  errno = kept_errno;
 }
 
-const Library* sndfile() noexcept {
-  pthread_once(&load_once, load);
-  return loaded ? &library : nullptr;
-}
+// Complete once loaded; a file is only open after that.
+Library library;
+constinit zvplug::LazyLibrary lazy{kFiles, kSymbols, &library, explain};
+
+const Library* sndfile() noexcept { return zvplug::loadLibrary(lazy) ? &library : nullptr; }
 
 }  // namespace
 
-const char* sndfileFailure() noexcept { return sndfile() != nullptr ? nullptr : failure; }
+const char* sndfileFailure() noexcept {
+  return sndfile() != nullptr ? nullptr : zvplug::loadFailure(lazy);
+}
 
 }  // namespace zvsnd
 

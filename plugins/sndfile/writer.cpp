@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "plugins/common/entry.h"
 #include "plugins/common/samplewidth.h"
 #include "plugins/common/text.h"
+#include "plugins/common/wholerate.h"
 #include "plugins/sndfile/bufferedfile.h"
 #include "plugins/sndfile/sndfilelibrary.h"
 #include "plugins/sndfile/songtags.h"
@@ -335,13 +335,11 @@ int writerGetNumChannel(void* instance, int* num_channel) noexcept {
 // Sound files store whole rates.
 int writerSetSampFreq(void* instance, double samp_freq) noexcept {
   Writer& writer = self<Writer>(instance);
-  if (!std::isfinite(samp_freq) || samp_freq < 1.0 || samp_freq > 2147483647.0) {
+  const int rate = static_cast<int>(zvplug::wholeRate(samp_freq, INT32_MAX));
+  if (rate == 0) {
     setReason(writer, "sound files take whole rates of 1 to 2147483647 Hz, not %g", samp_freq);
     return ZV_FALSE;
   }
-  // From 1 on, adding a half rounds exactly, as lround would, without the
-  // maths library that the scan would load with this plugin.
-  const int rate = static_cast<int>(samp_freq + 0.5);
   if (!typesTake(writer, writer.asked_type,
                  [&](const WriterType& t) { return takesRate(t, rate); })) {
     refuseRate(writer, writer.asked_type, rate);
