@@ -11,6 +11,7 @@
 #include "convert/convert.h"
 #include "convert/dither.h"
 #include "convert/mixer.h"
+#include "convert/plan.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ BENCHMARK(BM_Mix)->Args({2, 1})->Args({1, 2})->Args({6, 2});
 void BM_Resample(benchmark::State& state) {
   zvconvert::Stage stage;
   std::string why;
-  if (!stage.configure({16, 2, 44100}, {16, 2, 48000}, kFrames, false, 1.0, &why)) {
+  if (!stage.configure(zvconvert::planRoute({16, 2, 44100}, {16, 2, 48000}, 1.0, false), kFrames,
+                       &why)) {
     state.SkipWithError(why.c_str());
     return;
   }

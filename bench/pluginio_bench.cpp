@@ -186,7 +186,7 @@ void BM_WritePluginDoubleWeighted16(benchmark::State& state) {
   rec.get_samp_bit = sixteenBits;
   rec.output.write = takeAll;
   zvPluginHost host{};
-  zvPlugin plugin{&host, &rec.head, nullptr, nullptr, 0, 0, 0};
+  zvPlugin plugin{&host, &rec.head, nullptr, nullptr, 0, 0, 0, 0, 0.0};
   const int count = static_cast<int>(state.range(0));
   const std::vector<double> source = testSignal(count);
   for (auto _ : state) {

@@ -1,6 +1,6 @@
 // The conversion stage between reader and writer: an input's doubles made
-// into the output's rate, channels and width. Used only when the two
-// formats differ; a run whose formats match never builds one.
+// into the output's rate and channels, dithered where width is lost. Used
+// only by a route that mixes or resamples (plan.h).
 #pragma once
 
 #include <cstddef>
@@ -48,6 +48,10 @@ class Resampler;
 class Mixer;
 class Dither;
 
+struct Plan;
+
+// Mixing, resampling and dither on doubles, the route's work before the
+// final pass.
 class Stage {
  public:
   Stage();
@@ -55,24 +59,11 @@ class Stage {
   Stage(const Stage&) = delete;
   Stage& operator=(const Stage&) = delete;
 
-  // Sets the stage up for one input of format in written as out, in blocks
-  // of at most block_frames frames, with the writer's gain; dither asks for
-  // TPDF dither where width is lost. False with why set for a conversion
-  // there is none of (a channel pair, a missing resampler). The buffers
-  // are made here, once per input; the resampler is kept for a next input
-  // of the same rates and channels.
-  bool configure(const Format& in, const Format& out, int block_frames, bool dither, double gain,
-                 std::string* why);
-  // Whether the samples need any work: a rate change, mixing or dither.
-  bool active() const { return active_; }
-  // Whether dither is all they need: no rate change and no mixing. The
-  // caller may then add the noise itself, where it converts the samples
-  // for the writer, in place of feeding them.
-  bool onlyDithers() const;
-  // The next count values of the dither's noise, to be added each times
-  // noiseScale(): what feeding the samples would have added to them.
-  void drawNoise(std::int32_t* values, long count);
-  double noiseScale() const;
+  // Sets the stage up for one input's plan, one that is not refused, in
+  // blocks of at most block_frames frames. False with why set when the
+  // resampler cannot be made. The buffers are made here, once per input;
+  // the resampler is kept for a next input of the same rates and channels.
+  bool configure(const Plan& plan, int block_frames, std::string* why);
 
   // Hands over the next block of whole input frames. The stage may work in
   // it, so its contents are undefined afterwards.
@@ -82,17 +73,15 @@ class Stage {
   // The next part of the output for what was fed: whole output frames;
   // empty when everything fed so far has been given out.
   std::span<const double> next();
-  // A block of whole output frames of silence.
-  std::span<const double> silence();
 
  private:
   std::span<const double> nextUnresampled();
   std::span<const double> nextResampled();
   std::span<double> finishBlock(std::span<double> samples);
+  bool makeResampler(std::string* why);
 
   void reserve(std::size_t frames);
 
-  bool active_ = false;
   Format in_;
   Format out_;
   int mid_channels_ = 0;  // channels the resampler works on
@@ -105,13 +94,12 @@ class Stage {
   std::span<double> pending_;
   bool finishing_ = false;
   bool output_was_full_ = false;
-  // Frames the buffers hold, and the buffers: the resampler's output, the
-  // output mixed after it, silence.
+  // Frames the buffers hold, and the buffers: the resampler's output and
+  // the output mixed after it.
   std::size_t block_frames_ = 0;
   std::size_t resampled_room_ = 0;
   std::unique_ptr<double[]> resampled_;
   std::unique_ptr<double[]> mixed_;
-  std::unique_ptr<double[]> silence_;
 };
 
 }  // namespace zvconvert

@@ -3,84 +3,49 @@
 // dither comes last, on the output's own samples, just before the writer
 // rounds them.
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 
 #include "convert/convert.h"
 #include "convert/dither.h"
 #include "convert/mixer.h"
+#include "convert/plan.h"
 #include "convert/resampler.h"
 
 namespace zvconvert {
 
-namespace {
-
-// One step of an integer output on the host's full scale of -1 to 1.
-// For the widths that lose width (losesWidth), 1 to 32 bits.
-double outputStep(int samp_bit) {
-  return 1.0 / static_cast<double>(std::int64_t{1} << (samp_bit - 1));
-}
-
-}  // namespace
-
 Stage::Stage() = default;
 Stage::~Stage() = default;
 
-bool Stage::configure(const Format& in, const Format& out, int block_frames, bool dither,
-                      double gain, std::string* why) {
-  active_ = false;
+bool Stage::configure(const Plan& plan, int block_frames, std::string* why) {
   pending_ = {};
   finishing_ = false;
   output_was_full_ = false;
-  if (!canMixChannels(in.num_channel, out.num_channel)) {
-    *why = mixRefusal(in.num_channel, out.num_channel);
-    return false;
-  }
-  resampling_ = in.samp_freq != out.samp_freq;
-  if (resampling_ && !canChangeRate(in.samp_freq, out.samp_freq)) {
-    *why = rateRefusal(in.samp_freq, out.samp_freq);
-    return false;
-  }
-  if (resampling_ && !resamplerAvailable(why)) return false;
-  in_ = in;
-  out_ = out;
-  mid_channels_ = std::min(in.num_channel, out.num_channel);
-  before_.reset(in.num_channel > out.num_channel ? new Mixer(in.num_channel, out.num_channel)
-                                                 : nullptr);
-  after_.reset(in.num_channel < out.num_channel ? new Mixer(in.num_channel, out.num_channel)
-                                                : nullptr);
-  // A gain of 0 leaves nothing to dither; the gain scales what is fed, so
-  // the step is taken back through it.
-  const bool dithers = dither && losesWidth(in.samp_bit, out.samp_bit) && std::isfinite(gain) &&
-                       gain != 0.0;
-  dither_.reset(dithers ? new Dither(outputStep(out.samp_bit) / std::fabs(gain)) : nullptr);
-  if (resampling_) {
-    if (resampler_ == nullptr ||
-        !resampler_->converts(in.samp_freq, out.samp_freq, mid_channels_)) {
-      resampler_ = std::make_unique<Resampler>(in.samp_freq, out.samp_freq, mid_channels_);
-    } else {
-      resampler_->restart();
-    }
-    if (!resampler_->ok()) {
-      resampler_.reset();
-      *why = "libsoxr cannot convert " + std::to_string(in.samp_freq) + " Hz into " +
-             std::to_string(out.samp_freq) + " Hz";
-      return false;
-    }
-  }
+  in_ = plan.in;
+  out_ = plan.out;
+  resampling_ = plan.resamples;
+  mid_channels_ = std::min(in_.num_channel, out_.num_channel);
+  const int from = in_.num_channel, to = out_.num_channel;
+  before_.reset(from > to ? new Mixer(from, to) : nullptr);
+  after_.reset(from < to ? new Mixer(from, to) : nullptr);
+  dither_.reset(plan.dithers ? new Dither(plan.ditherStep()) : nullptr);
+  if (resampling_ && !makeResampler(why)) return false;
   block_frames_ = 0;
   reserve(static_cast<std::size_t>(std::max(block_frames, 1)));
-  active_ = resampling_ || before_ != nullptr || after_ != nullptr || dither_ != nullptr;
   return true;
 }
 
-bool Stage::onlyDithers() const {
-  return active_ && dither_ != nullptr && !resampling_ && before_ == nullptr && after_ == nullptr;
+bool Stage::makeResampler(std::string* why) {
+  if (resampler_ == nullptr ||
+      !resampler_->converts(in_.samp_freq, out_.samp_freq, mid_channels_)) {
+    resampler_ = std::make_unique<Resampler>(in_.samp_freq, out_.samp_freq, mid_channels_);
+  } else {
+    resampler_->restart();
+  }
+  if (resampler_->ok()) return true;
+  resampler_.reset();
+  *why = "libsoxr cannot convert " + std::to_string(in_.samp_freq) + " Hz into " +
+         std::to_string(out_.samp_freq) + " Hz";
+  return false;
 }
-
-void Stage::drawNoise(std::int32_t* values, long count) { dither_->draw(values, count); }
-
-double Stage::noiseScale() const { return dither_->scale(); }
 
 void Stage::reserve(std::size_t frames) {
   if (frames <= block_frames_) return;
@@ -91,7 +56,6 @@ void Stage::reserve(std::size_t frames) {
     resampled_ = std::make_unique<double[]>(out_frames * mid_channels_);
   }
   if (after_ != nullptr) mixed_ = std::make_unique<double[]>(out_frames * out_.num_channel);
-  silence_ = std::make_unique<double[]>(out_frames * out_.num_channel);
 }
 
 void Stage::feed(std::span<double> samples) {
@@ -161,10 +125,6 @@ std::span<const double> Stage::nextResampled() {
 std::span<double> Stage::finishBlock(std::span<double> samples) {
   if (dither_ != nullptr) dither_->apply(samples.data(), static_cast<long>(samples.size()));
   return samples;
-}
-
-std::span<const double> Stage::silence() {
-  return {silence_.get(), block_frames_ * out_.num_channel};
 }
 
 }  // namespace zvconvert

@@ -88,7 +88,7 @@ bool isOneWord(const std::string& text) {
 int typeEquals(const std::string& own, const std::string& asked) {
   zvPluginRec rec{};
   rec.plugin_type = own.c_str();
-  zvPlugin plugin{nullptr, &rec, nullptr, nullptr, 0, 0, 0};
+  zvPlugin plugin{nullptr, &rec, nullptr, nullptr, 0, 0, 0, 0, 0.0};
   const int equal = zvEqPluginType(&plugin, asked.c_str());
   fuzz::check(equal == 0 || equal == 1);
   return equal;

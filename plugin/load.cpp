@@ -256,7 +256,7 @@ void freeInstanceList(zvPluginInstanceList* node) {
 zvPlugin* allocPlugin(zvPluginRec* rec, const char* name, void* library) {
   if (rec == nullptr) return nullptr;
   auto* plugin = static_cast<zvPlugin*>(xzvMalloc(sizeof(zvPlugin)));
-  *plugin = zvPlugin{nullptr, rec, library, nullptr, 0, 0, 0};
+  *plugin = zvPlugin{nullptr, rec, library, nullptr, 0, 0, 0, 0, 0.0};
   // fixed text
   zvDebug(30, "allocPlugin", "rec->host_data = %ld\n", addressNumber(rec->host_data));
   auto* host = static_cast<zvPluginHost*>(rec->host_data);

@@ -38,6 +38,11 @@ typedef struct zvPlugin {
   unsigned io_kinds;
   int io_samp_bit;
   int io_num_channel;
+  /* What the handle's writes clipped since its file was opened or the count
+     was last taken: the samples, and the largest magnitude before the
+     limit on a full scale of 1.0. Kept by the I/O layer. */
+  int64_t io_clipped;
+  double io_clip_peak;
 } zvPlugin;
 
 /* --- Loading and releasing (load.cpp) --- */

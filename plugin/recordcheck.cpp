@@ -94,7 +94,7 @@ bool entriesPresent(const zvPluginRec* rec, std::initializer_list<Entry> entries
 // The entries every I/O kind moves samples with, then those of its own
 // transfer slots.
 bool ioEntriesPresent(zvPluginRec* rec) {
-  zvPlugin view{nullptr, rec, nullptr, nullptr, 0, 0, 0};
+  zvPlugin view{nullptr, rec, nullptr, nullptr, 0, 0, 0, 0, 0.0};
   const auto* io = reinterpret_cast<const zvIoPluginRec*>(rec);
   const bool input = zvEqPluginType(&view, ZV_PLUGIN_TYPE_INPUT) == ZV_TRUE;
   const bool output = zvEqPluginType(&view, ZV_PLUGIN_TYPE_OUTPUT) == ZV_TRUE;

@@ -30,10 +30,6 @@ int frameSamplesOf(zvPlugin* plugin);
 // without its traces.
 char* xgetPluginFileDescriptionQuietly(zvPlugin* plugin);
 
-// Drops what the handle's writes clipped (samples.cpp): a handle that is
-// opened or closed starts anew, even where an earlier one lay.
-void forgetClipCount(const zvPlugin* plugin);
-
 // The I/O kinds of a handle's record as bits, without traces.
 enum IoKind : unsigned { kIoInput = 1, kIoRw = 2, kIoOutput = 4 };
 unsigned ioKinds(zvPlugin* plugin);

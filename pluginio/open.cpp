@@ -389,10 +389,7 @@ zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const
     }
   }
   xzvFree(name);
-  if (plugin != nullptr) {
-    forgetClipCount(plugin);
-    keepOpenFile(plugin);
-  }
+  if (plugin != nullptr) keepOpenFile(plugin);
   if (error != nullptr) *error = result;
   return plugin;
 }
@@ -416,7 +413,6 @@ const char* zvGetCloseFailureReason(void) { return close_failure_reason; }
 
 int zvCloseFilePlugin(zvPlugin* plugin) {
   if (plugin == nullptr) return ZV_FALSE;
-  forgetClipCount(plugin);
   close_failure_reason[0] = '\0';
   int closed = 0;
   // A handle without an instance was never opened: there is nothing to

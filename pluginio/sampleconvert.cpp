@@ -6,6 +6,7 @@
 // floating point keeps what lies beyond full scale, since float files hold
 // overs on purpose.
 #include "pluginio/sampleconvert.h"
+#include "pluginio/sampletraces.h"
 
 #include <atomic>
 #include <bit>
@@ -207,14 +208,6 @@ ZV_KERNEL void widenChunks(double* data, int count, double weight) {
     // The doubles written below cover bytes from 8 * begin on; the samples
     // still to read lie below sizeof(Sample) * begin.
     std::memcpy(chunk, stored + sizeof(Sample) * begin, sizeof(Sample) * n);
-    if constexpr (sizeof(Sample) == 4) {
-      if (ZV_UNLIKELY(100 <= zv_debug_level)) {
-        for (int i = n - 1; i >= 0; --i) {
-          zvDebug(100, "readPluginShift", "ldata[%ld] = %ld\n", static_cast<long>(begin + i),
-                  static_cast<long>(chunk[i]));  // fixed text, sic: as designed
-        }
-      }
-    }
     double* widened = data + begin;
     for (int i = 0; i < n; ++i) widened[i] = chunk[i] * weight;
     end = begin;
@@ -748,7 +741,7 @@ void convertIntegers(const FromSource<Sample>& convert, const Sample* source, in
 
 double zvGetDoubleNormalizeFactor(int samp_bit) {
   const double factor = normalizeFactor(samp_bit);
-  zvDebug(50, "zvGetDoubleNormalizeFactor", "factor = %f\n", factor);  // fixed text
+  traceNormalizeFactor(factor);
   return factor;
 }
 

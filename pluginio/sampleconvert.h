@@ -7,7 +7,7 @@
 // Widens the first count samples of a plugin's data format, stored at the
 // start of data, into count doubles times weight, in place. The walk goes
 // from the last sample to the first, so that no sample is overwritten
-// before it is read. The 32-bit form traces each value at level 100.
+// before it is read.
 void widen16InPlace(double* data, int count, double weight);
 void widen32InPlace(double* data, int count, double weight);
 

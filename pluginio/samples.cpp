@@ -2,10 +2,10 @@
 // scale of -1.0 to 1.0, and plugins, which take their own data format.
 #include <climits>
 #include <cstdint>
-#include <unordered_map>
 
 #include "pluginio/iorec.h"
 #include "pluginio/sampleconvert.h"
+#include "pluginio/sampletraces.h"
 #include "runtime/diagnostics.h"
 #include "runtime/text.h"
 #include "zv/sampledata.h"
@@ -38,9 +38,6 @@ bool readerBits(zvPlugin* plugin, int& file_samp_bit, int& input_samp_bit) {
          zvGetPluginDataSampleBit(plugin, &input_samp_bit) == ZV_TRUE;
 }
 
-// fixed text, sic: as designed (no function has this name)
-constexpr const char* kReadLabel = "readPluginShift";
-
 // What a read gave: whether the plugin was asked at all, its count, the
 // file's bits and the weight that widens its samples to the full scale.
 struct ReadResult {
@@ -54,8 +51,7 @@ struct ReadResult {
 // data, with every check and trace of the read up to the widening.
 ReadResult readSamples(zvPlugin* plugin, void* data, int length) {
   ReadResult result;
-  zvDebug(80, kReadLabel, "prev_length = %ld, shift_length = %ld, length = %ld, double_flag = %d\n",
-          0L, 0L, static_cast<long>(length), 1);  // fixed text
+  traceReadAsked(length);
   if (length < 0 || data == nullptr) return result;
   const ReadEntry read = readEntry(plugin);
   if (read == nullptr) return result;
@@ -64,25 +60,16 @@ ReadResult readSamples(zvPlugin* plugin, void* data, int length) {
   int input_samp_bit = 0;
   if (!readerBits(plugin, result.file_samp_bit, input_samp_bit)) return result;
   const double factor = zvGetDoubleNormalizeFactor(result.file_samp_bit);
-  zvDebug(50, kReadLabel, "factor = %f, original weight = %f\n", factor, 1.0);  // fixed text
   result.weight = 1.0 / factor;
-  zvDebug(80, kReadLabel, "file_samp_bit = %d, input_samp_bit = %d, weight = %f\n",
-          result.file_samp_bit, input_samp_bit, result.weight);  // fixed text
+  traceReadScale(factor, result.file_samp_bit, input_samp_bit, result.weight);
 
   result.asked = true;
   result.length = length > 0 ? read(instance, data, length) : 0;
   // A plugin claiming more than it was asked for must not make the
   // widening run past the caller's array.
   if (result.length > length) result.length = length;
-  if (result.length > 0)
-    zvDebug(80, kReadLabel, "read_length = %ld\n", static_cast<long>(result.length));  // fixed text
+  if (result.length > 0) traceReadLength(result.length);
   return result;
-}
-
-int traceReadEnd(int read_length) {
-  zvDebug(80, kReadLabel, "offset_length = %ld, read_length = %ld\n", 0L,
-          static_cast<long>(read_length));  // fixed text
-  return read_length;
 }
 
 }  // namespace
@@ -93,7 +80,10 @@ int zvReadPluginDouble(zvPlugin* plugin, double* data, int length) {
   if (read.length > 0) {
     switch (zvReaderSampleData(read.file_samp_bit)) {
       case ZV_SAMPLE_INT16: widen16InPlace(data, read.length, read.weight); break;
-      case ZV_SAMPLE_INT32: widen32InPlace(data, read.length, read.weight); break;
+      case ZV_SAMPLE_INT32:
+        traceEach32BitValue(data, read.length);
+        widen32InPlace(data, read.length, read.weight);
+        break;
       case ZV_SAMPLE_FLOAT:
       case ZV_SAMPLE_DOUBLE: break;  // doubles stay as read
     }
@@ -101,25 +91,14 @@ int zvReadPluginDouble(zvPlugin* plugin, double* data, int length) {
   return traceReadEnd(read.length);
 }
 
-// The trace of each 32-bit value that widening them gives, in its order,
-// so that a read that keeps them traces as one that widens them.
-void traceEach32BitValue(const void* data, int count) {
-  const auto* values = static_cast<const int32_t*>(data);
-  for (int i = count - 1; i >= 0; --i) {
-    zvDebug(100, kReadLabel, "ldata[%ld] = %ld\n", static_cast<long>(i),
-            static_cast<long>(values[i]));  // fixed text, sic: as designed
-  }
-}
-
 int zvReadPluginSamples(zvPlugin* plugin, void* data, int length, int* samp_bit) {
   if (samp_bit == nullptr) return -1;
   const ReadResult read = readSamples(plugin, data, length);
   if (!read.asked) return -1;
   *samp_bit = read.file_samp_bit;
-  if (ZV_UNLIKELY(100 <= zv_debug_level) && read.length > 0 &&
-      zvReaderSampleData(read.file_samp_bit) == ZV_SAMPLE_INT32) {
+  // A read that keeps the 32-bit values traces them as one that widens them.
+  if (read.length > 0 && zvReaderSampleData(read.file_samp_bit) == ZV_SAMPLE_INT32)
     traceEach32BitValue(data, read.length);
-  }
   return traceReadEnd(read.length);
 }
 
@@ -127,30 +106,25 @@ int zvReadPluginSamples(zvPlugin* plugin, void* data, int length, int* samp_bit)
 
 namespace {
 
-// What each output handle's writes clipped since it was last asked. A
-// handle is entered at its first clipped sample only, so that writes that
-// clip nothing cost no lookup.
-std::unordered_map<const zvPlugin*, ClipCount> clip_counts;
-
-void addClips(const zvPlugin* plugin, const ClipCount& clips) {
+// Only a write that clipped has a peak to keep.
+void addClips(zvPlugin* plugin, const ClipCount& clips) {
   if (clips.samples == 0) return;
-  ClipCount& kept = clip_counts[plugin];
-  kept.samples += clips.samples;
-  if (clips.peak > kept.peak) kept.peak = clips.peak;
+  plugin->io_clipped += clips.samples;
+  if (clips.peak > plugin->io_clip_peak) plugin->io_clip_peak = clips.peak;
 }
 
 }  // namespace
 
-void forgetClipCount(const zvPlugin* plugin) { clip_counts.erase(plugin); }
-
 int64_t zvTakePluginClipCount(zvPlugin* plugin, double* peak) {
-  ClipCount taken;
-  if (auto found = clip_counts.find(plugin); found != clip_counts.end()) {
-    taken = found->second;
-    clip_counts.erase(found);
+  if (plugin == nullptr) {
+    if (peak != nullptr) *peak = 0.0;
+    return 0;
   }
-  if (peak != nullptr) *peak = taken.peak;
-  return taken.samples;
+  const int64_t taken = plugin->io_clipped;
+  if (peak != nullptr) *peak = plugin->io_clip_peak;
+  plugin->io_clipped = 0;
+  plugin->io_clip_peak = 0.0;
+  return taken;
 }
 
 // --- Writing ---
@@ -167,13 +141,10 @@ int conversionBits(int samp_bit, uint32_t plugin_flags) {
 // The writer's side of a weighted write: the width converted for, and the
 // weight as given and times the width's full scale.
 struct WriteFormat {
-  int samp_bit;
-  double weight;
-  double scaled_weight;
+  int samp_bit = 0;
+  double weight = 1.0;
+  double scaled_weight = 1.0;
 };
-
-// fixed text, sic: as designed (no function has this name)
-constexpr const char* kWriteLabel = "writePluginDoubleWeighted";
 
 // Whether the writer takes the reader's samples exactly as they are: the
 // same data format on the same full scale, and no weight. Widths that do
@@ -195,49 +166,57 @@ int writeBlock(zvPlugin* plugin, bool kept, const void* block, int n) {
   return entry != nullptr ? entry(plugin->instance, block, n) : -1;
 }
 
+// The writer's format for a weighted write, after the checks: the width
+// converted for and the weights; samp_bit 0 when the write must fail.
+WriteFormat writeFormat(zvPlugin* plugin, bool kept, double weight) {
+  if (!kept && zvIsIoPlugin(plugin) != ZV_TRUE) return {};
+  int samp_bit = plugin->io_samp_bit;
+  if (!kept && callGetSampBit(plugin, &samp_bit) == ZV_FALSE) return {};
+  if (zvAllocPluginBuffer(plugin, 0) != ZV_TRUE) return {};
+  samp_bit = conversionBits(samp_bit, plugin->rec->plugin_flags);
+  traceWriteFormat(weight, samp_bit);
+  const double factor = zvGetDoubleNormalizeFactor(samp_bit);
+  const double scaled_weight = weight * factor;
+  traceWriteScale(factor, scaled_weight);
+  return {samp_bit, weight, scaled_weight};
+}
+
+// Samples of the blocks the writer is handed: whole frames, as a writer
+// takes frames, so that a block ending inside one would lose its end or
+// shift every later channel. A buffer too small for one frame (made so by
+// an earlier caller) grows; blocks of no samples would loop for ever. 0
+// when no block can be made.
+int writeBlockLength(zvPlugin* plugin, bool kept, int samp_bit) {
+  const int sample_bytes = zvSampBitToByte(samp_bit, nullptr);
+  const int frame_samples = kept ? plugin->io_num_channel : frameSamplesOf(plugin);
+  if (frame_samples > INT_MAX / sample_bytes) return 0;
+  const int frame_bytes = frame_samples * sample_bytes;
+  if (zvGetPluginBufferSize(plugin) < frame_bytes &&
+      zvAllocPluginBuffer(plugin, frame_bytes) != ZV_TRUE) {
+    return 0;
+  }
+  return zvGetPluginBufferSize(plugin) / frame_bytes * frame_samples;
+}
+
 // The weighted write: the checks, the writer's format and weight, and the
-// blocks of whole frames, each made by convert(offset, n, buffer, samp_bit,
-// weight, clips), which returns what to hand to the writer.
+// blocks of whole frames, each made by convert(offset, n, buffer, format,
+// clips), which returns what to hand to the writer.
 template <typename Convert>
 int writeWeighted(zvPlugin* plugin, int length, double weight, Convert convert) {
   if (plugin == nullptr) return -1;
   if (length <= 0) return 0;
-  // fixed text
-  zvDebug(50, kWriteLabel, "plugin->host->buffer_size = %ld\n",
-          static_cast<long>(zvGetPluginBufferSize(plugin)));
+  traceWriteBuffer(zvGetPluginBufferSize(plugin));
   const bool kept = keptOpenFile(plugin);
-  if (!kept && zvIsIoPlugin(plugin) != ZV_TRUE) return -1;
-  int samp_bit = plugin->io_samp_bit;
-  if (!kept && callGetSampBit(plugin, &samp_bit) == ZV_FALSE) return -1;
-  if (zvAllocPluginBuffer(plugin, 0) != ZV_TRUE) return -1;
-  samp_bit = conversionBits(samp_bit, plugin->rec->plugin_flags);
-  zvDebug(50, kWriteLabel, "weight = %f, samp_bit = %d\n", weight, samp_bit);  // fixed text
-  const double factor = zvGetDoubleNormalizeFactor(samp_bit);
-  const double scaled_weight = weight * factor;
-  zvDebug(50, kWriteLabel, "factor = %f, weight = %f\n", factor, scaled_weight);  // fixed text
-
-  // Blocks hold whole frames: a writer takes frames, so a block ending
-  // inside one would lose its end or shift every later channel. A buffer
-  // too small for one frame (made so by an earlier caller) grows; blocks
-  // of no samples would loop for ever.
-  const int sample_bytes = zvSampBitToByte(samp_bit, nullptr);
-  const int frame_samples = kept ? plugin->io_num_channel : frameSamplesOf(plugin);
-  if (frame_samples > INT_MAX / sample_bytes) return -1;
-  const int frame_bytes = frame_samples * sample_bytes;
-  if (zvGetPluginBufferSize(plugin) < frame_bytes &&
-      zvAllocPluginBuffer(plugin, frame_bytes) != ZV_TRUE) {
-    return -1;
-  }
+  const WriteFormat format = writeFormat(plugin, kept, weight);
+  if (format.samp_bit == 0) return -1;
+  const int block = writeBlockLength(plugin, kept, format.samp_bit);
+  if (block == 0) return -1;
   void* buffer = zvGetPluginBuffer(plugin);
-  const int block = zvGetPluginBufferSize(plugin) / frame_bytes * frame_samples;
-  const WriteFormat format{samp_bit, weight, scaled_weight};
   int64_t total = 0;
   ClipCount clips;
   for (int offset = 0; offset < length;) {
     const int n = block < length - offset ? block : length - offset;
-    // fixed text
-    zvDebug(100, kWriteLabel, "offset = %ld, length = %ld, buffer_length = %ld\n",
-            static_cast<long>(offset), static_cast<long>(length), static_cast<long>(n));
+    traceWriteBlock(offset, length, n);
     const int written = writeBlock(plugin, kept, convert(offset, n, buffer, format, clips), n);
     if (written <= 0) {
       if (total <= 0) total = written;
@@ -249,7 +228,7 @@ int writeWeighted(zvPlugin* plugin, int length, double weight, Convert convert) 
   addClips(plugin, clips);
   // Only a plugin reporting more than it was given could pass INT_MAX.
   if (total > INT_MAX) total = INT_MAX;
-  zvDebug(50, kWriteLabel, "total_write = %ld\n", static_cast<long>(total));  // fixed text
+  traceWriteTotal(total);
   return static_cast<int>(total);
 }
 
@@ -317,6 +296,8 @@ int zvWritePluginSamplesDithered(zvPlugin* plugin, const void* data, int length,
 }
 
 void keepOpenFile(zvPlugin* plugin) {
+  plugin->io_clipped = 0;
+  plugin->io_clip_peak = 0.0;
   plugin->io_kinds = 0;
   int samp_bit = 0;
   if (zv_debug_level >= 50 || plugin->instance == nullptr ||

@@ -112,6 +112,22 @@ zvPlugin* openAtNearestWidth(const OutputOpener& open, zvWaveInfo* wave, zvSongI
 
 }  // namespace
 
+zvconvert::Format soundFormat(const zvconvert::Format& read, zvPlugin* reader) {
+  zvconvert::Format sound = read;
+  if (int source = 0; zvGetPluginSourceSampleBit(reader, &source) == ZV_TRUE)
+    sound.samp_bit = source;
+  return sound;
+}
+
+zvconvert::Format askedFormat(const zvconvert::Format& sound, double rate, int channels,
+                              int bits) {
+  zvconvert::Format asked = sound;
+  if (rate > 0.0) asked.samp_freq = rate;
+  if (channels > 0) asked.num_channel = channels;
+  if (bits > 0) asked.samp_bit = bits;
+  return asked;
+}
+
 bool isOutputWidth(int bits) {
   return std::ranges::find(kOutputWidths, bits) != std::end(kOutputWidths);
 }

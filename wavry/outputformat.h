@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "convert/convert.h"
 #include "pluginio/pluginio.h"
 
 // Opens the output for the format in wave; nullptr with *error set when it
@@ -20,6 +21,16 @@ struct FormatFreedom {
   // 0 when the rate is kept.
   double input_rate = 0.0;
 };
+
+// The format an output takes by default: what reader reads, at the width
+// of the sound before it was coded, so that a lossy decoder's floats of
+// 16-bit sound are written at 16 bits.
+zvconvert::Format soundFormat(const zvconvert::Format& read, zvPlugin* reader);
+
+// sound with what -or, -oc and -ob ask for instead: a rate, count or
+// width of 0 keeps the sound's.
+zvconvert::Format askedFormat(const zvconvert::Format& sound, double rate, int channels,
+                              int bits);
 
 // Whether bits is a width an output can be asked for.
 bool isOutputWidth(int bits);

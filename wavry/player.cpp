@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/convert.h"
-#include "convert/fade.h"
+#include "convert/chain.h"
+#include "convert/plan.h"
 #include "options/options.h"
 #include "options/setup.h"
 #include "options/usage.h"
@@ -144,14 +144,14 @@ void showInput(const char* name, zvPlugin* input, const Format& format, const zv
   if (settings.song) zvShowSongInfo(&song, nullptr, out);
 }
 
-void showOutput(const zvWaveInfo& wave) {
+void showOutput(const char* file_type, const Format& format) {
   // fixed texts
   std::FILE* out = zvGetStdout();
   std::fprintf(out, "\nOutput Filename: %s\n", settings.output);
-  std::fprintf(out, "File Type: %s\n", wave.file_type);
-  std::fprintf(out, "Sampling Rate: %f\n", wave.samp_freq);
-  std::fprintf(out, "Number of Channels: %d\n", static_cast<int>(wave.num_channel));
-  std::fprintf(out, "Bits/Sample: %d\n", static_cast<int>(wave.samp_bit));
+  std::fprintf(out, "File Type: %s\n", file_type);
+  std::fprintf(out, "Sampling Rate: %f\n", format.samp_freq);
+  std::fprintf(out, "Number of Channels: %d\n", format.num_channel);
+  std::fprintf(out, "Bits/Sample: %d\n", format.samp_bit);
 }
 
 // What the output clipped of the file just moved: a line of the output
@@ -200,36 +200,11 @@ void checkConversionOptions(const zvOptions* options) {
 
 bool dithers() { return std::strcmp(settings.dither, "none") != 0; }
 
-// The input's format with what -or, -oc and -ob ask for instead.
-Format askedFormat(const Format& input) {
-  Format asked = input;
-  if (settings.output_rate > 0.0) asked.samp_freq = settings.output_rate;
-  if (settings.output_channels > 0) asked.num_channel = settings.output_channels;
-  if (settings.output_bits > 0) asked.samp_bit = settings.output_bits;
-  return asked;
-}
-
-// The format read with the width of the sound before it was coded, which
-// is what an output takes by default: a lossy decoder's floats of 16-bit
-// sound are written at 16 bits.
-Format soundFormat(const Format& read, zvPlugin* reader) {
-  Format sound = read;
-  if (int source = 0; zvGetPluginSourceSampleBit(reader, &source) == ZV_TRUE)
-    sound.samp_bit = source;
-  return sound;
-}
-
 // A conversion that cannot be made ends the run before the output is
 // opened, so that no empty file is left.
-void refuseImpossibleConversion(const Format& input, const Format& asked) {
-  if (!zvconvert::canMixChannels(input.num_channel, asked.num_channel))
-    zvError(1, "%s\n", zvconvert::mixRefusal(input.num_channel, asked.num_channel).c_str());
-  if (input.samp_freq == asked.samp_freq) return;
-  if (!zvconvert::canChangeRate(input.samp_freq, asked.samp_freq))
-    zvError(1, "%s\n", zvconvert::rateRefusal(input.samp_freq, asked.samp_freq).c_str());
-  std::string why;
-  if (!zvconvert::resamplerAvailable(&why))
-    zvError(1, "Can't change the sampling rate: %s\n", why.c_str());
+void refuseImpossibleConversion(const zvconvert::Plan& plan) {
+  const std::string why = zvconvert::whyNot(plan);
+  if (!why.empty()) zvError(1, "%s\n", why.c_str());
 }
 
 void setFormat(zvWaveInfo* wave, const Format& format) {
@@ -265,13 +240,44 @@ char* xoutputPluginName(const char* writer, int device_type) {
   printUsageOptionsAndExit(help_status);
 }
 
-// Where an input's samples are taken from: the offset in frames, all of
-// it or none read and left unwritten when the reader could not seek past
-// it, and how many samples are moved (0 for all).
-struct InputSpan {
+// The formats of one input's route, each named for its part in it.
+struct RouteFormats {
+  // The previous input's, for a reader that cannot tell (raw samples).
+  Format offered;
+  // What the reader gives.
+  Format read;
+  // What the writer is asked for: the sound's with -or, -oc and -ob.
+  Format asked;
+  // What the writer takes.
+  Format written;
+};
+
+// One input while it moves: its reader, the record its open filled in,
+// its formats and where its samples start.
+struct Input {
+  zvPlugin* reader = nullptr;
+  zvWaveInfo wave;
+  zvSongInfo song;
+  RouteFormats formats;
+  int64_t total_length = 0;
+  // The "-buf" block in whole frames, and the offset in frames.
+  int block_count = 0;
+  int64_t offset = 0;
+};
+
+// The pump's counts, each worked out from seconds at its own rate: the
+// trims in the input's frames and samples (pass_over: all of the offset
+// or none, read and left unwritten when the reader could not seek past
+// it; limit 0 for all), the interval's silence in the output's samples,
+// and the time display in the output's frames.
+struct PumpCounts {
   int64_t offset = 0;
   int64_t pass_over = 0;
   int64_t limit = 0;
+  int64_t silence = 0;
+  int64_t first_shown = 0;
+  int64_t asked_shown = 0;
+  int64_t total_shown = 0;
 };
 
 // The run over the input files: the output that stays open between them
@@ -306,6 +312,8 @@ class Player {
   void closeOutputStopped();
 
  private:
+  InputEnd openCheckedInput(const char* name, Input* input);
+  InputEnd checkInput(const char* name, Input* input);
   zvPlugin* openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
   zvPlugin* openPipedInput(const char* name, zvWaveInfo* wave, zvSongInfo* song);
   zvPlugin* openPipedWith(const char* reader, bool in_order, const char* name,
@@ -313,27 +321,23 @@ class Player {
   bool asksForRaw(const char* name) const;
   void nameUnknownOptions(zvPlugin* input);
   void chooseWriter();
-  void chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count);
-  void openOutput(zvWaveInfo* wave, zvSongInfo* song);
+  void chooseOutput();
+  bool routeOutput(const char* name, Input* input, zvconvert::Plan* plan);
+  zvconvert::Fade fadeOf(const char* name, const Input& input) const;
+  void openOutput(Input* input, const Format& asked);
   int64_t outputFrames(int64_t input_frames, double output_rate) const;
-  int movingBlock(int block_count, int channels, double rate) const;
+  int movingBlock(int block_count, int channels, double rate, const zvconvert::Plan& plan) const;
   zvPlugin* tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error);
-  bool prepareConversion(const char* name, int block_count);
-  int64_t inputFrames(int64_t output_frames) const;
-  int emit(const FrameReader& reader, int count, int64_t first_frame);
-  int emitFaded(int count, int64_t first_frame);
-  int drainConversion();
-  void finishConversion();
-  InputEnd moveSamples(zvPlugin* input, const char* name, const InputSpan& span,
-                       int num_channel, double rate, int block_count);
+  bool startChain(const char* name, const zvconvert::Plan& plan, int block_count);
+  InputEnd pump(const char* name, const Input& input, const zvconvert::Plan& plan);
+  InputEnd moveSamples(zvPlugin* input, const char* name, const PumpCounts& counts,
+                       const zvconvert::Plan& plan, int block_count);
   InputEnd inputEnded(const char* name, const FrameReader& reader, int64_t frames,
-                      const InputSpan& span, int64_t passed, double rate) const;
-  bool writeSilence(int64_t silence, int block_count);
-  zvconvert::Fade fadeOf(zvPlugin* input, const char* name, const InputSpan& span) const;
-  int checkWritten(int written, int count);
-  int writeBlock(const double* data, int count, double weight);
-  int writeSamples(const FrameReader& reader, int count);
-  int writeDithered(const FrameReader& reader, int count);
+                      const PumpCounts& counts, int64_t passed, double rate) const;
+  void showPosition(const PumpCounts& counts);
+  bool writeSilence(int64_t silence);
+  int64_t taken(const zvconvert::Written& written);
+  [[noreturn]] void endRefusedOutput();
 
   int argc_;
   char** argv_;
@@ -345,21 +349,17 @@ class Player {
   char writer_[ZV_OPTION_VALUE_SIZE];
   bool options_named_ = false;
   double* block_;
+  // The format the next input is offered: the last one read.
   Format carried_;
   zvPlugin* output_ = nullptr;
   int output_device_ = ZV_PLUGIN_DEVICE_AUDIO;
+  // What the open output takes, and the type its output block shows.
   Format output_format_;
-  // Between the input's format and the output's, when they differ.
-  zvconvert::Stage stage_;
-  bool converting_ = false;
-  // The stage only dithers: the writer adds the noise as it converts the
-  // samples as read, and no block of doubles is made.
-  bool dithering_ = false;
-  std::vector<int32_t> noise_;
-  // The fades of -fade, and those of the input being moved, which then
-  // travels as doubles.
+  char shown_type_[ZV_WAVE_INFO_TYPE_SIZE] = "";
+  // Everything between the reader and the writer.
+  zvconvert::Chain chain_;
+  // What -fade asks of every input.
   zvconvert::FadeTimes fade_times_ = fadeTimesOrExit(settings.fade);
-  zvconvert::Fade fade_;
   // The input being read when it is a pipe, a FIFO or a terminal.
   std::unique_ptr<PipedInput> piped_;
 };
@@ -546,16 +546,15 @@ void Player::chooseWriter() {
             fileWriterFor(settings.output, settings.output_format).c_str());
 }
 
-void Player::chooseOutput(zvWaveInfo* wave, int64_t total_length, int block_count) {
+// A file output stays open from one input to the next; the device is
+// opened anew for each, with a buffer fitting that input.
+void Player::chooseOutput() {
   if (writesFile()) {
-    if (output_ != nullptr) return;
-    output_device_ = ZV_PLUGIN_DEVICE_FILE;
+    if (output_ == nullptr) output_device_ = ZV_PLUGIN_DEVICE_FILE;
     return;
   }
   closeOutput();
   output_device_ = ZV_PLUGIN_DEVICE_AUDIO;
-  wave->buffer_size =
-      deviceBufferSize(total_length, wave->num_channel, block_count, wave->samp_bit / 8);
 }
 
 zvPlugin* Player::tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error) {
@@ -580,24 +579,36 @@ int64_t Player::outputFrames(int64_t input_frames, double output_rate) const {
 }
 
 // The output for the format asked; a width or rate the user left free may
-// become the nearest one the writer takes, and the stage converts to it.
-void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
-  int error = 0;
-  wave->length = outputFrames(wave->length, wave->samp_freq);
+// become the nearest one the writer takes, and the chain converts to it.
+// The request starts from the reader's record: the writer gets the
+// input's song information, length and buffer size.
+void Player::openOutput(Input* input, const Format& asked) {
+  zvWaveInfo wave = input->wave;
+  zvStrCopy(wave.file_type, sizeof wave.file_type, settings.output_format);
+  wave.file_desc[0] = '\0';
+  wave.file_filter[0] = '\0';
+  const Format& read = input->formats.read;
+  if (output_device_ == ZV_PLUGIN_DEVICE_AUDIO)
+    wave.buffer_size = deviceBufferSize(input->total_length, read.num_channel,
+                                        input->block_count, read.samp_bit / 8);
+  setFormat(&wave, asked);
+  wave.length = outputFrames(wave.length, wave.samp_freq);
   FormatFreedom freedom;
   freedom.width = settings.output_bits == 0;
-  freedom.input_rate = settings.output_rate > 0.0 ? 0.0 : carried_.samp_freq;
+  freedom.input_rate = settings.output_rate > 0.0 ? 0.0 : read.samp_freq;
   const auto open = [this](zvWaveInfo* tried, zvSongInfo* tried_song, int* tried_error) {
     return tryOpenOutput(tried, tried_song, tried_error);
   };
-  output_ = openNegotiated(open, wave, song, freedom, &error);
+  int error = 0;
+  output_ = openNegotiated(open, &wave, &input->song, freedom, &error);
   if (output_ == nullptr) {
     zvDebug(1, nullptr, "plugerror = %d\n", error);  // fixed text
     std::fputs(outputOpenMessage(error), zvGetStderr());
     explainOutputFailure();
     zvExit(1);
   }
-  output_format_ = formatOf(*wave);
+  output_format_ = formatOf(wave);
+  zvStrCopy(shown_type_, sizeof shown_type_, wave.file_type);
   // The long block reaches the writer whole, not in pieces of the default
   // work buffer, so that it can go to the file in one write.
   if (file_block_length_ > 0 && output_device_ == ZV_PLUGIN_DEVICE_FILE) {
@@ -609,14 +620,64 @@ void Player::openOutput(zvWaveInfo* wave, zvSongInfo* song) {
           output_format_.samp_bit, output_format_.num_channel, output_format_.samp_freq);
   zvDebug(10, kLabel, "output plugin: %s\n", zvGetPluginName(output_));  // fixed text
   // fixed text
-  zvDebug(10, kLabel, "output buffer size: %d\n", static_cast<int>(wave->buffer_size));
+  zvDebug(10, kLabel, "output buffer size: %d\n", static_cast<int>(wave.buffer_size));
 }
 
-// An output that refuses samples, or takes only some of them, would lose
-// them silently: the run ends there, a file keeping what was written, a
-// device let go of at once with its plugin's reason.
-int Player::checkWritten(int written, int count) {
-  if (written >= count || count <= 0) return written;
+// The output for this input, opened for the first, and the route to it.
+// False, said so, when there is no conversion into an output already open.
+bool Player::routeOutput(const char* name, Input* input, zvconvert::Plan* plan) {
+  RouteFormats& formats = input->formats;
+  const Format sound = soundFormat(formats.read, input->reader);
+  chooseOutput();
+  if (output_ != nullptr) {
+    warnFormatDifferences(sound, output_format_);
+    formats.asked = output_format_;
+    zvStrCopy(shown_type_, sizeof shown_type_, settings.output_format);
+  } else {
+    if (settings.help) printHelp(input->reader, writer_, output_device_);
+    formats.asked = askedFormat(sound, settings.output_rate, settings.output_channels,
+                                settings.output_bits);
+    refuseImpossibleConversion(
+        zvconvert::planRoute(formats.read, formats.asked, settings.gain, dithers()));
+    openOutput(input, formats.asked);
+  }
+  formats.written = output_format_;
+  *plan = zvconvert::planRoute(formats.read, formats.written, settings.gain, dithers(),
+                               fadeOf(name, *input));
+  return startChain(name, *plan, input->block_count);
+}
+
+// The input's fades, over its frames after -o and -l: a length the reader
+// only estimates is no end to fade out to.
+zvconvert::Fade Player::fadeOf(const char* name, const Input& input) const {
+  if (!fade_times_.any()) return {};
+  const Format& read = input.formats.read;
+  const bool exact = zvIsPluginLengthEstimate(input.reader) != ZV_TRUE;
+  const int64_t frames = trimmedFrames(exact ? input.total_length : -1, input.offset,
+                                       samplesOf(settings.length, read.samp_freq, 1));
+  return inputFade(fade_times_, name, read.samp_freq, frames);
+}
+
+// Sets the chain up for the input's plan; false, said so, when there is no
+// conversion it could make.
+bool Player::startChain(const char* name, const zvconvert::Plan& plan, int block_count) {
+  std::string why = zvconvert::whyNot(plan);
+  if (why.empty() && chain_.start(plan, output_, block_count / plan.in.num_channel, &why))
+    return true;
+  zvWarning("Can't convert %s: %s\n", name, why.c_str());
+  return false;
+}
+
+// What the writer took. An output that refuses samples, or takes only
+// some of them, would lose them silently: the run ends there.
+int64_t Player::taken(const zvconvert::Written& written) {
+  if (written.refused) endRefusedOutput();
+  return written.samples;
+}
+
+// A file keeps what was written; a device is let go of at once, with its
+// plugin's reason.
+void Player::endRefusedOutput() {
   if (output_device_ == ZV_PLUGIN_DEVICE_FILE) {
     zvCloseFilePlugin(output_);
     output_ = nullptr;
@@ -631,90 +692,6 @@ int Player::checkWritten(int written, int count) {
   zvFreePlugin(output_);
   output_ = nullptr;
   zvError(1, "Playback through %s failed: %s\n", plugin, reason);
-}
-
-int Player::writeBlock(const double* data, int count, double weight) {
-  return checkWritten(zvWritePluginDoubleWeighted(output_, data, count, weight), count);
-}
-
-// The reader's samples as it read them, in the reader's data format: the
-// writer converts them with the gain in one pass, and takes them as they
-// are when they are in its own format and the gain is 1.0.
-int Player::writeSamples(const FrameReader& reader, int count) {
-  return checkWritten(
-      zvWritePluginSamplesWeighted(output_, block_, count, reader.sampBit(), settings.gain),
-      count);
-}
-
-// The same with the stage's dither noise added to each sample where the
-// writer converts it: what dithering its doubles and writing those gives.
-int Player::writeDithered(const FrameReader& reader, int count) {
-  noise_.resize(static_cast<std::size_t>(count));
-  stage_.drawNoise(noise_.data(), count);
-  return checkWritten(zvWritePluginSamplesDithered(output_, block_, count, reader.sampBit(),
-                                                   settings.gain, noise_.data(),
-                                                   stage_.noiseScale()),
-                      count);
-}
-
-// Sets the stage up for this input when its format is not the output's;
-// false, said so, when there is no conversion between them.
-bool Player::prepareConversion(const char* name, int block_count) {
-  converting_ = false;
-  dithering_ = false;
-  if (carried_ == output_format_) return true;
-  std::string why;
-  if (!stage_.configure(carried_, output_format_, block_count / carried_.num_channel, dithers(),
-                        settings.gain, &why)) {
-    zvWarning("Can't convert %s: %s\n", name, why.c_str());
-    return false;
-  }
-  converting_ = stage_.active();
-  dithering_ = converting_ && stage_.onlyDithers();
-  return true;
-}
-
-// The output's position in frames of the input, for the time display.
-int64_t Player::inputFrames(int64_t output_frames) const {
-  if (!converting_ || carried_.samp_freq == output_format_.samp_freq) return output_frames;
-  return static_cast<int64_t>(static_cast<double>(output_frames) * carried_.samp_freq /
-                              output_format_.samp_freq);
-}
-
-// Writes the count samples the reader left in the block, the first of
-// them of the input's frame first_frame: through the stage, which may work
-// in the block, when the formats differ, else as they were read. The sum
-// of what was written.
-int Player::emit(const FrameReader& reader, int count, int64_t first_frame) {
-  if (fade_.any()) return emitFaded(count, first_frame);
-  if (!converting_) return writeSamples(reader, count);
-  if (dithering_) return writeDithered(reader, count);
-  stage_.feed({block_, static_cast<std::size_t>(count)});
-  return drainConversion();
-}
-
-// A faded input's doubles, faded where they lie in the input, then
-// converted as any doubles are.
-int Player::emitFaded(int count, int64_t first_frame) {
-  fade_.apply({block_, static_cast<std::size_t>(count)}, carried_.num_channel, first_frame);
-  if (!converting_) return writeBlock(block_, count, settings.gain);
-  stage_.feed({block_, static_cast<std::size_t>(count)});
-  return drainConversion();
-}
-
-int Player::drainConversion() {
-  int written = 0;
-  for (std::span<const double> part = stage_.next(); !part.empty(); part = stage_.next())
-    written += writeBlock(part.data(), static_cast<int>(part.size()), settings.gain);
-  return written;
-}
-
-// The end of an input: what the resampler still holds is written, so that
-// the output lasts as long as the input.
-void Player::finishConversion() {
-  if (!converting_) return;
-  stage_.finish();
-  drainConversion();
 }
 
 // A read error is not an end: what came before it is kept, and the input
@@ -772,9 +749,9 @@ int64_t passOver(FrameReader& reader, int64_t frames, int num_channel, int block
 // sought to it cannot tell its length. A pipe that failed is no end
 // either, though its reader saw one.
 InputEnd Player::inputEnded(const char* name, const FrameReader& reader, int64_t frames,
-                            const InputSpan& span, int64_t passed, double rate) const {
-  if (frames == 0 && span.offset > 0) {
-    warnNothingAfterOffset(name, span.pass_over > 0 ? passed : -1, rate);
+                            const PumpCounts& counts, int64_t passed, double rate) const {
+  if (frames == 0 && counts.offset > 0) {
+    warnNothingAfterOffset(name, counts.pass_over > 0 ? passed : -1, rate);
     return InputEnd::kFailed;
   }
   if (piped_ != nullptr && piped_->relayError() != 0) {
@@ -783,52 +760,53 @@ InputEnd Player::inputEnded(const char* name, const FrameReader& reader, int64_t
     return InputEnd::kFailed;
   }
   warnPartialFrame(name, reader.partialSamples(), reader.channels());
-  warnShortOfEstimate(reader.input(), name, span.offset + frames);
+  warnShortOfEstimate(reader.input(), name, counts.offset + frames);
   return InputEnd::kConverted;
 }
 
-InputEnd Player::moveSamples(zvPlugin* input, const char* name, const InputSpan& span,
-                             int num_channel, double rate, int block_count) {
+// The time at the output's position, or where the chain has written to
+// when the output cannot say: in the output's frames, as far as it goes.
+void Player::showPosition(const PumpCounts& counts) {
+  int64_t position = zvGetPluginCurrentPosition(output_);
+  if (position < 0) position = chain_.written() / output_format_.num_channel;
+  zvDebug(10, nullptr, "position = %ld\n", static_cast<long>(position));  // fixed text
+  showTime(counts.first_shown + position, output_format_.samp_freq);
+}
+
+InputEnd Player::moveSamples(zvPlugin* input, const char* name, const PumpCounts& counts,
+                             const zvconvert::Plan& plan, int block_count) {
   zvDebug(10, nullptr, "main loop\n");  // fixed text
-  FrameReader reader(input, block_, block_count, num_channel,
-                     (converting_ && !dithering_) || fade_.any());
-  const int64_t offset = span.offset;
-  const int64_t limit = span.limit;
-  const int64_t passed = passOver(reader, span.pass_over, num_channel, block_count);
+  const int channels = plan.in.num_channel;
+  FrameReader reader(input, block_, block_count, channels, plan.doubles());
+  const int64_t passed = passOver(reader, counts.pass_over, channels, block_count);
   if (passed < 0 && stop_requested) return InputEnd::kStopped;
   if (passed < 0) {
     reportReadError(input, name, 0);
     return InputEnd::kFailed;
   }
-  startTimeDisplay(offset, limit / num_channel, zvGetPluginTotalLength(input),
+  startTimeDisplay(counts.first_shown, counts.asked_shown, counts.total_shown,
                    settings.time_second);
-  int64_t total = 0;
-  for (;;) {
-    if (!settings.quiet) {
-      int64_t position = zvGetPluginCurrentPosition(output_);
-      position = position < 0 ? total / num_channel : inputFrames(position);
-      zvDebug(10, nullptr, "position = %ld\n", static_cast<long>(position));  // fixed text
-      showTime(offset + position, rate);
-    }
+  for (int64_t total = 0;;) {
+    if (!settings.quiet) showPosition(counts);
     const int n = reader.next();
     // A read that a stop signal cut short ends the run: it is neither an
     // error nor the input's end.
     if (n <= 0 && stop_requested) return InputEnd::kStopped;
     if (n < 0) {
-      reportReadError(input, name, total / num_channel);
+      reportReadError(input, name, total / channels);
       return InputEnd::kFailed;
     }
-    if (n == 0) return inputEnded(name, reader, total / num_channel, span, passed, rate);
+    if (n == 0) return inputEnded(name, reader, total / channels, counts, passed, plan.in.samp_freq);
     total += n;
     // fixed text
     zvDebug(10, nullptr, "nread = %ld, current_length = %ld, length = %ld\n",
-            static_cast<long>(n), static_cast<long>(total), static_cast<long>(limit));
-    const int64_t first_frame = (total - n) / num_channel;
+            static_cast<long>(n), static_cast<long>(total), static_cast<long>(counts.limit));
+    const int64_t limit = counts.limit;
     if (limit > 0 && total >= limit) {
-      emit(reader, static_cast<int>(limit - (total - n)), first_frame);
+      taken(chain_.write(block_, static_cast<int>(limit - (total - n)), reader.sampBit()));
       return InputEnd::kConverted;
     }
-    const int written = emit(reader, n, first_frame);
+    const int64_t written = taken(chain_.write(block_, n, reader.sampBit()));
     zvDebug(10, nullptr, "nwrite = %ld\n", static_cast<long>(written));  // fixed text
     if (stop_requested) return InputEnd::kStopped;
   }
@@ -838,9 +816,9 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, const InputSpan&
 // whole frames and at most a second of sound so that the running time
 // still shows every second; else the "-buf" block. A rate change keeps
 // "-buf", since the resampler's buffers grow with the block.
-int Player::movingBlock(int block_count, int channels, double rate) const {
-  const bool resampling = converting_ && carried_.samp_freq != output_format_.samp_freq;
-  if (resampling || output_device_ != ZV_PLUGIN_DEVICE_FILE) return block_count;
+int Player::movingBlock(int block_count, int channels, double rate,
+                        const zvconvert::Plan& plan) const {
+  if (plan.resamples || output_device_ != ZV_PLUGIN_DEVICE_FILE) return block_count;
   // Whole frames of at most a second: the samples of one, cut to whole
   // frames below, hold floor(rate) of them.
   const double second = rate * channels;
@@ -848,127 +826,122 @@ int Player::movingBlock(int block_count, int channels, double rate) const {
   return std::max(block_count, frames * channels);
 }
 
-// The fades of this input, over its frames after the trims of span.
-zvconvert::Fade Player::fadeOf(zvPlugin* input, const char* name, const InputSpan& span) const {
-  if (!fade_times_.any()) return {};
-  const bool exact = zvIsPluginLengthEstimate(input) != ZV_TRUE;
-  const int64_t total = exact ? zvGetPluginTotalLength(input) : -1;
-  const int64_t frames = trimmedFrames(total, span.offset, span.limit / carried_.num_channel);
-  return inputFade(fade_times_, name, carried_.samp_freq, frames);
+// Silence in the output's format, in the chain's blocks.
+bool Player::writeSilence(int64_t silence) {
+  for (int64_t left = silence; left > 0;) {
+    const int n = static_cast<int>(std::min<int64_t>(left, chain_.silenceBlock()));
+    taken(chain_.writeSilence(n));
+    left -= n;
+    if (left > 0 && stop_requested) return false;
+  }
+  return true;
 }
 
-// Silence in the output's format: the stage's block of whole output frames
-// when it converts.
-bool Player::writeSilence(int64_t silence, int block_count) {
-  if (silence <= 0) return true;
-  const double* zeros = block_;
-  if (converting_) {
-    const std::span<const double> stage_zeros = stage_.silence();
-    zeros = stage_zeros.data();
-    block_count = static_cast<int>(stage_zeros.size());
-  } else {
-    std::fill_n(block_, block_count, 0.0);
-  }
-  for (int64_t sum = 0;;) {
-    sum += block_count;
-    if (sum >= silence) {
-      writeBlock(zeros, static_cast<int>(silence - (sum - block_count)), 1.0);
-      return true;
-    }
-    if (writeBlock(zeros, block_count, 1.0) <= 0) return true;
-    if (stop_requested) return false;
-  }
+// The pump's counts for an input and its plan.
+PumpCounts pumpCounts(const Input& input, const zvconvert::Plan& plan) {
+  PumpCounts counts;
+  counts.offset = input.offset;
+  counts.limit = samplesOf(settings.length, plan.in.samp_freq, plan.in.num_channel);
+  counts.silence = samplesOf(settings.interval, plan.out.samp_freq, plan.out.num_channel);
+  const double rate = plan.out.samp_freq;
+  // A negative offset plays from the start, and the time shows it so.
+  counts.first_shown = std::max<int64_t>(samplesOf(settings.offset, rate, 1), 0);
+  counts.asked_shown = samplesOf(settings.length, rate, 1);
+  counts.total_shown = input.total_length;
+  if (plan.resamples && input.total_length > 0)
+    counts.total_shown = static_cast<int64_t>(static_cast<double>(input.total_length) * rate /
+                                              plan.in.samp_freq);
+  return counts;
 }
 
-InputEnd Player::playFile(const char* name) {
-  zvWaveInfo wave;
-  zvInitWaveInfo(&wave);
-  wave.samp_bit = carried_.samp_bit;
-  wave.num_channel = carried_.num_channel;
-  wave.samp_freq = carried_.samp_freq;
-  zvSongInfo song;
-  zvInitSongInfo(&song);
+// The input's samples through the chain, what the resampler holds, then
+// the interval's silence. A reader that cannot seek, on a pipe say, is
+// read up to the offset.
+InputEnd Player::pump(const char* name, const Input& input, const zvconvert::Plan& plan) {
+  PumpCounts counts = pumpCounts(input, plan);
+  if (input.offset > 0 && zvSeekPlugin(input.reader, input.offset) != ZV_TRUE)
+    counts.pass_over = input.offset;
+  const Format& read = input.formats.read;
+  const int moving = movingBlock(input.block_count, read.num_channel, read.samp_freq, plan);
+  InputEnd end = moveSamples(input.reader, name, counts, plan, moving);
+  taken(chain_.finish());
+  if (end != InputEnd::kStopped && !writeSilence(counts.silence)) end = InputEnd::kStopped;
+  return end;
+}
 
-  piped_.reset();
-  zvPlugin* input = openInput(name, &wave, &song);
-  if (input == nullptr) return stop_requested ? InputEnd::kStopped : InputEnd::kFailed;
+// Opens the input and checks what the route needs of it; its reader is
+// left open only when it passed.
+InputEnd Player::openCheckedInput(const char* name, Input* input) {
+  zvInitWaveInfo(&input->wave);
+  setFormat(&input->wave, input->formats.offered);
+  zvInitSongInfo(&input->song);
+  input->reader = openInput(name, &input->wave, &input->song);
+  if (input->reader == nullptr) return stop_requested ? InputEnd::kStopped : InputEnd::kFailed;
+  const InputEnd end = checkInput(name, input);
+  if (end != InputEnd::kConverted) {
+    zvCloseFilePlugin(input->reader);
+    input->reader = nullptr;
+  }
+  return end;
+}
+
+// The read format, length, block and offset of an input just opened; the
+// format is carried to the next input even when this one fails.
+InputEnd Player::checkInput(const char* name, Input* input) {
   // A stop that came while the input was opening: nothing of it is written.
-  if (stop_requested) {
-    zvCloseFilePlugin(input);
-    return InputEnd::kStopped;
-  }
+  if (stop_requested) return InputEnd::kStopped;
+  const Format read = formatOf(input->wave);
   // Blocks are counted in channels and time in the rate: neither can be 0.
-  if (wave.num_channel <= 0 || wave.samp_freq <= 0.0) {
+  if (read.num_channel <= 0 || read.samp_freq <= 0.0) {
     zvWarning("This file has no channels or no sampling rate: %s\n", name);
-    zvCloseFilePlugin(input);
     return InputEnd::kFailed;
   }
-  const int64_t total_length = zvGetPluginTotalLength(input);
-  carried_ = formatOf(wave);
+  input->formats.read = read;
+  input->total_length = zvGetPluginTotalLength(input->reader);
+  carried_ = read;
   // fixed text
   zvDebug(10, kLabel, "input: samp_bit = %d, num_channel = %d, samp_freq = %f, output_gain = %f\n",
-          carried_.samp_bit, carried_.num_channel, carried_.samp_freq, settings.gain);
-  const int block_count = (buffer_length_ / wave.num_channel) * wave.num_channel;
+          read.samp_bit, read.num_channel, read.samp_freq, settings.gain);
+  input->block_count = (buffer_length_ / read.num_channel) * read.num_channel;
   // A block shorter than one frame would read nothing and end the input
   // as if it were empty.
-  if (block_count == 0) {
+  if (input->block_count == 0) {
     zvWarning("The block of %d samples (-buf) is shorter than one frame of %d channels: %s\n",
-              buffer_length_, static_cast<int>(wave.num_channel), name);
-    zvCloseFilePlugin(input);
+              buffer_length_, read.num_channel, name);
     return InputEnd::kFailed;
   }
   // A negative offset plays from the start, and the time shows it so.
-  const int64_t offset = std::max<int64_t>(samplesOf(settings.offset, carried_.samp_freq, 1), 0);
-  if (offset > 0 && total_length > 0 && offset >= total_length) {
-    warnNothingAfterOffset(name, total_length, carried_.samp_freq);
-    zvCloseFilePlugin(input);
+  input->offset = std::max<int64_t>(samplesOf(settings.offset, read.samp_freq, 1), 0);
+  if (input->offset > 0 && input->total_length > 0 && input->offset >= input->total_length) {
+    warnNothingAfterOffset(name, input->total_length, read.samp_freq);
     return InputEnd::kFailed;
   }
+  return InputEnd::kConverted;
+}
 
-  chooseOutput(&wave, total_length, block_count);
-  zvStrCopy(wave.file_type, sizeof wave.file_type, settings.output_format);
-  wave.file_desc[0] = '\0';
-  wave.file_filter[0] = '\0';
-  if (output_ != nullptr) {
-    warnFormatDifferences(soundFormat(carried_, input), output_format_);
-    // The output block shows the file as it is written.
-    setFormat(&wave, output_format_);
-  } else {
-    if (settings.help) printHelp(input, writer_, output_device_);
-    const Format asked = askedFormat(soundFormat(carried_, input));
-    refuseImpossibleConversion(carried_, asked);
-    setFormat(&wave, asked);
-    openOutput(&wave, &song);
-  }
-  if (!prepareConversion(name, block_count)) {
-    zvCloseFilePlugin(input);
-    return InputEnd::kFailed;
-  }
-  nameUnknownOptions(input);
-  if (!settings.quiet) showInput(name, input, carried_, song, total_length);
-  zvDebug(10, nullptr, "input plugin: %s\n", zvGetPluginName(input));  // fixed text
-  zvDebug(10, nullptr, "total length: %ld\n", static_cast<long>(total_length));  // fixed text
-
-  // Offset and length count in the input, the silence in the output.
-  const double rate = carried_.samp_freq;
-  const int channels = carried_.num_channel;
-  InputSpan span;
-  span.offset = offset;
-  span.limit = samplesOf(settings.length, rate, channels);
-  const int64_t silence =
-      samplesOf(settings.interval, output_format_.samp_freq, output_format_.num_channel);
-  // A reader that cannot seek, on a pipe say, is read up to the offset.
-  if (offset > 0 && zvSeekPlugin(input, offset) != ZV_TRUE) span.pass_over = offset;
-  fade_ = fadeOf(input, name, span);
-
-  const int moving = movingBlock(block_count, channels, rate);
-  InputEnd end = moveSamples(input, name, span, channels, rate, moving);
-  finishConversion();
-  if (end != InputEnd::kStopped && !writeSilence(silence, block_count)) end = InputEnd::kStopped;
-  zvDebug(10, nullptr, "main loop done\n");  // fixed text
-  zvCloseFilePlugin(input);
+// Open the input, plan its route, open the output or keep it, pump, close.
+InputEnd Player::playFile(const char* name) {
+  Input input;
+  input.formats.offered = carried_;
   piped_.reset();
-  if (writesFile()) showOutput(wave);
+  InputEnd end = openCheckedInput(name, &input);
+  if (input.reader == nullptr) return end;
+  zvconvert::Plan plan;
+  if (!routeOutput(name, &input, &plan)) {
+    zvCloseFilePlugin(input.reader);
+    return InputEnd::kFailed;
+  }
+  nameUnknownOptions(input.reader);
+  if (!settings.quiet)
+    showInput(name, input.reader, input.formats.read, input.song, input.total_length);
+  zvDebug(10, nullptr, "input plugin: %s\n", zvGetPluginName(input.reader));  // fixed text
+  // fixed text
+  zvDebug(10, nullptr, "total length: %ld\n", static_cast<long>(input.total_length));
+  end = pump(name, input, plan);
+  zvDebug(10, nullptr, "main loop done\n");  // fixed text
+  zvCloseFilePlugin(input.reader);
+  piped_.reset();
+  if (writesFile()) showOutput(shown_type_, output_format_);
   showClipping(output_);
   return end;
 }

@@ -31,7 +31,7 @@ const std::string kLongWordEndingInDigit = kFullKind + "1x";
 TEST_P(PluginTypeTest, ComparesKindVersionAndRevision) {
   zvPluginRec rec{};
   rec.plugin_type = GetParam().plugin_type;
-  zvPlugin plugin{nullptr, &rec, nullptr, nullptr, 0, 0, 0};
+  zvPlugin plugin{nullptr, &rec, nullptr, nullptr, 0, 0, 0, 0, 0.0};
   EXPECT_EQ(zvEqPluginType(&plugin, GetParam().wanted), GetParam().equal ? ZV_TRUE : ZV_FALSE);
 }
 

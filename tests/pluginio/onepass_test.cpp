@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "memoryplugin.h"
+#include "tests/support/memoryplugin.h"
 #include "tests/support/tracecapture.h"
 #include "pluginio/pluginio.h"
 #include "pluginio/sampleconvert.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "memoryplugin.h"
+#include "tests/support/memoryplugin.h"
 #include "pluginio/pluginio.h"
 #include "tests/support/fsfixtures.h"
 #include "tests/support/pluginfixtures.h"
@@ -34,7 +34,7 @@ class KindTest : public ::testing::TestWithParam<KindCase> {};
 TEST_P(KindTest, KindFollowsTypeVersionAndRevision) {
   zvPluginRec rec{};
   rec.plugin_type = GetParam().plugin_type;
-  zvPlugin plugin{nullptr, &rec, nullptr, nullptr, 0, 0, 0};
+  zvPlugin plugin{nullptr, &rec, nullptr, nullptr, 0, 0, 0, 0, 0.0};
   const bool io = GetParam().input || GetParam().output;
   EXPECT_EQ(zvIsInputPlugin(&plugin), GetParam().input ? ZV_TRUE : ZV_FALSE);
   EXPECT_EQ(zvIsOutputPlugin(&plugin), GetParam().output ? ZV_TRUE : ZV_FALSE);
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Types, KindTest,
 TEST(KindTraceTest, IoCheckTracesNullHandlesAndOtherKinds) {
   zvPluginRec rec{};
   rec.plugin_type = "input 1.2";
-  zvPlugin other{nullptr, &rec, nullptr, nullptr, 0, 0, 0};
+  zvPlugin other{nullptr, &rec, nullptr, nullptr, 0, 0, 0, 0, 0.0};
   {
     TraceCapture traces(100);
     EXPECT_FALSE(zvIsIoPlugin(nullptr));
@@ -92,7 +92,7 @@ TEST(KindTraceTest, KindFollowsTheTextNotThePointer) {
   char type[16] = "input 1.3";
   zvPluginRec rec{};
   rec.plugin_type = type;
-  zvPlugin plugin{nullptr, &rec, nullptr, nullptr, 0, 0, 0};
+  zvPlugin plugin{nullptr, &rec, nullptr, nullptr, 0, 0, 0, 0, 0.0};
   EXPECT_TRUE(zvIsInputPlugin(&plugin));
   std::strcpy(type, "output 1.3");
   EXPECT_FALSE(zvIsInputPlugin(&plugin));

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "memoryplugin.h"
+#include "tests/support/memoryplugin.h"
 #include "pluginio/pluginio.h"
 #include "zv/sampledata.h"
 

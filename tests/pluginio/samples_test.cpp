@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "memoryplugin.h"
+#include "tests/support/memoryplugin.h"
 #include "pluginio/pluginio.h"
 #include "pluginio/sampleconvert.h"
 #include "tests/support/argv.h"
@@ -321,7 +321,6 @@ TEST_P(ClipCountTest, CountsWhatTheLimitChangesWithItsPeak) {
     plugin.samp_bit = c.samp_bit;
     plugin.rec.head.plugin_flags = c.flags;
     plugin.write_sample_bytes = zvSampleDataBytes(zvWriterSampleData(c.samp_bit, c.flags));
-    zvTakePluginClipCount(plugin.handle(), nullptr);  // an earlier handle's, at this address
     // Enough copies of the value to fill the vector lanes and the tail.
     const std::vector<double> data(19, c.value);
     ASSERT_EQ(zvWritePluginDoubleWeighted(plugin.handle(), data.data(), 19, c.weight), 19);

@@ -44,7 +44,7 @@ class MemoryPlugin {
     rec.head.host_data = &host;
     host.name = const_cast<char*>("memory");
     host.ref_count = 1;
-    plugin = zvPlugin{&host, &rec.head, nullptr, nullptr, 0, 0, 0};
+    plugin = zvPlugin{&host, &rec.head, nullptr, nullptr, 0, 0, 0, 0, 0.0};
     current_ = this;
   }
   MemoryPlugin(const MemoryPlugin&) = delete;

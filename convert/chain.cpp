@@ -1,0 +1,92 @@
+// The chain's steps in order: the fades on the input's own frames, the
+// stage's work on doubles (mixing, resampling, dither) when the plan has
+// any, then the final pass. The gain
+// is the final pass's weight, applied in the kernel as it clips and rounds,
+// so that the dither, added before it, is scaled to one output step after
+// it (Plan::ditherStep).
+#include "convert/chain.h"
+
+#include <algorithm>
+
+#include "convert/dither.h"
+
+namespace zvconvert {
+
+Chain::Chain() = default;
+Chain::~Chain() = default;
+
+bool Chain::start(const Plan& plan, zvPlugin* output, int block_frames, std::string* why) {
+  plan_ = plan;
+  output_ = output;
+  written_ = 0;
+  read_frames_ = 0;
+  const bool dithered_pass = plan.route == Route::kDitheredPass;
+  dither_.reset(dithered_pass ? new Dither(plan.ditherStep()) : nullptr);
+  zeros_.assign(static_cast<std::size_t>(block_frames) * plan.out.num_channel, 0.0);
+  return plan.route != Route::kStage || stage_.configure(plan, block_frames, why);
+}
+
+// Adds a write of count samples, of which the writer took taken, to
+// written: refused when it took fewer.
+Written Chain::hand(Written written, int count, int taken) {
+  if (taken > 0) {
+    written.samples += taken;
+    written_ += taken;
+  }
+  written.refused = count > 0 && taken < count;
+  if (written.refused && taken <= 0) written.samples = taken;
+  return written;
+}
+
+Written Chain::write(double* block, int count, int samp_bit) {
+  switch (plan_.route) {
+    case Route::kPassThrough:
+    case Route::kKernelPass:
+      return hand({}, count,
+                  zvWritePluginSamplesWeighted(output_, block, count, samp_bit, plan_.gain));
+    case Route::kDitheredPass: return writeDithered(block, count, samp_bit);
+    case Route::kStage: {
+      const std::span<double> samples{block, static_cast<std::size_t>(count)};
+      plan_.fade.apply(samples, plan_.in.num_channel, read_frames_);
+      read_frames_ += count / plan_.in.num_channel;
+      stage_.feed(samples);
+      return drain();
+    }
+  }
+  return {};
+}
+
+// The noise the stage would add to the doubles, added by the kernel to
+// each sample as it widens it: the same results without a block of
+// doubles.
+Written Chain::writeDithered(const void* block, int count, int samp_bit) {
+  noise_.resize(static_cast<std::size_t>(count));
+  dither_->draw(noise_.data(), count);
+  return hand({}, count,
+              zvWritePluginSamplesDithered(output_, block, count, samp_bit, plan_.gain,
+                                           noise_.data(), dither_->scale()));
+}
+
+Written Chain::drain() {
+  Written written;
+  for (std::span<const double> part = stage_.next(); !part.empty(); part = stage_.next()) {
+    const int count = static_cast<int>(part.size());
+    written = hand(written, count,
+                   zvWritePluginDoubleWeighted(output_, part.data(), count, plan_.gain));
+    if (written.refused) break;
+  }
+  return written;
+}
+
+Written Chain::finish() {
+  if (plan_.route != Route::kStage) return {};
+  stage_.finish();
+  return drain();
+}
+
+Written Chain::writeSilence(int count) {
+  count = std::min(count, silenceBlock());
+  return hand({}, count, zvWritePluginDoubleWeighted(output_, zeros_.data(), count, 1.0));
+}
+
+}  // namespace zvconvert
