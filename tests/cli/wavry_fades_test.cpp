@@ -12,6 +12,7 @@
 
 #include "tests/cli/soundfiles.h"
 #include "tests/cli/wavryfixture.h"
+#include "tests/support/alsaplayed.h"
 
 namespace {
 
@@ -197,6 +198,23 @@ TEST_F(WavryFadesTest, IntegerOutputsStartAndEndSilent) {
     const double g = expectedGain(static_cast<std::int64_t>(i / kChannels), 800, 800, 4000);
     ASSERT_LE(std::fabs(output.samples[i] - input.samples[i] * g), 1.0) << i;
   }
+}
+
+// Played, an input is faded as it is into a file.
+TEST_F(WavryFadesTest, PlaybackIsFadedAsAFileIs) {
+  useAlsaFile();
+  const std::string in = makeInput("in.wav");
+  const std::vector<std::string> fades = {"-nosetup", "-q", "-fade", "0.1:0.1"};
+  std::vector<std::string> play = fades, convert = fades;
+  play.insert(play.end(), {"-op", "output_audio", in});
+  convert.insert(convert.end(), {"-O", path("out.wav"), in});
+  ASSERT_EQ(wavry(play).status, 0);
+  ASSERT_EQ(wavry(convert).status, 0);
+  const std::vector<double> played = alsaplayed::playedSamples(readFile(path("played.raw")), 16);
+  ASSERT_EQ(played.size(), 4000u * kChannels);
+  EXPECT_EQ(played, readFullScale(path("out.wav")));
+  EXPECT_EQ(played.front(), 0.0);
+  EXPECT_EQ(played.back(), 0.0);
 }
 
 TEST_F(WavryFadesTest, ValuesThatAreNoFadesEndWithAUsageError) {
