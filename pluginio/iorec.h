@@ -35,12 +35,10 @@ enum IoKind : unsigned { kIoInput = 1, kIoRw = 2, kIoOutput = 4 };
 unsigned ioKinds(zvPlugin* plugin);
 
 // Keeps the record's kinds and the file's bits and channels in a handle
-// whose file has just been opened (samples.cpp). Only while tracing is
-// below 50: a handle opened with more traces asks every time, as the
-// traces say.
+// whose file has just been opened, and starts its clip count anew
+// (samples.cpp).
 void keepOpenFile(zvPlugin* plugin);
 // Whether the sample path may take what the handle keeps: its file is
-// open, and none of the traces of the queries it leaves out is printed.
-inline bool keptOpenFile(const zvPlugin* plugin) {
-  return plugin->io_kinds != 0 && zv_debug_level < 50;
-}
+// open. At every debug level, so that tracing takes the path it traces;
+// the traces of the queries it leaves out come from traceKeptReadQueries.
+inline bool keptOpenFile(const zvPlugin* plugin) { return plugin->io_kinds != 0; }

@@ -30,6 +30,7 @@ ReadEntry readEntry(zvPlugin* plugin) {
 // The file's bits and the bits of the data format it is read in.
 bool readerBits(zvPlugin* plugin, int& file_samp_bit, int& input_samp_bit) {
   if (keptOpenFile(plugin)) {
+    traceKeptReadQueries(plugin);
     file_samp_bit = plugin->io_samp_bit;
     input_samp_bit = 8 * zvSampleDataBytes(zvReaderSampleData(file_samp_bit));
     return true;
@@ -161,6 +162,7 @@ bool passesThrough(int source_samp_bit, int writer_bits, double weight) {
 // zvWritePlugin, without its kind test for a handle that keeps its kinds.
 int writeBlock(zvPlugin* plugin, bool kept, const void* block, int n) {
   if (!kept) return zvWritePlugin(plugin, block, n);
+  traceKeptBlockQueries(plugin);
   if ((plugin->io_kinds & (kIoOutput | kIoRw)) == 0) return -1;
   auto* entry = ioRec(plugin)->output.write;
   return entry != nullptr ? entry(plugin->instance, block, n) : -1;
@@ -169,7 +171,11 @@ int writeBlock(zvPlugin* plugin, bool kept, const void* block, int n) {
 // The writer's format for a weighted write, after the checks: the width
 // converted for and the weights; samp_bit 0 when the write must fail.
 WriteFormat writeFormat(zvPlugin* plugin, bool kept, double weight) {
-  if (!kept && zvIsIoPlugin(plugin) != ZV_TRUE) return {};
+  if (kept) {
+    traceKeptWriteQueries(plugin);
+  } else if (zvIsIoPlugin(plugin) != ZV_TRUE) {
+    return {};
+  }
   int samp_bit = plugin->io_samp_bit;
   if (!kept && callGetSampBit(plugin, &samp_bit) == ZV_FALSE) return {};
   if (zvAllocPluginBuffer(plugin, 0) != ZV_TRUE) return {};
@@ -300,10 +306,7 @@ void keepOpenFile(zvPlugin* plugin) {
   plugin->io_clip_peak = 0.0;
   plugin->io_kinds = 0;
   int samp_bit = 0;
-  if (zv_debug_level >= 50 || plugin->instance == nullptr ||
-      callGetSampBit(plugin, &samp_bit) != ZV_TRUE) {
-    return;
-  }
+  if (plugin->instance == nullptr || callGetSampBit(plugin, &samp_bit) != ZV_TRUE) return;
   plugin->io_samp_bit = samp_bit;
   plugin->io_num_channel = frameSamplesOf(plugin);
   plugin->io_kinds = ioKinds(plugin);

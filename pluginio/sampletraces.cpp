@@ -1,5 +1,6 @@
 #include "pluginio/sampletraces.h"
 
+#include "pluginio/iorec.h"
 #include "runtime/compiler.h"
 #include "runtime/diagnostics.h"
 
@@ -25,6 +26,31 @@ void traceReadScale(double factor, int file_samp_bit, int input_samp_bit, double
 
 void traceReadLength(int length) {
   zvDebug(80, kReadLabel, "read_length = %ld\n", static_cast<long>(length));  // fixed text
+}
+
+namespace {
+
+// Below this level none of the kind and format queries traces.
+constexpr int kQueryTraceLevel = 80;
+
+bool tracesQueries() { return ZV_UNLIKELY(zv_debug_level >= kQueryTraceLevel); }
+
+}  // namespace
+
+void traceKeptReadQueries(zvPlugin* plugin) {
+  if (!tracesQueries()) return;
+  if (zvIsRwPlugin(plugin) != ZV_TRUE) zvIsInputPlugin(plugin);
+  int bits = 0;
+  zvGetPluginSampleBit(plugin, &bits);
+  zvGetPluginDataSampleBit(plugin, &bits);
+}
+
+void traceKeptWriteQueries(zvPlugin* plugin) {
+  if (tracesQueries()) zvIsIoPlugin(plugin);
+}
+
+void traceKeptBlockQueries(zvPlugin* plugin) {
+  if (tracesQueries()) zvIsOutputPlugin(plugin);
 }
 
 int traceReadEnd(int read_length) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "pluginio/pluginio.h"
+
 // --- Reading ---
 
 // A read asked for length samples.
@@ -13,6 +15,10 @@ void traceReadAsked(int length);
 void traceReadScale(double factor, int file_samp_bit, int input_samp_bit, double weight);
 // The count the reader gave, when it gave any.
 void traceReadLength(int length);
+// What the queries that a read through a kept handle leaves out would
+// trace (the reader's kind and its data format, asked anew each block):
+// they are asked, only for their traces, from the level they trace at on.
+void traceKeptReadQueries(zvPlugin* plugin);
 // The end of a read; returns read_length, for a tail call.
 int traceReadEnd(int read_length);
 // Each of count 32-bit values as read, from the last to the first, the
@@ -27,6 +33,10 @@ void traceEach32BitValue(const void* data, int count);
 void traceWriteBuffer(int buffer_size);
 void traceWriteFormat(double weight, int samp_bit);
 void traceWriteScale(double factor, double scaled_weight);
+// The same for a weighted write through a kept handle: the kind asked at
+// its start, and the writer's kind asked again for each block.
+void traceKeptWriteQueries(zvPlugin* plugin);
+void traceKeptBlockQueries(zvPlugin* plugin);
 // One block handed to the writer.
 void traceWriteBlock(int offset, int length, int block_length);
 // The sum of what the writer took.

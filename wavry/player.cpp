@@ -36,6 +36,7 @@
 #include "wavry/outputformat.h"
 #include "wavry/pipedinput.h"
 #include "wavry/playeroptions.h"
+#include "wavry/playertraces.h"
 #include "wavry/savedsettings.h"
 #include "wavry/timedisplay.h"
 #include "wavry/unknownoptions.h"
@@ -44,8 +45,6 @@
 
 namespace {
 
-// fixed text, sic: as designed (no function has this name)
-constexpr const char* kLabel = "zvMain";
 // Exit status of a run in which an input could not be opened or read; the
 // other inputs were processed all the same.
 constexpr int kInputFailedStatus = 2;
@@ -277,7 +276,6 @@ struct PumpCounts {
   int64_t silence = 0;
   int64_t first_shown = 0;
   int64_t asked_shown = 0;
-  int64_t total_shown = 0;
 };
 
 // The run over the input files: the output that stays open between them
@@ -509,7 +507,7 @@ zvPlugin* Player::openInput(const char* name, zvWaveInfo* wave, zvSongInfo* song
     if (!settings.quiet) zvWarning("This file is not supported: %s\n", name);  // fixed text
     return nullptr;
   }
-  zvDebug(10, kLabel, "can't find suitable plugin\n");  // fixed text
+  traceNoReaderFound();
   zvPlugin* raw = zvOpenFilePlugin("input_raw", name, "r", ZV_PLUGIN_DEVICE_FILE, wave, nullptr,
                                    argc_, argv_, &error);
   // Missing, a directory, unreadable: skipped, and said so even when
@@ -602,7 +600,7 @@ void Player::openOutput(Input* input, const Format& asked) {
   int error = 0;
   output_ = openNegotiated(open, &wave, &input->song, freedom, &error);
   if (output_ == nullptr) {
-    zvDebug(1, nullptr, "plugerror = %d\n", error);  // fixed text
+    traceOutputRefused(error);
     std::fputs(outputOpenMessage(error), zvGetStderr());
     explainOutputFailure();
     zvExit(1);
@@ -615,12 +613,7 @@ void Player::openOutput(Input* input, const Format& asked) {
     zvAllocPluginBuffer(output_,
                         file_block_length_ * zvSampBitToByte(output_format_.samp_bit, nullptr));
   }
-  // fixed text
-  zvDebug(10, kLabel, "output: samp_bit = %d, num_channel = %d, samp_freq = %f\n",
-          output_format_.samp_bit, output_format_.num_channel, output_format_.samp_freq);
-  zvDebug(10, kLabel, "output plugin: %s\n", zvGetPluginName(output_));  // fixed text
-  // fixed text
-  zvDebug(10, kLabel, "output buffer size: %d\n", static_cast<int>(wave.buffer_size));
+  traceOutputOpened(output_format_, zvGetPluginName(output_), wave.buffer_size);
 }
 
 // The output for this input, opened for the first, and the route to it.
@@ -764,18 +757,26 @@ InputEnd Player::inputEnded(const char* name, const FrameReader& reader, int64_t
   return InputEnd::kConverted;
 }
 
+// An input's length in frames as the output's frames: the time display
+// counts those. Less than 0 when the reader cannot tell it.
+int64_t outputLength(int64_t input_frames, const zvconvert::Plan& plan) {
+  if (!plan.resamples || input_frames <= 0) return input_frames;
+  return static_cast<int64_t>(static_cast<double>(input_frames) * plan.out.samp_freq /
+                              plan.in.samp_freq);
+}
+
 // The time at the output's position, or where the chain has written to
 // when the output cannot say: in the output's frames, as far as it goes.
 void Player::showPosition(const PumpCounts& counts) {
   int64_t position = zvGetPluginCurrentPosition(output_);
   if (position < 0) position = chain_.written() / output_format_.num_channel;
-  zvDebug(10, nullptr, "position = %ld\n", static_cast<long>(position));  // fixed text
+  tracePosition(position);
   showTime(counts.first_shown + position, output_format_.samp_freq);
 }
 
 InputEnd Player::moveSamples(zvPlugin* input, const char* name, const PumpCounts& counts,
                              const zvconvert::Plan& plan, int block_count) {
-  zvDebug(10, nullptr, "main loop\n");  // fixed text
+  traceMainLoop();
   const int channels = plan.in.num_channel;
   FrameReader reader(input, block_, block_count, channels, plan.doubles());
   const int64_t passed = passOver(reader, counts.pass_over, channels, block_count);
@@ -784,8 +785,9 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, const PumpCounts
     reportReadError(input, name, 0);
     return InputEnd::kFailed;
   }
-  startTimeDisplay(counts.first_shown, counts.asked_shown, counts.total_shown,
-                   settings.time_second);
+  // The length as the reader tells it now, past what was passed over.
+  startTimeDisplay(counts.first_shown, counts.asked_shown,
+                   outputLength(zvGetPluginTotalLength(input), plan), settings.time_second);
   for (int64_t total = 0;;) {
     if (!settings.quiet) showPosition(counts);
     const int n = reader.next();
@@ -798,16 +800,14 @@ InputEnd Player::moveSamples(zvPlugin* input, const char* name, const PumpCounts
     }
     if (n == 0) return inputEnded(name, reader, total / channels, counts, passed, plan.in.samp_freq);
     total += n;
-    // fixed text
-    zvDebug(10, nullptr, "nread = %ld, current_length = %ld, length = %ld\n",
-            static_cast<long>(n), static_cast<long>(total), static_cast<long>(counts.limit));
+    traceRead(n, total, counts.limit);
     const int64_t limit = counts.limit;
     if (limit > 0 && total >= limit) {
       taken(chain_.write(block_, static_cast<int>(limit - (total - n)), reader.sampBit()));
       return InputEnd::kConverted;
     }
     const int64_t written = taken(chain_.write(block_, n, reader.sampBit()));
-    zvDebug(10, nullptr, "nwrite = %ld\n", static_cast<long>(written));  // fixed text
+    traceWritten(written);
     if (stop_requested) return InputEnd::kStopped;
   }
 }
@@ -847,10 +847,6 @@ PumpCounts pumpCounts(const Input& input, const zvconvert::Plan& plan) {
   // A negative offset plays from the start, and the time shows it so.
   counts.first_shown = std::max<int64_t>(samplesOf(settings.offset, rate, 1), 0);
   counts.asked_shown = samplesOf(settings.length, rate, 1);
-  counts.total_shown = input.total_length;
-  if (plan.resamples && input.total_length > 0)
-    counts.total_shown = static_cast<int64_t>(static_cast<double>(input.total_length) * rate /
-                                              plan.in.samp_freq);
   return counts;
 }
 
@@ -899,9 +895,7 @@ InputEnd Player::checkInput(const char* name, Input* input) {
   input->formats.read = read;
   input->total_length = zvGetPluginTotalLength(input->reader);
   carried_ = read;
-  // fixed text
-  zvDebug(10, kLabel, "input: samp_bit = %d, num_channel = %d, samp_freq = %f, output_gain = %f\n",
-          read.samp_bit, read.num_channel, read.samp_freq, settings.gain);
+  traceInputFormat(read, settings.gain);
   input->block_count = (buffer_length_ / read.num_channel) * read.num_channel;
   // A block shorter than one frame would read nothing and end the input
   // as if it were empty.
@@ -934,11 +928,9 @@ InputEnd Player::playFile(const char* name) {
   nameUnknownOptions(input.reader);
   if (!settings.quiet)
     showInput(name, input.reader, input.formats.read, input.song, input.total_length);
-  zvDebug(10, nullptr, "input plugin: %s\n", zvGetPluginName(input.reader));  // fixed text
-  // fixed text
-  zvDebug(10, nullptr, "total length: %ld\n", static_cast<long>(input.total_length));
+  traceInputPlugin(zvGetPluginName(input.reader), input.total_length);
   end = pump(name, input, plan);
-  zvDebug(10, nullptr, "main loop done\n");  // fixed text
+  traceMainLoopDone();
   zvCloseFilePlugin(input.reader);
   piped_.reset();
   if (writesFile()) showOutput(shown_type_, output_format_);
@@ -1098,7 +1090,7 @@ int playerMain(int argc, char** argv) {
     zvReadSetup(settings.iparam, options);
   }
   if (isGiven(settings.plugin_path)) {
-    zvDebug(10, kLabel, "plugin_search_path: %s\n", settings.plugin_path);  // fixed text
+    tracePluginSearchPath(settings.plugin_path);
     zvAppendPluginSearchPath(settings.plugin_path);
   }
   takeFilesPastPluginValues(argc, argv, options);

@@ -14,6 +14,7 @@
 #include "tests/support/argv.h"
 #include "tests/support/fsfixtures.h"
 #include "tests/support/pluginfixtures.h"
+#include "tests/support/tracecapture.h"
 
 namespace {
 
@@ -400,32 +401,75 @@ TEST_F(OpenTest, ReaderIsOfferedNoZeroValuesAndReportsTheFile) {
   EXPECT_TRUE(zvCloseFilePlugin(plugin));
 }
 
-// The whole sequence for a writer, in the order the plugin sees it.
 // An opened handle keeps its record's kinds and its file's bits and
-// channels for the sample path; one opened while tracing at 50 or more
-// keeps nothing, so that every query and its traces still happen.
+// channels for the sample path, whatever the debug level: tracing takes
+// the path it traces.
 TEST_F(OpenTest, OpenedHandleKeepsItsKindsAndFormat) {
   const std::string target = file("out.zvf");
-  for (int level : {0, 50}) {
+  for (int level : {0, 50, 100}) {
     SCOPED_TRACE("debug level " + std::to_string(level));
     zvSetDebugLevel(level);
     zvWaveInfo info = wave(24, 3, 48000.0);
     zvPlugin* plugin = open(fixturePath("io_output"), target.c_str(), "w", 0, &info);
     zvSetDebugLevel(0);
     ASSERT_NE(plugin, nullptr);
-    if (level == 0) {
-      EXPECT_EQ(plugin->io_kinds, static_cast<unsigned>(kIoOutput));
-      EXPECT_EQ(plugin->io_samp_bit, 24);
-      EXPECT_EQ(plugin->io_num_channel, 3);
-      EXPECT_TRUE(keptOpenFile(plugin));
-    } else {
-      EXPECT_EQ(plugin->io_kinds, 0u);
-      EXPECT_FALSE(keptOpenFile(plugin));
-    }
+    EXPECT_EQ(plugin->io_kinds, static_cast<unsigned>(kIoOutput));
+    EXPECT_EQ(plugin->io_samp_bit, 24);
+    EXPECT_EQ(plugin->io_num_channel, 3);
+    EXPECT_TRUE(keptOpenFile(plugin));
     EXPECT_TRUE(zvCloseFilePlugin(plugin));
   }
 }
 
+// The traces of a transfer through an opened handle, or (asks) through
+// one that keeps nothing and asks the plugin about every block.
+std::string transferTraces(zvPlugin* plugin, bool asks, int level, const char* mode) {
+  EXPECT_TRUE(keptOpenFile(plugin));
+  if (asks) plugin->io_kinds = 0;
+  double block[8] = {0.5, -0.25, 0.125, 1.0, -1.0, 0.0, 0.75, -0.5};
+  int bits = 0;
+  // The work buffer, which the record's handles share, made before.
+  if (mode[0] == 'w') {
+    EXPECT_EQ(zvWritePluginDoubleWeighted(plugin, block, 2, 1.0), 2);
+  }
+  TraceCapture traces(level);
+  if (mode[0] == 'r') {
+    EXPECT_EQ(zvReadPluginDouble(plugin, block, 8), 8);
+    EXPECT_EQ(zvReadPluginSamples(plugin, block, 8, &bits), 8);
+  } else {
+    EXPECT_EQ(zvWritePluginDoubleWeighted(plugin, block, 8, 0.5), 8);
+  }
+  return traces.text();
+}
+
+// A transfer through a kept handle traces what one that asks the plugin
+// about every block traces, the queries it leaves out included.
+TEST_F(OpenTest, AKeptHandleTransfersWithTheTracesOfOneThatAsks) {
+  const std::string sound = soundFile("x.zvf", 40, "zvf 16 2 8000\n");
+  const std::string target = file("out.zvf");
+  const struct {
+    const char* fixture;
+    const char* mode;
+  } cases[] = {{"io_input", "r"}, {"io_rw", "r"}, {"io_output", "w"}, {"io_rw", "w"}};
+  for (const auto& c : cases) {
+    for (int level : {50, 80, 100}) {
+      SCOPED_TRACE(std::string(c.fixture) + " " + c.mode + " at level " + std::to_string(level));
+      std::string traced[2];
+      for (int asks = 0; asks < 2; ++asks) {
+        zvWaveInfo info = c.mode[0] == 'r' ? wave(0, 0, 0.0) : wave(16, 2, 8000.0);
+        const char* name = c.mode[0] == 'r' ? sound.c_str() : target.c_str();
+        zvPlugin* plugin = open(fixturePath(c.fixture), name, c.mode, 0, &info);
+        ASSERT_NE(plugin, nullptr);
+        traced[asks] = transferTraces(plugin, asks == 1, level, c.mode);
+        EXPECT_TRUE(zvCloseFilePlugin(plugin));
+      }
+      EXPECT_EQ(traced[0], traced[1]);
+      EXPECT_NE(traced[0], "");
+    }
+  }
+}
+
+// The whole sequence for a writer, in the order the plugin sees it.
 TEST_F(OpenTest, WriterSequenceInOrder) {
   const std::string target = file("out.zvf");
   zvWaveInfo info = wave(24, 2, 48000.0);
