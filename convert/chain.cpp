@@ -1,9 +1,8 @@
-// The chain's steps in order: the fades on the input's own frames, the
+// The chain's steps in order: the fades on the input's own frames and the
 // stage's work on doubles (mixing, resampling, dither) when the plan has
-// any, then the final pass. The gain
-// is the final pass's weight, applied in the kernel as it clips and rounds,
-// so that the dither, added before it, is scaled to one output step after
-// it (Plan::ditherStep).
+// any, then the final pass. The gain is the final pass's weight, applied in
+// the kernel as it clips and rounds, so that the dither, added before it,
+// is scaled to one output step after it (Plan::ditherStep).
 #include "convert/chain.h"
 
 #include <algorithm>
@@ -45,15 +44,18 @@ Written Chain::write(double* block, int count, int samp_bit) {
       return hand({}, count,
                   zvWritePluginSamplesWeighted(output_, block, count, samp_bit, plan_.gain));
     case Route::kDitheredPass: return writeDithered(block, count, samp_bit);
-    case Route::kStage: {
-      const std::span<double> samples{block, static_cast<std::size_t>(count)};
-      plan_.fade.apply(samples, plan_.in.num_channel, read_frames_);
-      read_frames_ += count / plan_.in.num_channel;
-      stage_.feed(samples);
-      return drain();
-    }
+    case Route::kStage: return writeDoubles(block, count);
   }
   return {};
+}
+
+// Doubles faded where they lie in the input, then through the stage.
+Written Chain::writeDoubles(double* block, int count) {
+  const std::span<double> samples{block, static_cast<std::size_t>(count)};
+  plan_.fade.apply(samples, plan_.in.num_channel, read_frames_);
+  read_frames_ += count / plan_.in.num_channel;
+  stage_.feed(samples);
+  return drain();
 }
 
 // The noise the stage would add to the doubles, added by the kernel to

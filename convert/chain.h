@@ -1,7 +1,7 @@
 // The chain after the reader: each input's samples taken the way its plan
-// says, through fades, mixing, resampling and dither where it needs them, to the
-// final pass that weights them with the gain, clips, rounds and hands them
-// to the writer (pluginio's kernels).
+// says, through fades, mixing, resampling and dither where it needs them,
+// to the final pass that weights them with the gain, clips, rounds and
+// hands them to the writer (pluginio's kernels).
 #pragma once
 
 #include <cstdint>
@@ -53,6 +53,7 @@ class Chain {
  private:
   Written hand(Written written, int count, int taken);
   Written writeDithered(const void* block, int count, int samp_bit);
+  Written writeDoubles(double* block, int count);
   Written drain();
 
   Plan plan_;
