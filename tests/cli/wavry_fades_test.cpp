@@ -200,6 +200,38 @@ TEST_F(WavryFadesTest, IntegerOutputsStartAndEndSilent) {
   }
 }
 
+// A reader that only estimates its length gives no end to fade out to:
+// the input is faded in, not out, and a line says so; with -l the end is
+// the length's.
+TEST_F(WavryFadesTest, AnEstimatedLengthIsNoEndToFadeOutTo) {
+  runner_->set("ZV_PLUGIN_PATH", std::string(ZV_FIXTURE_PLUGIN_DIR) + "/io_input");
+  std::string bytes = "zvf 16 1 8000 estimate 1000\n";
+  for (int i = 0; i < 1000; ++i) {
+    const auto sample = static_cast<std::int16_t>(20000 - i * 7);
+    bytes.append(reinterpret_cast<const char*>(&sample), sizeof sample);
+  }
+  writeFile(path("in.zvf"), bytes);
+  const struct {
+    std::vector<std::string> options;
+    std::int64_t frames;
+    bool faded_out;
+  } cases[] = {{{"-fade", "0.01:0.01"}, 1000, false},
+               {{"-l", "0.1", "-fade", "0.01:0.01"}, 800, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frames);
+    const ProgramResult result = convert(c.options, {path("in.zvf")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, c.faded_out ? ""
+                                      : "The exact length of " + path("in.zvf") +
+                                            " is not known, so it is not faded out\n");
+    const std::vector<double> output = readFullScale(path("out.wav"));
+    ASSERT_EQ(static_cast<std::int64_t>(output.size()), c.frames);
+    EXPECT_EQ(output.front(), 0.0);
+    EXPECT_EQ(output[100], (20000 - 100 * 7) / 32768.0) << "past the fade-in";
+    EXPECT_EQ(output.back() == 0.0, c.faded_out);
+  }
+}
+
 // Played, an input is faded as it is into a file.
 TEST_F(WavryFadesTest, PlaybackIsFadedAsAFileIs) {
   useAlsaFile();
