@@ -12,10 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "convert/chain.h"
 #include "convert/plan.h"
@@ -32,13 +30,12 @@
 #include "runtime/text.h"
 #include "wavry/fades.h"
 #include "wavry/fileinfo.h"
-#include "wavry/framereader.h"
 #include "wavry/outputformat.h"
 #include "wavry/pipedinput.h"
 #include "wavry/playeroptions.h"
 #include "wavry/playertraces.h"
+#include "wavry/pump.h"
 #include "wavry/savedsettings.h"
-#include "wavry/timedisplay.h"
 #include "wavry/unknownoptions.h"
 #include "wavry/writerchoice.h"
 #include "zv/sampledata.h"
@@ -61,9 +58,6 @@ int help_status = 1;
 using zvconvert::Format;
 
 Format formatOf(const zvWaveInfo& wave) { return {wave.samp_bit, wave.num_channel, wave.samp_freq}; }
-
-// How the work on one input ended.
-enum class InputEnd { kConverted, kFailed, kStopped };
 
 // Whether a text setting holds a text; file names are NULL when not given.
 bool isGiven(const char* setting) { return setting != nullptr && setting[0] != '\0'; }
@@ -115,16 +109,6 @@ void explainOutputFailure() {
   }
   if (plugin[0] != '\0') std::fprintf(err, " through %s", plugin);
   std::fprintf(err, ": %s\n", reason);
-}
-
-// seconds at rate as a count of samples over channels. A time too large
-// for the count saturates and one that is not a number counts nothing:
-// converting either unchecked is undefined.
-int64_t samplesOf(double seconds, double rate, int channels) {
-  constexpr double kLimit = 4611686018427387904.0;  // 2^62
-  const double samples = zvRound(seconds * rate) * channels;
-  if (std::isnan(samples)) return 0;
-  return static_cast<int64_t>(std::clamp(samples, -kLimit, kLimit));
 }
 
 void showInput(const char* name, zvPlugin* input, const Format& format, const zvSongInfo& song,
@@ -264,19 +248,16 @@ struct Input {
   int64_t offset = 0;
 };
 
-// The pump's counts, each worked out from seconds at its own rate: the
-// trims in the input's frames and samples (pass_over: all of the offset
-// or none, read and left unwritten when the reader could not seek past
-// it; limit 0 for all), the interval's silence in the output's samples,
-// and the time display in the output's frames.
-struct PumpCounts {
-  int64_t offset = 0;
-  int64_t pass_over = 0;
-  int64_t limit = 0;
-  int64_t silence = 0;
-  int64_t first_shown = 0;
-  int64_t asked_shown = 0;
-};
+// What the pump takes of the settings.
+PumpSettings pumpSettings() {
+  PumpSettings pumped;
+  pumped.offset = settings.offset;
+  pumped.length = settings.length;
+  pumped.interval = settings.interval;
+  pumped.show_time = !settings.quiet;
+  pumped.in_seconds = settings.time_second;
+  return pumped;
+}
 
 // The run over the input files: the output that stays open between them
 // and the format the next input is offered.
@@ -290,9 +271,10 @@ class Player {
         argv_(argv),
         options_(options),
         buffer_length_(buffer_length),
-        file_block_length_(file_block_length) {
-    const int held = std::max(buffer_length_, file_block_length_);
-    block_ = static_cast<double*>(xzvMalloc(held * static_cast<int>(sizeof(double))));
+        file_block_length_(file_block_length),
+        block_(static_cast<double*>(xzvMalloc(std::max(buffer_length, file_block_length) *
+                                              static_cast<int>(sizeof(double))))),
+        pump_(chain_, block_, stop_requested, [this] { endRefusedOutput(); }, pumpSettings()) {
     zvStrCopy(writer_, sizeof writer_, settings.output_plugin);
     chooseWriter();
   }
@@ -328,13 +310,6 @@ class Player {
   zvPlugin* tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error);
   bool startChain(const char* name, const zvconvert::Plan& plan, int block_count);
   InputEnd pump(const char* name, const Input& input, const zvconvert::Plan& plan);
-  InputEnd moveSamples(zvPlugin* input, const char* name, const PumpCounts& counts,
-                       const zvconvert::Plan& plan, int block_count);
-  InputEnd inputEnded(const char* name, const FrameReader& reader, int64_t frames,
-                      const PumpCounts& counts, int64_t passed, double rate) const;
-  void showPosition(const PumpCounts& counts);
-  bool writeSilence(int64_t silence);
-  int64_t taken(const zvconvert::Written& written);
   [[noreturn]] void endRefusedOutput();
 
   int argc_;
@@ -354,8 +329,10 @@ class Player {
   // What the open output takes, and the type its output block shows.
   Format output_format_;
   char shown_type_[ZV_WAVE_INFO_TYPE_SIZE] = "";
-  // Everything between the reader and the writer.
+  // Everything between the reader and the writer, and the loop that
+  // feeds it.
   zvconvert::Chain chain_;
+  Pump pump_;
   // What -fade asks of every input.
   zvconvert::FadeTimes fade_times_ = fadeTimesOrExit(settings.fade);
   // The input being read when it is a pipe, a FIFO or a terminal.
@@ -661,13 +638,6 @@ bool Player::startChain(const char* name, const zvconvert::Plan& plan, int block
   return false;
 }
 
-// What the writer took. An output that refuses samples, or takes only
-// some of them, would lose them silently: the run ends there.
-int64_t Player::taken(const zvconvert::Written& written) {
-  if (written.refused) endRefusedOutput();
-  return written.samples;
-}
-
 // A file keeps what was written; a device is let go of at once, with its
 // plugin's reason.
 void Player::endRefusedOutput() {
@@ -687,131 +657,6 @@ void Player::endRefusedOutput() {
   zvError(1, "Playback through %s failed: %s\n", plugin, reason);
 }
 
-// A read error is not an end: what came before it is kept, and the input
-// counts as failed.
-void reportReadError(zvPlugin* input, const char* name, int64_t frames) {
-  const char* reason = zvGetPluginErrorText(input);
-  zvWarning("Read error in %s after %ld frames: %s\n", name, static_cast<long>(frames),
-            reason != nullptr ? reason : "the reader gave no reason");
-}
-
-// Samples of a last frame the input ended in: never written, never hidden.
-void warnPartialFrame(const char* name, int samples, int num_channel) {
-  if (samples > 0)
-    zvWarning("The last frame of %s holds %d of its %d samples and is dropped\n", name,
-              samples, num_channel);
-}
-
-// A reader's estimated length that the input ended well short of: the
-// sound may be incomplete, or the estimate wrong; either is worth a word.
-void warnShortOfEstimate(zvPlugin* input, const char* name, int64_t frames) {
-  if (zvIsPluginLengthEstimate(input) != ZV_TRUE) return;
-  const int64_t estimate = zvGetPluginTotalLength(input);
-  if (estimate > 0 && (estimate - frames) * 100 > estimate)
-    zvWarning("%s ends after %ld frames, more than 1 %% short of its estimated %ld\n", name,
-              static_cast<long>(frames), static_cast<long>(estimate));
-}
-
-// An offset at or past the input's end leaves nothing to write: the input
-// counts as failed, since what was asked of it cannot be had. length is in
-// frames, less than 0 when the reader cannot tell it.
-void warnNothingAfterOffset(const char* name, int64_t length, double rate) {
-  char told[64] = "unknown";
-  if (length >= 0)
-    std::snprintf(told, sizeof told, "%.2f s", static_cast<double>(length) / rate);
-  zvWarning("Nothing of %s lies after the offset of %g s (its length is %s)\n", name,
-            settings.offset, told);
-}
-
-// Reads frames frames and leaves them unwritten, for a reader that cannot
-// seek: how many the input held, fewer at its end; less than 0 when a read
-// failed.
-int64_t passOver(FrameReader& reader, int64_t frames, int num_channel, int block_count) {
-  int64_t left = frames * num_channel;
-  while (left > 0) {
-    const int n = reader.next(static_cast<int>(std::min<int64_t>(left, block_count)));
-    if (n < 0) return n;
-    if (n == 0) break;
-    left -= n;
-  }
-  return frames - left / num_channel;
-}
-
-// The reader's end after frames frames, passed of them read past up to
-// the offset. None after the offset is a failed input; a reader that
-// sought to it cannot tell its length. A pipe that failed is no end
-// either, though its reader saw one.
-InputEnd Player::inputEnded(const char* name, const FrameReader& reader, int64_t frames,
-                            const PumpCounts& counts, int64_t passed, double rate) const {
-  if (frames == 0 && counts.offset > 0) {
-    warnNothingAfterOffset(name, counts.pass_over > 0 ? passed : -1, rate);
-    return InputEnd::kFailed;
-  }
-  if (piped_ != nullptr && piped_->relayError() != 0) {
-    zvWarning("Read error in %s after %ld frames: %s\n", name, static_cast<long>(frames),
-              std::strerror(piped_->relayError()));
-    return InputEnd::kFailed;
-  }
-  warnPartialFrame(name, reader.partialSamples(), reader.channels());
-  warnShortOfEstimate(reader.input(), name, counts.offset + frames);
-  return InputEnd::kConverted;
-}
-
-// An input's length in frames as the output's frames: the time display
-// counts those. Less than 0 when the reader cannot tell it.
-int64_t outputLength(int64_t input_frames, const zvconvert::Plan& plan) {
-  if (!plan.resamples || input_frames <= 0) return input_frames;
-  return static_cast<int64_t>(static_cast<double>(input_frames) * plan.out.samp_freq /
-                              plan.in.samp_freq);
-}
-
-// The time at the output's position, or where the chain has written to
-// when the output cannot say: in the output's frames, as far as it goes.
-void Player::showPosition(const PumpCounts& counts) {
-  int64_t position = zvGetPluginCurrentPosition(output_);
-  if (position < 0) position = chain_.written() / output_format_.num_channel;
-  tracePosition(position);
-  showTime(counts.first_shown + position, output_format_.samp_freq);
-}
-
-InputEnd Player::moveSamples(zvPlugin* input, const char* name, const PumpCounts& counts,
-                             const zvconvert::Plan& plan, int block_count) {
-  traceMainLoop();
-  const int channels = plan.in.num_channel;
-  FrameReader reader(input, block_, block_count, channels, plan.doubles());
-  const int64_t passed = passOver(reader, counts.pass_over, channels, block_count);
-  if (passed < 0 && stop_requested) return InputEnd::kStopped;
-  if (passed < 0) {
-    reportReadError(input, name, 0);
-    return InputEnd::kFailed;
-  }
-  // The length as the reader tells it now, past what was passed over.
-  startTimeDisplay(counts.first_shown, counts.asked_shown,
-                   outputLength(zvGetPluginTotalLength(input), plan), settings.time_second);
-  for (int64_t total = 0;;) {
-    if (!settings.quiet) showPosition(counts);
-    const int n = reader.next();
-    // A read that a stop signal cut short ends the run: it is neither an
-    // error nor the input's end.
-    if (n <= 0 && stop_requested) return InputEnd::kStopped;
-    if (n < 0) {
-      reportReadError(input, name, total / channels);
-      return InputEnd::kFailed;
-    }
-    if (n == 0) return inputEnded(name, reader, total / channels, counts, passed, plan.in.samp_freq);
-    total += n;
-    traceRead(n, total, counts.limit);
-    const int64_t limit = counts.limit;
-    if (limit > 0 && total >= limit) {
-      taken(chain_.write(block_, static_cast<int>(limit - (total - n)), reader.sampBit()));
-      return InputEnd::kConverted;
-    }
-    const int64_t written = taken(chain_.write(block_, n, reader.sampBit()));
-    traceWritten(written);
-    if (stop_requested) return InputEnd::kStopped;
-  }
-}
-
 // The block an input's samples move in: for a file, the long block, in
 // whole frames and at most a second of sound so that the running time
 // still shows every second; else the "-buf" block. A rate change keeps
@@ -826,43 +671,19 @@ int Player::movingBlock(int block_count, int channels, double rate,
   return std::max(block_count, frames * channels);
 }
 
-// Silence in the output's format, in the chain's blocks.
-bool Player::writeSilence(int64_t silence) {
-  for (int64_t left = silence; left > 0;) {
-    const int n = static_cast<int>(std::min<int64_t>(left, chain_.silenceBlock()));
-    taken(chain_.writeSilence(n));
-    left -= n;
-    if (left > 0 && stop_requested) return false;
-  }
-  return true;
-}
-
-// The pump's counts for an input and its plan.
-PumpCounts pumpCounts(const Input& input, const zvconvert::Plan& plan) {
-  PumpCounts counts;
-  counts.offset = input.offset;
-  counts.limit = samplesOf(settings.length, plan.in.samp_freq, plan.in.num_channel);
-  counts.silence = samplesOf(settings.interval, plan.out.samp_freq, plan.out.num_channel);
-  const double rate = plan.out.samp_freq;
-  // A negative offset plays from the start, and the time shows it so.
-  counts.first_shown = std::max<int64_t>(samplesOf(settings.offset, rate, 1), 0);
-  counts.asked_shown = samplesOf(settings.length, rate, 1);
-  return counts;
-}
-
-// The input's samples through the chain, what the resampler holds, then
-// the interval's silence. A reader that cannot seek, on a pipe say, is
-// read up to the offset.
+// The input through its plan's route; the block it moves in is the
+// player's choice (movingBlock).
 InputEnd Player::pump(const char* name, const Input& input, const zvconvert::Plan& plan) {
-  PumpCounts counts = pumpCounts(input, plan);
-  if (input.offset > 0 && zvSeekPlugin(input.reader, input.offset) != ZV_TRUE)
-    counts.pass_over = input.offset;
+  PumpJob job;
+  job.name = name;
+  job.reader = input.reader;
+  job.output = output_;
+  job.plan = &plan;
+  job.offset = input.offset;
   const Format& read = input.formats.read;
-  const int moving = movingBlock(input.block_count, read.num_channel, read.samp_freq, plan);
-  InputEnd end = moveSamples(input.reader, name, counts, plan, moving);
-  taken(chain_.finish());
-  if (end != InputEnd::kStopped && !writeSilence(counts.silence)) end = InputEnd::kStopped;
-  return end;
+  job.block_count = movingBlock(input.block_count, read.num_channel, read.samp_freq, plan);
+  job.piped = piped_.get();
+  return pump_.run(job);
 }
 
 // Opens the input and checks what the route needs of it; its reader is
@@ -907,7 +728,7 @@ InputEnd Player::checkInput(const char* name, Input* input) {
   // A negative offset plays from the start, and the time shows it so.
   input->offset = std::max<int64_t>(samplesOf(settings.offset, read.samp_freq, 1), 0);
   if (input->offset > 0 && input->total_length > 0 && input->offset >= input->total_length) {
-    warnNothingAfterOffset(name, input->total_length, read.samp_freq);
+    warnNothingAfterOffset(name, input->total_length, read.samp_freq, settings.offset);
     return InputEnd::kFailed;
   }
   return InputEnd::kConverted;
