@@ -25,15 +25,14 @@ bool Chain::start(const Plan& plan, zvPlugin* output, int block_frames, std::str
   return plan.route != Route::kStage || stage_.configure(plan, block_frames, why);
 }
 
-// Adds a write of count samples, of which the writer took taken, to
-// written: refused when it took fewer.
-Written Chain::hand(Written written, int count, int taken) {
+// written with a write of count samples added, of which the writer took
+// taken: refused when it took fewer.
+Written Chain::add(Written written, int count, int taken) {
+  written.refused = count > 0 && taken < count;
   if (taken > 0) {
     written.samples += taken;
     written_ += taken;
   }
-  written.refused = count > 0 && taken < count;
-  if (written.refused && taken <= 0) written.samples = taken;
   return written;
 }
 
@@ -41,7 +40,7 @@ Written Chain::write(double* block, int count, int samp_bit) {
   switch (plan_.route) {
     case Route::kPassThrough:
     case Route::kKernelPass:
-      return hand({}, count,
+      return add({}, count,
                   zvWritePluginSamplesWeighted(output_, block, count, samp_bit, plan_.gain));
     case Route::kDitheredPass: return writeDithered(block, count, samp_bit);
     case Route::kStage: return writeDoubles(block, count);
@@ -64,7 +63,7 @@ Written Chain::writeDoubles(double* block, int count) {
 Written Chain::writeDithered(const void* block, int count, int samp_bit) {
   noise_.resize(static_cast<std::size_t>(count));
   dither_->draw(noise_.data(), count);
-  return hand({}, count,
+  return add({}, count,
               zvWritePluginSamplesDithered(output_, block, count, samp_bit, plan_.gain,
                                            noise_.data(), dither_->scale()));
 }
@@ -73,7 +72,7 @@ Written Chain::drain() {
   Written written;
   for (std::span<const double> part = stage_.next(); !part.empty(); part = stage_.next()) {
     const int count = static_cast<int>(part.size());
-    written = hand(written, count,
+    written = add(written, count,
                    zvWritePluginDoubleWeighted(output_, part.data(), count, plan_.gain));
     if (written.refused) break;
   }
@@ -88,7 +87,7 @@ Written Chain::finish() {
 
 Written Chain::writeSilence(int count) {
   count = std::min(count, silenceBlock());
-  return hand({}, count, zvWritePluginDoubleWeighted(output_, zeros_.data(), count, 1.0));
+  return add({}, count, zvWritePluginDoubleWeighted(output_, zeros_.data(), count, 1.0));
 }
 
 }  // namespace zvconvert

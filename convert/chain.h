@@ -51,7 +51,7 @@ class Chain {
   std::int64_t written() const { return written_; }
 
  private:
-  Written hand(Written written, int count, int taken);
+  Written add(Written written, int count, int taken);
   Written writeDithered(const void* block, int count, int samp_bit);
   Written writeDoubles(double* block, int count);
   Written drain();

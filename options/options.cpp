@@ -8,6 +8,7 @@
 
 #include "options/options.h"
 #include "options/setup.h"
+#include "options/traces.h"
 #include "options/usage.h"
 #include "options/values.h"
 #include "runtime/diagnostics.h"
@@ -49,7 +50,7 @@ void initOptions(zvOptions* options) {
                                                               optionSubject(entry->flag))
                              .c_str());
   }
-  zvDebug(40, "initOptions", "done\n");  // fixed text
+  traceOptionsInitialised();
 }
 
 // Every option the command line names, values included, is kept away from
@@ -64,10 +65,10 @@ void markGivenOptions(zvOptions* options, int argc, char* const* argv) {
 }
 
 void readSetupOver(zvOptions* options) {
-  zvDebug(50, "_zvGetOptions", "zv_setup_file = %s\n", traceText(zv_setup_file));  // fixed text
+  traceSetupFileOfOptions(zv_setup_file);
   if (zv_setup_file == nullptr || zv_setup_file[0] == '\0') return;
   if (zvReadSetup(zv_setup_file, options) == 1) {
-    zvDebug(50, "_zvGetOptions", "zvReadSetup OK: %s\n", zv_setup_file);  // fixed text
+    traceSetupFileReadForOptions(zv_setup_file);
   } else {
     readFallbackSetup(options);
   }
@@ -195,7 +196,7 @@ int zvEndOfOptions(int argc, char* const* argv, const zvOptions* options, int fi
 
 int flagEq(const zvOptions* options, const char* argument) {
   if (options == nullptr || argument == nullptr) return -1;
-  zvDebug(40, "flagEq", "flag = %s\n", argument);  // fixed text
+  traceFlagLookup(argument);
   if (options->table == nullptr) return -1;
   for (int i = 0; i < options->num_option; ++i) {
     if (names(options->table[i], argument)) return i;
@@ -257,7 +258,7 @@ ValueConversion setOptionValue(const zvOption* entry, const char* argument, cons
   } else {
     conversion = convertOptionText(entry, next, 0, ValueOrigin::Given);
   }
-  zvDebug(40, "setOptionValue", "done\n");  // fixed text
+  traceOptionValueSet();
   return conversion;
 }
 
@@ -294,8 +295,7 @@ int zvGetOptionsValue(int argc, char* const* argv, zvOptions* options) {
   if (options == nullptr) return 0;
   while (argc > 0 && argv != nullptr) {
     int i = options->arg_index;
-    // fixed text, sic: as designed (no function has this name)
-    zvDebug(40, "zvGetOptionValue", "in: argc = %d, i = %d\n", argc, i);
+    traceArgumentTaking(argc, i);
     if (i < 0 || i >= argc || argv[i] == nullptr) break;
     options->arg_index = i + applyArgument(options, argc, argv, i) + 1;
     // The GNU long form (--help) answers, with status 0; -h ends as a
@@ -303,7 +303,7 @@ int zvGetOptionsValue(int argc, char* const* argv, zvOptions* options) {
     if (helpRequested())
       printHelpAndUsageAndExit(std::strncmp(argv[i], "--", 2) == 0 ? 0 : 1, zv_help_message);
   }
-  zvDebug(40, "zvGetOptionsValue", "zvGetOptionValue done\n");  // fixed text, sic: as designed
+  traceArgumentsTaken();
   return 1;
 }
 
@@ -352,7 +352,7 @@ void storeFile(zvOptions* options, char* text) {
   options->files[slot] = text;
   options->files[slot + 1] = nullptr;
   options->file_count = slot + 1;
-  zvDebug(20, "getArgFile", "options->files[%d] = %s\n", slot, text);  // fixed text
+  traceFileTaken(slot, text);
 }
 
 void takeFile(zvOptions* options, const char* argument) {
@@ -364,7 +364,7 @@ void takeFile(zvOptions* options, const char* argument) {
 }  // namespace
 
 int getArgFile(zvOptions* options, const char* argument) {
-  zvDebug(40, "getArgFile", "in\n");  // fixed text
+  traceFileArgument();
   if (argument[0] == '-' && argument[1] != '\0') {
     if (options->ignore_unknown == 1) return 0;
     zvUsageError("Unknown option %s", argument);  // fixed text
@@ -414,8 +414,7 @@ int zvRetakeFiles(int argc, char* const* argv, zvOptions* options,
 
 const char* zvGetFile(zvOptions* options) {
   if (options == nullptr) return nullptr;
-  zvDebug(20, "zvGetFile", "options->file_index = %d, options->num_file = %d\n",
-          options->file_index, options->num_file);  // fixed text
+  traceFileAsked(options->file_index, options->num_file);
   int index = options->file_index;
   if (options->files == nullptr || index < 0 || index >= options->file_count ||
       options->files[index] == nullptr)

@@ -13,6 +13,7 @@
 
 #include "options/options.h"
 #include "options/setup.h"
+#include "options/traces.h"
 #include "options/values.h"
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"
@@ -32,8 +33,7 @@ namespace {
 // dir, the separator and base, as a new text.
 char* xjoinPath(const char* dir, const char* base) {
   const int size = static_cast<int>(std::strlen(dir) + std::strlen(base) + 2);
-  // fixed text
-  zvDebug(100, "zvSetSetup", "size = %d, appdir = %s, basename = %s\n", size, dir, base);
+  traceSetupNameParts(size, dir, base);
   return xjoinText({dir, ZV_DIR_SEP_TEXT, base});
 }
 
@@ -43,7 +43,7 @@ void zvSetSetup(const char* filename) {
   xzvFree(zv_setup_file);
   zv_setup_file = nullptr;
   if (filename == nullptr || filename[0] == '\0') return;
-  zvDebug(20, "zvSetSetup", "filename = %s\n", filename);  // fixed text
+  traceSetupNaming(filename);
   const char* base = zvGetBaseName(filename);
   if (zvIsFullPath(filename) || base == nullptr) {
     zv_setup_file = xzvStrClone(filename);
@@ -54,7 +54,7 @@ void zvSetSetup(const char* filename) {
     // placed beside the program or in the current directory.
     return;
   }
-  zvDebug(80, "zvSetSetup", "zv_setup_file = %s\n", zv_setup_file);  // fixed text
+  traceSetupNamed(zv_setup_file);
 }
 
 int isSetupFileName(const char* filename) {
@@ -68,7 +68,6 @@ int isSetupFileName(const char* filename) {
 
 namespace {
 
-constexpr const char* kReadLabel = "zvReadSetup";  // fixed text
 constexpr int kNameSize = 128;
 constexpr int kValueSize = 8192;
 // A line holds as much as a value: a long path saved at the end of one run
@@ -119,13 +118,12 @@ bool refusesRelativePath(const zvOption* entry, const char* name, const char* va
 void applySetupLine(zvOptions* options, const char* name, const char* value, const char* file) {
   int j = entryForKey(options, name);
   if (j < 0) return;
-  zvDebug(100, kReadLabel, "j = %d\n", j);  // fixed text
+  traceSetupEntry(j);
   if (options->given != nullptr && options->given[j] == 1) {
-    zvDebug(80, kReadLabel, "%s: already updated\n", name);  // fixed text
+    traceSetupKeyAlreadyGiven(name);
     return;
   }
-  // fixed text, sic: as designed (the function is convertOptionValue)
-  zvDebug(100, kReadLabel, "call zvConvertOptionValue\n");
+  traceSetupValueConverting();
   const zvOption* entry = &options->table[j];
   if (refusesRelativePath(entry, name, value, file)) return;
   const ValueConversion conversion = convertOptionText(entry, value, 0, ValueOrigin::SetupFile);
@@ -142,7 +140,7 @@ void readSetupLines(std::FILE* stream, zvOptions* options, const char* file) {
   while (zvFGetNLine(line, kLineSize, stream) != -1) {
     name[0] = value[0] = '\0';
     zvGetNameValue(line, name, value);
-    zvDebug(100, kReadLabel, "name = %s, value = %s\n", name, value);  // fixed text
+    traceSetupLine(name, value);
     if (value[0] != '\0') applySetupLine(options, name, value, file);
   }
 }
@@ -165,7 +163,7 @@ int readRegularSetup(const char* exact, zvOptions* options) {
     case RegularOpen::kNotRegular: warnNotRegular(exact); return 0;
     case RegularOpen::kFailed: warnCantOpen(exact, errno); [[fallthrough]];
     case RegularOpen::kMissing:
-      zvDebug(80, kReadLabel, "can't open %s\n", exact);  // fixed text
+      traceSetupNotOpened(exact);
       return 0;
   }
   readSetupLines(stream, options, exact);
@@ -179,7 +177,7 @@ int readSetupFile(const char* filename, zvOptions* options) {
   char* exact = xzvGetExactName(filename);
   std::FILE* stream = zvOpenFile(exact, "r");
   if (stream == nullptr) {
-    zvDebug(80, kReadLabel, "can't open %s\n", exact);  // fixed text
+    traceSetupNotOpened(exact);
     xzvFree(exact);
     return 0;
   }
@@ -191,11 +189,10 @@ int readSetupFile(const char* filename, zvOptions* options) {
 
 int zvReadSetup(const char* filename, zvOptions* options) {
   if (filename == nullptr || filename[0] == '\0' || options == nullptr) return 0;
-  zvDebug(80, kReadLabel, "filename = %s\n", filename);  // fixed text
+  traceSetupReading(filename);
   const bool setup_file = isSetupFileName(filename) == 1;
   const char* name = setup_file ? zv_setup_file : filename;
-  // fixed text
-  zvDebug(80, kReadLabel, "filename = %s, zv_setup_file = %s\n", name, traceText(zv_setup_file));
+  traceSetupReadingAs(name, zv_setup_file);
   if (!setup_file) return readSetupFile(name, options);
   OwnedText exact(xzvGetExactName(name));
   return readRegularSetup(exact.get(), options);
@@ -212,8 +209,6 @@ int readFallbackSetup(zvOptions* options) {
 // --- Writing -----------------------------------------------------------------
 
 namespace {
-
-constexpr const char* kWriteLabel = "zvWriteSetup";  // fixed text
 
 void writeSetupLines(std::FILE* stream, const zvOptions* options) {
   for (int i = 0; i < options->num_option; ++i) {
@@ -383,10 +378,10 @@ int zvWriteSetup(const char* filename, zvOptions* options) {
   const bool setup_file = isSetupFileName(filename) == 1;
   const char* name = setup_file ? zv_setup_file : filename;
   char* exact = xzvGetExactName(name);
-  zvDebug(40, kWriteLabel, "exactname = %s\n", exact);  // fixed text
+  traceSetupWriting(exact);
   bool written = writeSetupFile(exact, options, setup_file);
   if (written) {
-    zvDebug(40, kWriteLabel, "done\n");  // fixed text
+    traceSetupWritten();
   } else {
     zvMessage("Can't open setup file: %s\n", exact);  // fixed text
   }

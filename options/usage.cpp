@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "options/options.h"
+#include "options/traces.h"
 #include "options/usage.h"
 #include "options/values.h"
 #include "runtime/diagnostics.h"
@@ -38,8 +39,7 @@ void printUsageLine(const zvOptions* options) {
   if (options == nullptr) return;
   char part[kFilePartSize];
   filePart(options, part);
-  zvDebug(40, "zvPrintUsageHeader", "num_file = %d, num_option = %d\n", options->num_file,
-          options->num_option);  // fixed text
+  traceUsageHeader(options->num_file, options->num_option);
   if (options->program_name == nullptr) return;
   std::FILE* out = zvGetStdout();
   if (options->num_option > 0) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "options/traces.h"
 #include "runtime/diagnostics.h"
 #include "runtime/memory.h"
 #include "runtime/platform.h"
@@ -143,15 +144,13 @@ char* xzvGetOptionLabel(const zvOption* entry, int n) {
   char text[ZV_OPTION_VALUE_SIZE];
   zvStrCopy(text, sizeof text, piece);
   if (char* bar = zvStrChr(text, '|')) *bar = '\0';
-  zvDebug(50, "xzvGetOptionLabel", "label = %s\n", text);  // fixed text
+  traceOptionLabel(text);
   return xzvStrClone(text);
 }
 
 // --- The type codes ----------------------------------------------------------
 
 namespace {
-
-constexpr const char* kConvertLabel = "convertOptionValue";  // fixed text
 
 // The longest text a variable of a text type code holds.
 constexpr std::size_t longestText(int code) {
@@ -235,8 +234,7 @@ void saveOwnedText(const zvOption* entry, std::FILE* stream) {
 constexpr OptionTypeOps kStringOps = {
     [](const zvOption* entry, const char* text, int init_flag) {
       replaceOwnedText(entry, text, init_flag);
-      zvDebug(40, kConvertLabel, "ZV_TYPE_STRING: init_flag = %d, value = %s\n", init_flag,
-              traceText(optionVariable<char*>(entry)));  // fixed text
+      traceStringStored(init_flag, optionVariable<char*>(entry));
       return ValueRefusal::None;
     },
     showOwnedText,
@@ -248,8 +246,7 @@ constexpr OptionTypeOps kPathOps = {
     [](const zvOption* entry, const char* text, int init_flag) {
       if (std::strlen(text) > longestText(ZV_TYPE_PATH)) return ValueRefusal::TooLong;
       replaceOwnedText(entry, text, init_flag);
-      zvDebug(40, kConvertLabel, "ZV_TYPE_PATH: init_flag = %d, value = %s\n", init_flag,
-              traceText(optionVariable<char*>(entry)));
+      tracePathStored(init_flag, optionVariable<char*>(entry));
       return ValueRefusal::None;
     },
     showOwnedText,
@@ -297,8 +294,7 @@ constexpr OptionTypeOps kLongOps = {
       const ValueRefusal refusal =
           storeNumber<std::int32_t, parseInteger<std::int32_t>>(entry, text);
       if (refusal == ValueRefusal::None) {
-        zvDebug(40, kConvertLabel, "ZV_TYPE_LONG: string = %s, value = %ld\n", text,
-                static_cast<long>(optionVariable<std::int32_t>(entry)));  // fixed text
+        traceLongStored(text, optionVariable<std::int32_t>(entry));
       }
       return refusal;
     },
@@ -419,18 +415,18 @@ std::string judgedText(const zvOption* entry, const char* text, ValueOrigin orig
 ValueConversion convertOptionText(const zvOption* entry, const char* text, int init_flag,
                                   ValueOrigin origin) {
   if (entry == nullptr) return {-1};
-  zvDebug(40, kConvertLabel, "in\n");  // fixed text
+  traceConversionStarted();
   if (text == nullptr || text[0] == '\0') {
-    zvDebug(40, kConvertLabel, "value is NULL\n");  // fixed text
+    traceConversionOfNothing();
     clearValue(entry, init_flag);
-    zvDebug(40, kConvertLabel, "done\n");  // fixed text
+    traceConversionDone();
     return {-1};
   }
-  zvDebug(40, kConvertLabel, "value = %s\n", text);  // fixed text
+  traceConversionText(text);
   std::string judged = judgedText(entry, text, origin);
-  zvDebug(60, kConvertLabel, "string = %s\n", judged.c_str());  // fixed text
+  traceConversionJudgedText(judged.c_str());
   ValueConversion conversion = storeValue(entry, std::move(judged), init_flag);
-  zvDebug(40, kConvertLabel, "done\n");  // fixed text
+  traceConversionDone();
   return conversion;
 }
 

@@ -8,8 +8,8 @@
 #include "plugin/scanner.h"
 #include "plugin/registry.h"
 #include "plugin/search.h"
+#include "plugin/traces.h"
 #include "plugin/valueflags.h"
-#include "runtime/diagnostics.h"
 #include "runtime/files.h"
 #include "runtime/memory.h"
 #include "runtime/paths.h"
@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kLabel = "zvSearchPluginFile";  // fixed text
 // The list starts with room for this many paths and grows by as many.
 constexpr int kFileListStep = 8;
 
@@ -53,8 +52,7 @@ void appendPluginFile(zvPluginRegistry* registry, const char* path,
 }
 
 void traceRefusal(const char* path) {
-  // fixed text, sic: as designed (no function has this name)
-  zvDebug(80, "zvIsPluginFile", "zvLoadPlugin failed: %s\n", path);
+  tracePluginRefused(path);
   notePluginRefusal(path);
 }
 
@@ -77,13 +75,13 @@ bool loadsAsPlugin(const char* path, PluginExamination* examination) {
 // regular file with the plugin suffix.
 template <typename Visit>
 void visitEntry(const char* dir, const char* name, Visit& visit) {
-  zvDebug(80, kLabel, "dp->d_name = %s\n", name);  // fixed text
+  traceDirEntry(name);
   if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
   // Formed whole: a path too long for the system is no candidate.
   OwnedText path(xjoinText({dir, ZV_DIR_SEP_TEXT, name}));
-  zvDebug(80, kLabel, "found file = %s\n", path.get());  // fixed text
+  traceFoundFile(path.get());
   if (!isPluginCandidate(path.get())) {
-    zvDebug(80, "isPluginCandidate", "not plugin candidate: %s\n", path.get());  // fixed text
+    traceNotCandidate(path.get());
     return;
   }
   if (!zvEqSuffix(path.get(), ZV_PLUGIN_SUFFIX)) return;
@@ -98,12 +96,12 @@ void visitPluginFiles(Visit visit) {
   for (int i = 0;; ++i) {
     OwnedText dir(xgetPluginDir(i));
     if (!dir) break;
-    zvDebug(80, kLabel, "path = %s\n", dir.get());  // fixed text
+    traceSearchDir(dir.get());
     zvDir* listing = zvOpenDir(dir.get());
     while (zvDirEntry* entry = zvReadDir(listing)) visitEntry(dir.get(), entry->d_name, visit);
-    zvDebug(80, kLabel, "zvReadDir returns NULL: %s\n", dir.get());  // fixed text
+    traceSearchDirListed(dir.get());
     zvCloseDir(listing);
-    zvDebug(80, kLabel, "%s dir search finished\n", dir.get());  // fixed text
+    traceSearchDirFinished(dir.get());
   }
 }
 
@@ -138,8 +136,7 @@ void scanPluginDirs(zvPluginRegistry* registry) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const char* path = paths[i].c_str();
     if (!passesExamination(path, examinations[i])) continue;
-    // fixed text
-    zvDebug(50, kLabel, "num_plugin_file = %d, buf = %s\n", registry->num_plugin_file, path);
+    tracePluginFileListed(registry->num_plugin_file, path);
     appendPluginFile(registry, path, examinations[i]);
   }
   tellPluginRefusals();
@@ -159,17 +156,16 @@ void freePluginFileList(zvPluginRegistry* registry) {
 }
 
 const char* zvSearchPluginFile(zvPluginRegistry* registry, int index) {
-  zvDebug(80, kLabel, "in: index = %d\n", index);  // fixed text
+  tracePluginFileAsked(index);
   if (registry == nullptr) return nullptr;
   if (index < 0) {
     freePluginFileList(registry);
     return nullptr;
   }
   if (registry->plugin_files == nullptr) scanPluginDirs(registry);
-  // fixed text
-  zvDebug(80, kLabel, "index = %d, num_plugin_file = %d\n", index, registry->num_plugin_file);
+  tracePluginFileCount(index, registry->num_plugin_file);
   if (index >= registry->num_plugin_file) return nullptr;
-  zvDebug(80, kLabel, "plugin file = %s\n", registry->plugin_files[index]);  // fixed text
+  tracePluginFileGiven(registry->plugin_files[index]);
   return registry->plugin_files[index];
 }
 

@@ -4,7 +4,7 @@
 #include "options/usage.h"
 #include "plugin/plugin.h"
 #include "plugin/registry.h"
-#include "runtime/diagnostics.h"
+#include "plugin/traces.h"
 #include "runtime/memory.h"
 #include "runtime/platform.h"
 
@@ -23,12 +23,12 @@ bool isThreadByThread(const zvPlugin* plugin) {
 // The single and thread-safe rules, traced under label.
 bool passesInstanceRule(const zvPlugin* plugin, const char* label) {
   const zvPluginHost* host = plugin->host;
-  zvDebug(80, label, "num_instance = %ld\n", static_cast<long>(host->num_instance));  // fixed text
+  traceInstanceCount(label, static_cast<long>(host->num_instance));
   if ((plugin->rec->plugin_flags & ZV_PLUGIN_THREAD_SAFE) != 0 || host->num_instance <= 0) {
-    zvDebug(80, label, "instantiatable\n");  // fixed text
+    traceInstantiatable(label);
     return true;
   }
-  zvDebug(80, label, "not thread safe\n");  // fixed text
+  traceNotThreadSafe(label);
   return false;
 }
 
@@ -62,36 +62,33 @@ int zvIsPluginInstantiatable(zvPlugin* plugin) {
 }
 
 int zvInitPluginInstance(zvPlugin* plugin) {
-  constexpr const char* kLabel = "zvInitPluginInstance";  // fixed text
+  // A second instance would orphan the first and miscount the record.
   if (plugin != nullptr && plugin->instance != nullptr) {
-    // A second instance would orphan the first and miscount the record.
-    zvDebug(10, kLabel, "this handle already has an instance\n");
+    traceHandleHasInstance();
     return ZV_FALSE;
   }
   uint32_t thread = 0;
   // fixed text
   if (!canInstantiate(plugin) || !passesInstanceRule(plugin, "zvIsPluginInstantiatable")) {
     if (!canInstantiate(plugin) || !isThreadByThread(plugin)) {
-      zvDebug(10, kLabel, "not instantiatable\n");  // fixed text
+      traceNotInstantiatable();
       return ZV_FALSE;
     }
     thread = zvGetCurrentThreadId();
     if (threadHasInstance(plugin->host, thread)) {
-      // fixed text
-      zvDebug(10, kLabel,
-              "an instance for this thread already exists in thread-by-thread basis mode\n");
+      traceThreadHasInstance();
       return ZV_FALSE;
     }
   }
   plugin->instance = plugin->rec->init_instance(pluginHostText());
   if (plugin->instance == nullptr) {
-    zvDebug(10, kLabel, "init_instance failed\n");  // fixed text
+    traceInstanceInitFailed();
     return ZV_FALSE;
   }
   zvPluginHost* host = plugin->host;
   host->num_instance++;
   if (isThreadByThread(plugin)) appendInstanceNode(host, plugin->instance, thread);
-  zvDebug(80, kLabel, "num_instance = %ld\n", static_cast<long>(host->num_instance));  // fixed text
+  traceInstanceCount("zvInitPluginInstance", static_cast<long>(host->num_instance));  // fixed text
   return ZV_TRUE;
 }
 

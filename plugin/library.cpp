@@ -1,28 +1,16 @@
 // Library access: the only place the host reaches the dynamic loader.
 #include "plugin/library.h"
 
-#include "runtime/diagnostics.h"
+#include "plugin/traces.h"
 #include "runtime/platform.h"
-
-namespace {
-
-// The loader's own text says what a plugin author needs (the missing file,
-// the unresolved symbol); the number alone rarely does.
-void traceLibraryError(const char* label) {
-  const PlatformLibraryError error = platformLastLibraryError();
-  zvDebug(10, label, "%s\n", error.text);
-}
-
-}  // namespace
 
 void* zvOpenLibrary(const char* path) {
   if (path == nullptr || *path == '\0') return nullptr;
-  zvDebug(30, "zvOpenLibrary", "filename = %s\n", path);  // fixed text
+  traceLibraryOpening(path);
   void* library = platformOpenLibrary(path);
   if (library == nullptr) {
-    // fixed text
-    zvDebug(10, "zvOpenLibrary", "load library error: %ld\n", platformLastLibraryError().code);
-    traceLibraryError("zvOpenLibrary");
+    const PlatformLibraryError error = platformLastLibraryError();
+    traceLibraryNotOpened(error.code, error.text);
   }
   return library;
 }
@@ -30,11 +18,7 @@ void* zvOpenLibrary(const char* path) {
 void* zvGetSymbolAddress(void* library, const char* symbol) {
   if (library == nullptr || symbol == nullptr || *symbol == '\0') return nullptr;
   void* address = platformLibrarySymbol(library, symbol);
-  if (address == nullptr) {
-    // fixed text, sic: as designed (a Windows call's name)
-    zvDebug(10, "zvGetSymbolAddress", "GetProcAddress of %s failed\n", symbol);
-    traceLibraryError("zvGetSymbolAddress");
-  }
+  if (address == nullptr) traceSymbolNotFound(symbol, platformLastLibraryError().text);
   return address;
 }
 

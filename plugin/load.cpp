@@ -11,6 +11,7 @@
 #include "plugin/load.h"
 #include "plugin/registry.h"
 #include "plugin/search.h"
+#include "plugin/traces.h"
 #include "runtime/diagnostics.h"
 #include "runtime/memory.h"
 #include "runtime/paths.h"
@@ -20,8 +21,6 @@
 // --- Loading -----------------------------------------------------------------
 
 namespace {
-
-constexpr const char* kLabel = "zvLoadPlugin";  // fixed text
 
 // The directory that was current when a library load began.
 char plugin_saved_dir[ZV_PATH_SIZE];
@@ -33,14 +32,14 @@ class PluginDirSwitch {
  public:
   explicit PluginDirSwitch(const char* path) {
     if (!platformCurrentDir(plugin_saved_dir, sizeof plugin_saved_dir)) {
-      zvDebug(80, kLabel, "current directory too long to save; loading from it\n");
+      traceCurrentDirTooLong();
       return;
     }
-    zvDebug(80, kLabel, "current_dir = %s\n", plugin_saved_dir);  // fixed text
+    traceCurrentDir(plugin_saved_dir);
     OwnedText dir(xzvGetDirName(path));
     if (dir && *dir != '\0' && platformChangeDir(dir.get())) {
       changed_ = true;
-      zvDebug(80, kLabel, "add plugin path: %s\n", dir.get());  // fixed text
+      tracePluginDirEntered(dir.get());
     }
   }
   PluginDirSwitch(const PluginDirSwitch&) = delete;
@@ -50,9 +49,7 @@ class PluginDirSwitch {
   void restore() {
     if (!changed_) return;
     changed_ = false;
-    if (!platformChangeDir(plugin_saved_dir)) {
-      zvDebug(10, kLabel, "can't return to %s\n", plugin_saved_dir);
-    }
+    if (!platformChangeDir(plugin_saved_dir)) tracePluginDirNotLeft(plugin_saved_dir);
   }
 
  private:
@@ -83,26 +80,26 @@ void recordOpenFailure() {
 // the caller; on failure it is closed.
 zvPluginRec* openPluginRec(const char* path, void** library_out) {
   PluginDirSwitch dir_switch(path);
-  zvDebug(100, kLabel, "call zvOpenLibrary for %s\n", path);  // fixed text
+  traceLibraryOpenCall(path);
   LibraryHolder library(zvOpenLibrary(path));
   if (!library) {
     recordOpenFailure();
     return nullptr;
   }
-  zvDebug(100, kLabel, "get handle done\n");  // fixed text
+  traceLibraryHandleTaken();
   void* get_rec = zvGetSymbolAddress(library.get(), "zvGetPluginRec");
   if (get_rec == nullptr) {
     setPluginLoadError(ZV_LOAD_MISSING_EXPORT, "zvGetPluginRec");
     dir_switch.restore();
     return nullptr;
   }
-  zvDebug(100, kLabel, "get symbol done\n");  // fixed text
+  traceRecordSymbolFound();
   const bool accepted = checkPluginVersion(library.get());
   dir_switch.restore();
   if (!accepted) return nullptr;
   zvPluginRec* rec = reinterpret_cast<zvGetPluginRecFunc>(get_rec)();
   if (rec == nullptr) {
-    zvDebug(10, kLabel, "zvGetPluginRec returned no record\n");
+    traceNoRecord();
     setPluginLoadError(ZV_LOAD_NO_RECORD, "zvGetPluginRec returned NULL");
     return nullptr;
   }
@@ -112,7 +109,7 @@ zvPluginRec* openPluginRec(const char* path, void** library_out) {
 
 zvPlugin* makeHandle(zvPluginRec* rec, const char* name, void* library) {
   zvPlugin* plugin = allocPlugin(rec, name, library);
-  if (plugin == nullptr) zvDebug(10, kLabel, "allocPlugin error\n");  // fixed text
+  if (plugin == nullptr) traceHandleNotMade();
   return plugin;
 }
 
@@ -127,19 +124,19 @@ zvPlugin* loadPlugin(const char* name) {
   }
   OwnedText resolved(xgetExactPluginName(name));
   if (!resolved) return nullptr;
-  zvDebug(80, kLabel, "filename = %s\n", resolved.get());  // fixed text
+  tracePluginFileName(resolved.get());
   if (zvPluginRec* rec = searchPluginRecList(currentPluginRegistry(), resolved.get())) {
     return makeHandle(rec, resolved.get(), nullptr);
   }
   if (!pluginFileIsGuarded(resolved.get())) {
-    zvDebug(10, kLabel, "writable by other users: %s\n", zvGetPluginLoadErrorDetail());
+    tracePluginFileUnguarded(zvGetPluginLoadErrorDetail());
     return nullptr;
   }
   void* library = nullptr;
   zvPluginRec* rec = openPluginRec(resolved.get(), &library);
   if (rec == nullptr) return nullptr;
   if (!checkPluginRecord(rec)) {
-    zvDebug(10, kLabel, "record refused: %s\n", zvGetPluginLoadErrorDetail());
+    traceRecordRefused(zvGetPluginLoadErrorDetail());
     zvCloseLibrary(library);
     return nullptr;
   }
@@ -199,23 +196,19 @@ bool checkPluginVersion(void* library) {
   const std::optional<long> system = callVersionExport(library, "zvPluginSystemVersion");
   const long system_version = system.value_or(kNoVersion);
   if (!system || system_version < ZV_PLUGIN_OLDEST_SYSTEM_VERSION) {
-    zvDebug(10, "checkPluginVersion", "old plugin file\n");  // fixed text
+    traceSystemVersionTooOld();
     accepted = false;
   }
-  zvDebug(80, "checkPluginVersion", "system version = %ld\n", system_version);  // fixed text
+  traceSystemVersion(system_version);
   const std::optional<long> supported = callVersionExport(library, "zvPluginSupportedVersion");
   const long supported_version = supported.value_or(kNoVersion);
   if (!supported || supported_version > ZV_PLUGIN_SYSTEM_VERSION) {
-    zvDebug(10, "checkPluginVersion", "unsupported plugin file\n");  // fixed text
+    traceSupportedVersionTooNew();
     accepted = false;
   }
-  zvDebug(80, "checkPluginVersion", "supported version = %ld\n", supported_version);  // fixed text
+  traceSupportedVersion(supported_version);
   if (!accepted) {
-    zvDebug(10, "checkPluginVersion",
-            "plugin system version %ld, needs host %ld; this host is %ld and accepts system "
-            "version %ld or later\n",
-            system_version, supported_version, static_cast<long>(ZV_PLUGIN_SYSTEM_VERSION),
-            static_cast<long>(ZV_PLUGIN_OLDEST_SYSTEM_VERSION));
+    traceVersionRefusal(system_version, supported_version);
     recordVersionRefusal(system, supported);
   }
   return accepted;
@@ -257,8 +250,7 @@ zvPlugin* allocPlugin(zvPluginRec* rec, const char* name, void* library) {
   if (rec == nullptr) return nullptr;
   auto* plugin = static_cast<zvPlugin*>(xzvMalloc(sizeof(zvPlugin)));
   *plugin = zvPlugin{nullptr, rec, library, nullptr, 0, 0, 0, 0, 0.0};
-  // fixed text
-  zvDebug(30, "allocPlugin", "rec->host_data = %ld\n", addressNumber(rec->host_data));
+  traceHandleHostData(rec->host_data);
   auto* host = static_cast<zvPluginHost*>(rec->host_data);
   if (host != nullptr) {
     host->ref_count++;
@@ -267,48 +259,45 @@ zvPlugin* allocPlugin(zvPluginRec* rec, const char* name, void* library) {
     rec->host_data = host;
     if (rec->init != nullptr && rec->init(host->registry->host_text) == ZV_FALSE) {
       plugin->host = host;
-      zvDebug(10, "allocPlugin", "init failed\n");  // fixed text
+      tracePluginInitFailed();
       setPluginLoadError(ZV_LOAD_INIT_FAILED, "%s", "");
       freePlugin(plugin, ZV_FALSE);
       return nullptr;
     }
-    zvDebug(80, "allocPlugin", "init done\n");  // fixed text
+    tracePluginInitDone();
     addPluginRecList(host->registry, rec, host->name, library);
   }
-  zvDebug(40, "allocPlugin", "%s: ref_count = %ld\n", host->name,
-          static_cast<long>(host->ref_count));  // fixed text
+  traceHandleReferences(host->name, static_cast<long>(host->ref_count));
   plugin->host = host;
   return plugin;
 }
 
 int freePlugin(zvPlugin* plugin, int call_free) {
   if (plugin == nullptr) return ZV_FALSE;
-  zvDebug(80, "freePlugin", "in\n");  // fixed text
+  traceHandleFreeing();
   void* library = plugin->library;
   if (plugin->instance != nullptr) {
     zvFreePluginInstance(plugin);
     plugin->instance = nullptr;
-    zvDebug(80, "freePlugin", "zvFreePluginInstance done\n");  // fixed text
+    traceHandleInstanceFreed();
   }
   // A registered record's library belongs to the registry.
   const bool keep_in_memory = zvIsPluginInMemory(plugin->rec);
   if (keep_in_memory) library = nullptr;
-  zvDebug(80, "freePlugin", "zvIsPluginInMemory done\n");  // fixed text
+  traceHandleMemoryAsked();
   if (zvPluginHost* host = plugin->host) {
-    zvDebug(40, "freePlugin", "%s: ref_count = %ld, keep_in_memory = %d\n", host->name,
-            static_cast<long>(host->ref_count), keep_in_memory ? 1 : 0);  // fixed text
+    traceHandleFreeingReferences(host->name, static_cast<long>(host->ref_count), keep_in_memory);
     if (host->ref_count > 1) {
       host->ref_count--;
-      // fixed text
-      zvDebug(40, "freePlugin", "updated ref_count = %ld\n", static_cast<long>(host->ref_count));
+      traceHandleReferenceDropped(static_cast<long>(host->ref_count));
     } else if (!keep_in_memory) {
       freePluginRecHost(plugin->rec, call_free == ZV_TRUE);
-      zvDebug(40, "freePlugin", "after freePluginRecHost\n");  // fixed text
+      traceRecordHostFreed();
     }
   }
   zvCloseLibrary(library);
   xzvFree(plugin);
-  zvDebug(80, "freePlugin", "done\n");  // fixed text
+  traceHandleFreed();
   return ZV_TRUE;
 }
 
@@ -316,11 +305,11 @@ int zvFreePlugin(zvPlugin* plugin) { return freePlugin(plugin, ZV_TRUE); }
 
 bool freePluginRecHost(zvPluginRec* rec, bool call_free) {
   if (rec == nullptr) return false;
-  zvDebug(50, "freePluginRecHost", "call_free = %d\n", call_free ? 1 : 0);  // fixed text
+  traceRecordHostFreeing(call_free);
   if (call_free && rec->free != nullptr) {
-    zvDebug(50, "freePluginRecHost", "call free\n");  // fixed text
+    traceRecordFreeCall();
     rec->free();
-    zvDebug(50, "freePluginRecHost", "after free\n");  // fixed text
+    traceRecordFreeReturned();
   }
   if (auto* host = static_cast<zvPluginHost*>(rec->host_data)) {
     xzvFree(host->buffer);
@@ -330,6 +319,6 @@ bool freePluginRecHost(zvPluginRec* rec, bool call_free) {
     xzvFree(host);
   }
   rec->host_data = nullptr;
-  zvDebug(50, "freePluginRecHost", "done\n");  // fixed text
+  traceRecordHostFreeDone();
   return true;
 }

@@ -139,6 +139,10 @@ int zvGetPluginPriority(zvPlugin* plugin);
    carry them, the kinds alone when type is a bare kind, the whole texts
    when plugin_type is a bare kind. */
 int zvEqPluginType(zvPlugin* plugin, const char* type);
+/* zvEqPluginType of a plugin whose plugin_type is own_text, without its
+   traces; and those traces alone, for a caller that knows the answer. */
+int typeTextsEqual(const char* own_text, const char* type);
+void traceTypeComparison(const char* own_text, const char* type);
 /* Whether plugin_flags and mask share a bit. */
 int zvIsPluginFlagSet(zvPlugin* plugin, int mask);
 /* Makes (8192 bytes when size is 0 or less) or grows the record's work

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "plugin/hostdata.h"
+#include "plugin/traces.h"
 #include "runtime/diagnostics.h"
 #include "runtime/memory.h"
 
@@ -44,7 +45,7 @@ int zvGetPluginVersionId(zvPlugin* plugin) {
 
 int zvGetPluginPriority(zvPlugin* plugin) {
   if (plugin == nullptr) return 5;
-  zvDebug(100, "zvGetPluginPriority", "priority = %d\n", plugin->rec->priority);  // fixed text
+  tracePriority(plugin->rec->priority);
   return plugin->rec->priority;
 }
 
@@ -56,8 +57,6 @@ int zvIsPluginFlagSet(zvPlugin* plugin, int mask) {
 // --- Kind and interface version ----------------------------------------------
 
 namespace {
-
-constexpr const char* kLabel = "zvEqPluginType";  // fixed text
 
 // A type text read as "kind version.revision".
 struct PluginType {
@@ -114,26 +113,57 @@ PluginType readPluginType(const char* text) {
   return type;
 }
 
+// A comparison of two type texts: what was read of each side and whether
+// they match. The type asked is read only when the plugin's has all three
+// parts; a bare kind is compared as a whole text.
+struct TypeComparison {
+  PluginType own;
+  PluginType wanted;
+  bool equal;
+};
+
+TypeComparison compareTypes(const char* own_text, const char* type) {
+  TypeComparison comparison{readPluginType(own_text), {}, false};
+  const PluginType& own = comparison.own;
+  if (own.parts == 1) comparison.equal = std::strcmp(own_text, type) == 0;
+  if (own.parts != 3) return comparison;
+  comparison.wanted = readPluginType(type);
+  const PluginType& wanted = comparison.wanted;
+  if (wanted.parts == 1) comparison.equal = std::strcmp(own.kind, wanted.kind) == 0;
+  if (wanted.parts != 3) return comparison;
+  comparison.equal = std::strcmp(own.kind, wanted.kind) == 0 && own.version == wanted.version &&
+                     own.revision == wanted.revision;
+  return comparison;
+}
+
+// Each side is traced once it was read in full.
+void traceComparison(const TypeComparison& comparison) {
+  const PluginType& own = comparison.own;
+  const PluginType& wanted = comparison.wanted;
+  if (own.parts != 3) return;
+  tracePluginTypeParts(own.kind, own.version, own.revision);
+  if (wanted.parts == 3) traceWantedTypeParts(wanted.kind, wanted.version, wanted.revision);
+}
+
 }  // namespace
 
 int zvEqPluginType(zvPlugin* plugin, const char* type) {
   if (plugin == nullptr || type == nullptr || plugin->rec->plugin_type == nullptr) {
     return ZV_FALSE;
   }
-  const char* own_text = plugin->rec->plugin_type;
-  const PluginType own = readPluginType(own_text);
-  if (own.parts == 1) return std::strcmp(own_text, type) == 0 ? ZV_TRUE : ZV_FALSE;
-  if (own.parts != 3) return ZV_FALSE;
-  zvDebug(100, kLabel, "buf = %s, version = %d, revision = %d\n", own.kind, own.version,
-          own.revision);  // fixed text
-  const PluginType wanted = readPluginType(type);
-  if (wanted.parts == 1) return std::strcmp(own.kind, wanted.kind) == 0 ? ZV_TRUE : ZV_FALSE;
-  if (wanted.parts != 3) return ZV_FALSE;
-  zvDebug(100, kLabel, "t_buf = %s, t_version = %d, t_revision = %d\n", wanted.kind,
-          wanted.version, wanted.revision);  // fixed text
-  const bool equal = std::strcmp(own.kind, wanted.kind) == 0 && own.version == wanted.version &&
-                     own.revision == wanted.revision;
-  return equal ? ZV_TRUE : ZV_FALSE;
+  const TypeComparison comparison = compareTypes(plugin->rec->plugin_type, type);
+  traceComparison(comparison);
+  return comparison.equal ? ZV_TRUE : ZV_FALSE;
+}
+
+int typeTextsEqual(const char* own_text, const char* type) {
+  if (own_text == nullptr || type == nullptr) return ZV_FALSE;
+  return compareTypes(own_text, type).equal ? ZV_TRUE : ZV_FALSE;
+}
+
+void traceTypeComparison(const char* own_text, const char* type) {
+  if (own_text == nullptr || type == nullptr || !traceOn(100)) return;
+  traceComparison(compareTypes(own_text, type));
 }
 
 // --- The work buffer ---------------------------------------------------------

@@ -8,7 +8,7 @@
 #include "plugin/load.h"
 #include "plugin/registry.h"
 #include "plugin/search.h"
-#include "runtime/diagnostics.h"
+#include "plugin/traces.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"
 #include "runtime/paths.h"
@@ -62,40 +62,38 @@ bool addPluginRecList(zvPluginRegistry* registry, zvPluginRec* rec, const char* 
                       void* library) {
   if (registry == nullptr || rec == nullptr || name == nullptr) return false;
   for (zvPluginRecList* entry = registry->rec_list; entry != nullptr; entry = entry->next) {
-    zvDebug(50, "addPluginRecList", "name = %s (%ld), next->name = %s (%ld)\n", name,
-            addressNumber(rec), entry->name, addressNumber(entry->rec));  // fixed text
+    traceRecordListCompare(name, rec, entry->name, entry->rec);
     if (entry->rec == rec || eqPluginName(entry->name, name)) {
-      zvDebug(50, "addPluginRecList", "plugin already added: %s\n", name);  // fixed text
+      traceRecordAlreadyListed(name);
       return false;
     }
   }
-  zvDebug(50, "addPluginRecList", "adding plugin rec: name = %s\n", name);  // fixed text
+  traceRecordListing(name);
   auto* added = static_cast<zvPluginRecList*>(xzvMalloc(sizeof(zvPluginRecList)));
   *added = zvPluginRecList{xzvStrClone(name), rec, library, nullptr, nullptr};
   appendNode(registry->rec_list, added);
   if (registry->exit_callback_added == 0) {
     zvAddExitCallback(pluginExitCB, nullptr);
     registry->exit_callback_added = 1;
-    zvDebug(80, "addPluginRecList", "pluginExitCB added\n");  // fixed text
+    traceExitCallbackOfRegistry();
   }
   return true;
 }
 
 zvPluginRec* searchPluginRecList(zvPluginRegistry* registry, const char* name) {
   if (registry == nullptr || registry->rec_list == nullptr || name == nullptr) {
-    zvDebug(10, "searchPluginRecList", "input arg is invalid\n");  // fixed text
+    traceRecordSearchRefused();
     return nullptr;
   }
   const std::string_view identity = pluginIdentity(name);
   for (zvPluginRecList* entry = registry->rec_list; entry != nullptr; entry = entry->next) {
-    // fixed text
-    zvDebug(100, "searchPluginRecList", "name = %s, list->name = %s\n", name, entry->name);
+    traceRecordSearchCompare(name, entry->name);
     if (entry->name != nullptr && pluginIdentity(entry->name) == identity) {
-      zvDebug(80, "searchPluginRecList", "found plugin: %s\n", entry->name);  // fixed text
+      traceRecordFound(entry->name);
       return entry->rec;
     }
   }
-  zvDebug(80, "searchPluginRecList", "not found\n");  // fixed text
+  traceRecordNotFound();
   return nullptr;
 }
 
@@ -103,11 +101,9 @@ bool zvIsPluginInMemory(zvPluginRec* rec) {
   if (plugin_registry == nullptr) return false;
   for (zvPluginRecList* entry = plugin_registry->rec_list; entry != nullptr;
        entry = entry->next) {
-    zvDebug(100, "zvIsPluginInMemory", "address = %ld, %ld\n", addressNumber(rec),
-            addressNumber(entry->rec));  // fixed text
+    traceMemoryCompare(rec, entry->rec);
     if (entry->rec == rec) {
-      // fixed text
-      zvDebug(80, "zvIsPluginInMemory", "found in memory: %ld\n", addressNumber(rec));
+      traceFoundInMemory(rec);
       return true;
     }
   }
@@ -116,8 +112,7 @@ bool zvIsPluginInMemory(zvPluginRec* rec) {
 
 void zvRemovePluginRecList(zvPluginRegistry* registry, zvPluginRecList* entry) {
   if (registry == nullptr || entry == nullptr) return;
-  // fixed text
-  zvDebug(50, "zvRemovePluginRecList", "removing plugin rec: name = %s\n", entry->name);
+  traceRecordRemoving(entry->name);
   freePluginRecHost(entry->rec, true);
   unlinkNode(registry->rec_list, entry);
   void* library = entry->library;
@@ -130,7 +125,7 @@ void zvRemovePluginRecList(zvPluginRegistry* registry, zvPluginRecList* entry) {
 
 void zvFreeAllPluginRecList(zvPluginRegistry* registry) {
   if (registry == nullptr || registry->rec_list == nullptr) return;
-  zvDebug(50, "zvFreeAllPluginRecList", "in\n");  // fixed text
+  traceAllRecordsFreeing();
   zvPluginRecList* last = registry->rec_list;
   while (last->next != nullptr) last = last->next;
   while (last != nullptr) {
@@ -138,7 +133,7 @@ void zvFreeAllPluginRecList(zvPluginRegistry* registry) {
     zvRemovePluginRecList(registry, last);
     last = previous;
   }
-  zvDebug(50, "zvFreeAllPluginRecList", "done\n");  // fixed text
+  traceAllRecordsFreed();
 }
 
 // --- Plugin identity ---------------------------------------------------------
@@ -157,5 +152,5 @@ void pluginExitCB(void* /*data*/) {
     xzvFree(registry);
   }
   freePluginSearchPath();
-  zvDebug(80, "pluginExitCB", "done\n");  // fixed text
+  traceHostEnded();
 }

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "plugin/plugin.h"
-#include "runtime/diagnostics.h"
+#include "plugin/traces.h"
 #include "runtime/platform.h"
 
 namespace {
@@ -192,12 +192,12 @@ void PluginScanCache::save() {
   char temp[ZV_PATH_SIZE];
   std::FILE* out = platformCreateTempFileBeside(path.c_str(), temp, sizeof temp);
   if (out == nullptr) {
-    zvDebug(10, "PluginScanCache", "can't write %s\n", path.c_str());
+    traceScanCacheNotWritten(path.c_str());
     return;
   }
   const bool written = std::fputs(body.c_str(), out) >= 0 && std::fputs(end, out) >= 0;
   if (std::fclose(out) != 0 || !written || !platformReplaceFile(temp, path.c_str())) {
     std::remove(temp);
-    zvDebug(10, "PluginScanCache", "can't write %s\n", path.c_str());
+    traceScanCacheNotWritten(path.c_str());
   }
 }

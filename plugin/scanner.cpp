@@ -19,6 +19,7 @@
 #include "plugin/registry.h"
 #include "plugin/scancache.h"
 #include "plugin/search.h"
+#include "plugin/traces.h"
 #include "plugin/valueflags.h"
 #include "runtime/diagnostics.h"
 #include "runtime/memory.h"
@@ -188,7 +189,7 @@ std::size_t scanFrom(const std::vector<std::string>& paths, std::size_t first,
   std::string line;
   bool timed_out = false;
   if (!scanner.started() || !scanner.nextLine(&line, kStartMs, &timed_out) || line != kGreeting) {
-    zvDebug(10, "examinePluginFiles", "no scanning process; examining in this one\n");
+    traceNoScanningProcess();
     return paths.size();
   }
   const int answer_ms = answerMs();

@@ -9,6 +9,7 @@
 #include "plugin/loaderror.h"
 #include "plugin/plugin.h"
 #include "plugin/search.h"
+#include "plugin/traces.h"
 #include "runtime/diagnostics.h"
 #include "runtime/directories.h"
 #include "runtime/memory.h"
@@ -171,21 +172,21 @@ const char* zvGetPluginSearchPath(void) {
 
 int zvAppendPluginSearchPath(const char* pathlist) {
   if (pathlist == nullptr || *pathlist == '\0') {
-    zvDebug(80, "zvAppendPluginSearchPath", "list not updated\n");  // fixed text
+    traceSearchPathUnchanged();
     return ZV_FALSE;
   }
-  zvDebug(80, "zvAppendPluginSearchPath", "pathlist = %s\n", pathlist);  // fixed text
+  traceSearchPathAppending(pathlist);
   const std::string absolute = absoluteEntries(pathlist);
   if (absolute.empty()) {
-    zvDebug(80, "zvAppendPluginSearchPath", "list not updated\n");  // fixed text
+    traceSearchPathUnchanged();
     return ZV_FALSE;
   }
   char* joined = xjoinSearchLists(zvGetPluginSearchPath(), absolute.c_str());
   if (joined == nullptr) {
-    zvDebug(80, "zvAppendPluginSearchPath", "list not updated\n");  // fixed text
+    traceSearchPathUnchanged();
     return ZV_FALSE;
   }
-  zvDebug(80, "zvAppendPluginSearchPath", "olist = %s\n", joined);  // fixed text
+  traceSearchPathAppended(joined);
   xzvFree(plugin_search_path);
   plugin_search_path = joined;
   return ZV_TRUE;
@@ -247,7 +248,7 @@ std::string known_candidate;
 }  // namespace
 
 bool isPluginCandidate(const char* path) {
-  zvDebug(100, "isPluginCandidate", "filename: %s\n", path != nullptr ? path : "");  // fixed text
+  tracePluginCandidateAsked(path);
   if (path != nullptr && !known_candidate.empty() && known_candidate == path) return true;
   // Only a regular file can be a library: opening a pipe or socket would
   // wait for a writer that never comes.
@@ -262,32 +263,27 @@ KnownPluginCandidate::~KnownPluginCandidate() { known_candidate.clear(); }
 
 namespace {
 
-constexpr const char* kLabel = "xgetExactPluginName";  // fixed text
-
 // dir/name followed by suffix when that is a plugin file, else nullptr.
 // The path is formed whole: one too long for the system is simply no file.
 char* findInPluginDir(const char* dir, const char* name, const char* suffix) {
   OwnedText formed(xjoinText({dir, ZV_DIR_SEP_TEXT, name, suffix}));
   OwnedText exact(xzvGetExactName(formed.get()));
-  if (*suffix != '\0') {
-    // fixed text
-    zvDebug(100, kLabel, "filename = %s, exactname = %s\n", formed.get(), exact.get());
-  }
+  if (*suffix != '\0') traceExactNameFormed(formed.get(), exact.get());
   if (*exact == '\0' || !isPluginCandidate(exact.get())) return nullptr;
-  zvDebug(100, kLabel, "exactname = %s\n", exact.get());  // fixed text
+  traceExactName(exact.get());
   return exact.release();
 }
 
 // A full path names its file directly, with or without the suffix.
 char* findFullPath(const char* path) {
   if (isPluginCandidate(path)) {
-    zvDebug(100, kLabel, "%s is plugin candidate\n", path);  // fixed text
+    traceFullPathCandidate(path);
     return xzvStrClone(path);
   }
   OwnedText with_suffix(xjoinText({path, ZV_PLUGIN_SUFFIX}));
-  zvDebug(80, kLabel, "added suffix: %s\n", with_suffix.get());  // fixed text
+  traceSuffixAdded(with_suffix.get());
   if (!isPluginCandidate(with_suffix.get())) return nullptr;
-  zvDebug(80, kLabel, "exact plugin name = %s\n", with_suffix.get());  // fixed text
+  traceExactPluginName(with_suffix.get());
   return with_suffix.release();
 }
 
@@ -309,8 +305,7 @@ std::string searchedPluginDirs() {
 }  // namespace
 
 char* xgetExactPluginName(const char* plugin_name) {
-  // fixed text
-  zvDebug(100, kLabel, "plugin_name = %s\n", plugin_name != nullptr ? plugin_name : "(null)");
+  traceExactNameAsked(plugin_name);
   const char* name = plugin_name;
   if (zvIsFullPath(name)) {
     if (char* found = findFullPath(name)) return found;
@@ -323,12 +318,12 @@ char* xgetExactPluginName(const char* plugin_name) {
   for (int i = 0;; ++i) {
     OwnedText dir(xgetPluginDir(i));
     if (!dir) break;
-    zvDebug(100, kLabel, "i = %d, path = %s\n", i, dir.get());  // fixed text
+    traceExactNameDir(i, dir.get());
     if (char* found = findInPluginDir(dir.get(), name, ZV_PLUGIN_SUFFIX)) return found;
     if (char* found = findInPluginDir(dir.get(), name, "")) return found;
   }
   setPluginLoadError(ZV_LOAD_NOT_FOUND, "looked in %s", searchedPluginDirs().c_str());
   char* result = withSuffix(name);
-  zvDebug(100, kLabel, "exactname = %s\n", result);  // fixed text
+  traceExactName(result);
   return result;
 }

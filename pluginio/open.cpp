@@ -7,6 +7,7 @@
 #include "options/options.h"
 #include "pluginio/iorec.h"
 #include "pluginio/openfailure.h"
+#include "pluginio/traces.h"
 #include "runtime/diagnostics.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"
@@ -19,8 +20,6 @@ namespace {
 // Plugins of these priorities are chosen automatically, the lowest first.
 constexpr int kFirstPriority = 0;
 constexpr int kPriorityLimit = 5;
-
-constexpr const char* kChoiceLabel = "xzvFindSuitablePlugin";  // fixed text
 
 // The fields the choice reads: what the scan learned of a file, or a
 // loaded record's own, each asked only when the choice comes to it.
@@ -45,23 +44,21 @@ template <typename Fields>
 bool fieldsSuit(const Fields& fields, const char* path, int priority, int device_type,
                 const char* file_name, const char* mode) {
   if (fields.priority() != priority || fields.deviceType() != device_type) return false;
-  zvDebug(80, kChoiceLabel, "mode[0] = %c\n", mode[0]);  // fixed text
+  traceChoiceMode(mode[0]);
   if (mode[0] == 'r') {
     if (!fields.reads()) {
-      zvDebug(80, kChoiceLabel, "plugin %s is not input plugin\n", path);  // fixed text
+      traceNotInputPlugin(path);
       return false;
     }
-    // fixed text, sic: as designed (no function has this name)
-    zvDebug(80, kChoiceLabel, "call zvIsSupportedByPlugin for input %s\n", traceText(file_name));
+    traceInputSupportAsked(file_name);
     return true;
   }
   if (mode[0] == 'w') {
     if (!fields.writes()) {
-      zvDebug(80, kChoiceLabel, "plugin %s is not output plugin\n", path);  // fixed text
+      traceNotOutputPlugin(path);
       return false;
     }
-    // fixed text, sic: as designed (no function has this name)
-    zvDebug(80, kChoiceLabel, "call zvIsSupportedByPlugin for output %s\n", traceText(file_name));
+    traceOutputSupportAsked(file_name);
     return true;
   }
   return false;
@@ -71,11 +68,10 @@ bool fieldsSuit(const Fields& fields, const char* path, int priority, int device
 bool accepts(zvPlugin* plugin, const char* path, const char* file_name, const char* mode) {
   auto* is_supported = ioRec(plugin)->is_supported;
   if (file_name != nullptr && is_supported != nullptr && is_supported(file_name) == ZV_TRUE) {
-    if (mode[0] == 'r') zvDebug(80, kChoiceLabel, "found: %s\n", path);  // fixed text
+    if (mode[0] == 'r') traceChoiceFound(path);
     return true;
   }
-  // fixed text, sic: as designed (no function has this name)
-  zvDebug(50, kChoiceLabel, "zvIsSupportedByPlugin failed: %s\n", traceText(file_name));
+  traceNotSupported(file_name);
   return false;
 }
 
@@ -91,7 +87,7 @@ bool isChoice(int index, const char* path, int priority, int device_type, const 
   OwnedText first(learned ? xzvSearchPluginFile(known.first_index) : nullptr);
   zvPlugin* plugin = zvLoadPlugin(first ? first.get() : path);
   if (plugin == nullptr) return false;
-  zvDebug(80, kChoiceLabel, "load done\n");  // fixed text
+  traceChoiceLoaded();
   const bool chosen =
       (learned || fieldsSuit(LiveFields{plugin}, path, priority, device_type, file_name, mode)) &&
       accepts(plugin, path, file_name, mode);
@@ -103,21 +99,19 @@ bool isChoice(int index, const char* path, int priority, int device_type, const 
 
 char* xzvFindSuitablePlugin(int device_type, const char* file_name, const char* mode) {
   if (mode == nullptr || mode[0] == '\0') return nullptr;
-  // fixed text
-  zvDebug(100, kChoiceLabel, "device_type = %d, mode = %s\n", device_type, mode);
+  traceChoiceAsked(device_type, mode);
   char* found = nullptr;
   int priority = kFirstPriority;
   for (; found == nullptr && priority < kPriorityLimit; ++priority) {
     for (int i = 0; found == nullptr; ++i) {
       char* path = xzvSearchPluginFile(i);
       if (path == nullptr) break;
-      // fixed text
-      zvDebug(80, kChoiceLabel, "priority = %d, plugin_name = %s\n", priority, path);
+      traceChoiceCandidate(priority, path);
       if (isChoice(i, path, priority, device_type, file_name, mode)) found = path;
       if (found != path) xzvFree(path);
     }
   }
-  zvDebug(100, kChoiceLabel, "done: j = %d\n", priority);  // fixed text
+  traceChoiceDone(priority);
   return found;
 }
 
@@ -125,8 +119,6 @@ char* xzvFindSuitablePlugin(int device_type, const char* file_name, const char* 
 
 namespace {
 
-// fixed text, sic: as designed (the function is zvOpenFilePlugin)
-constexpr const char* kOpenLabel = "openFilePlugin";
 constexpr const char* kHelpType = "help";
 
 // The instance of an I/O plugin, for the entries of the open sequence.
@@ -186,16 +178,14 @@ int selectFileType(zvPlugin* plugin, const char* file_type, const char* file_des
   int pass = 0;
   for (; pass < 4; ++pass) {
     const char* text = pass % 2 == 0 ? file_desc : file_type;
-    // fixed text
-    zvDebug(100, kOpenLabel, "in zvSetPluginFileType loop: i = %d, file_type = %s\n", pass, text);
+    traceFileTypeTried(pass, text);
     if (zvSetPluginFileType(plugin, text) == ZV_TRUE && (pass >= 2 || text[0] != '\0')) {
-      zvDebug(100, kOpenLabel, "in zvSetPluginFileType loop: break\n");  // fixed text
+      traceFileTypeTaken();
       break;
     }
   }
   const int error = pass >= 2 && device_type == ZV_PLUGIN_DEVICE_FILE ? ZV_PLUGIN_ERROR_FILE_TYPE : 1;
-  // fixed text
-  zvDebug(80, kOpenLabel, "after zvSetPluginFileType loop: i = %d, err = %d\n", pass, error);
+  traceFileTypeSelected(pass, error);
   return error;
 }
 
@@ -243,23 +233,21 @@ void applyPluginOptions(zvPlugin* plugin, int argc, char* const* argv) {
     if (argc > 0 && argv != nullptr) zvUpdateOptionsValue(argc, argv, options);
     zvSetPluginOptions(plugin, options);
   }
-  zvDebug(20, kOpenLabel, "update options done\n");  // fixed text
+  tracePluginOptionsApplied();
 }
 
 int callOpen(zvPlugin* plugin, const char* file_name, const char* mode) {
-  // fixed text, sic: as designed (no function has this name)
-  constexpr const char* kLabel = "zvOpenPlugin";
   int result = ZV_PLUGIN_ERROR;
   void* instance = nullptr;
   if (zvIsIoPlugin(plugin) != ZV_TRUE) {
-    zvDebug(20, kLabel, "error: not I/O plugin\n");  // fixed text
+    traceNoIoPluginToOpen();
   } else if (ioRec(plugin)->open == nullptr) {
-    zvDebug(20, kLabel, "error: cannot fine open function\n");  // fixed text, sic: as designed
+    traceNoOpenEntry();
   } else if ((instance = pluginInstance(plugin)) != nullptr) {
-    zvDebug(80, kLabel, "filename = %s\n", traceText(file_name));  // fixed text
+    traceOpeningFile(file_name);
     result = ioRec(plugin)->open(instance, file_name, mode);
   }
-  zvDebug(20, kLabel, "open done: err = %d\n", result);  // fixed text
+  traceOpenDone(result);
   return result;
 }
 
@@ -274,15 +262,15 @@ bool takeText(char* field, int size, char* text) {
 // The plugin's view of the open file, into the caller's records.
 void readBack(zvPlugin* plugin, zvWaveInfo* wave_info, zvSongInfo* song_info) {
   if (!takeText(wave_info->file_type, sizeof wave_info->file_type, xzvGetPluginFileType(plugin))) {
-    zvDebug(50, kOpenLabel, "xzvGetPluginFileType failed\n");  // fixed text
+    traceFileTypeMissing();
   }
   if (!takeText(wave_info->file_desc, sizeof wave_info->file_desc,
                 xgetPluginFileDescriptionQuietly(plugin))) {
-    zvDebug(50, kOpenLabel, "xzvGetPluginFileDescription failed\n");  // fixed text
+    traceFileDescriptionMissing();
   }
   if (!takeText(wave_info->file_filter, sizeof wave_info->file_filter,
                 xzvGetPluginFileFilter(plugin))) {
-    zvDebug(50, kOpenLabel, "xzvGetPluginFileFilter failed\n");  // fixed text
+    traceFileFilterMissing();
   }
   const zvIoPluginRec* io = ioRec(plugin);
   void* instance = plugin->instance;
@@ -293,7 +281,7 @@ void readBack(zvPlugin* plugin, zvWaveInfo* wave_info, zvSongInfo* song_info) {
   if (song_info != nullptr && io->get_song_info != nullptr) io->get_song_info(instance, song_info);
   const int64_t length = zvGetPluginTotalLength(plugin);
   wave_info->length = length > 0 ? length : 0;
-  zvDebug(20, kOpenLabel, "length = %ld\n", static_cast<long>(wave_info->length));  // fixed text
+  traceOpenedLength(static_cast<long>(wave_info->length));
 }
 
 // The open sequence on a loaded handle; the error, 1 when it is open.
@@ -302,11 +290,11 @@ int openLoadedPlugin(zvPlugin* plugin, const char* file_name, const char* mode, 
                      zvWaveInfo* wave_info, zvSongInfo* song_info, int argc, char* const* argv,
                      bool& listed_types) {
   if (zvIsPluginInstantiatable(plugin) != ZV_TRUE) {
-    zvDebug(10, kOpenLabel, "not instantiatable\n");  // fixed text
+    traceNotInstantiatableToOpen();
     return ZV_PLUGIN_ERROR_INSTANTIATABLE;
   }
   if (zvInitPluginInstance(plugin) != ZV_TRUE) {
-    zvDebug(10, kOpenLabel, "instantiate error\n");  // fixed text
+    traceInstanceNotMade();
     return ZV_PLUGIN_ERROR_INIT_INSTANCE;
   }
   const bool writing = mode[0] == 'w';
@@ -327,11 +315,11 @@ int openLoadedPlugin(zvPlugin* plugin, const char* file_name, const char* mode, 
     if (song_info != nullptr) passSongInfo(plugin, song_info, writing);
     // A reader may refuse any of these; what it opens with is read back.
     if (writing && error != 1) {
-      zvDebug(20, kOpenLabel, "wrong file information: err = %d\n", error);  // fixed text
+      traceWrongFileInformation(error);
       return error;
     }
   }
-  zvDebug(20, kOpenLabel, "set wave_info done\n");  // fixed text
+  traceFileInformationSet();
   applyPluginOptions(plugin, argc, argv);
   const int error = callOpen(plugin, file_name, mode);
   if (error != 1) return error;
@@ -353,7 +341,7 @@ zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const
   } else {
     name = xzvFindSuitablePlugin(device_type, file_name, mode);
     if (name == nullptr) {
-      zvDebug(30, kOpenLabel, "can't find suitable plugin.\n");  // fixed text
+      traceNoSuitablePlugin();
       result = ZV_PLUGIN_ERROR_NOT_FOUND;
       recordOpenFailure(nullptr, nullptr, mode, device_type, wave_info, result);
     }
@@ -361,18 +349,18 @@ zvPlugin* zvOpenFilePlugin(const char* plugin_name, const char* file_name, const
   if (name != nullptr && (mode == nullptr || mode[0] == '\0')) {
     // Only a named plugin gets here without a mode; its open could not
     // tell reading from writing.
-    zvDebug(20, "zvOpenFilePlugin", "no mode\n");
+    traceNoOpenMode();
     result = ZV_PLUGIN_ERROR;
     recordOpenFailure(name, nullptr, mode, device_type, wave_info, result);
   } else if (name != nullptr) {
-    zvDebug(20, kOpenLabel, "plugin_name = %s\n", name);  // fixed text
+    traceOpenPluginName(name);
     plugin = zvLoadPlugin(name);
     if (plugin == nullptr) {
-      zvDebug(30, kOpenLabel, "can't load plugin: %s\n", name);  // fixed text
+      traceOpenPluginNotLoaded(name);
       result = ZV_PLUGIN_ERROR_LOAD;
       recordOpenFailure(name, nullptr, mode, device_type, wave_info, result);
     } else {
-      zvDebug(20, kOpenLabel, "load plugin done\n");  // fixed text
+      traceOpenPluginLoaded();
       bool listed_types = false;
       result = openLoadedPlugin(plugin, file_name, mode, device_type, wave_info, song_info, argc,
                                 argv, listed_types);

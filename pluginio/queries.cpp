@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "pluginio/iorec.h"
-#include "runtime/diagnostics.h"
+#include "pluginio/traces.h"
 #include "runtime/memory.h"
 #include "runtime/text.h"
 #include "zv/sampledata.h"
@@ -23,26 +23,40 @@ const char* listEntry(const char* const* list, int index) {
 
 enum class TypeText { kName, kDescription };
 
-// The current type's name or description as a new text. The description
-// list has one entry per type, so it is read only at an index the type
-// list holds.
-char* xcurrentTypeText(zvPlugin* plugin, TypeText which, bool traced) {
-  // fixed text, sic: as designed (no function has this name)
-  constexpr const char* kLabel = "zvGetPluginFileType";
-  if (zvIsIoPlugin(plugin) != ZV_TRUE) return nullptr;
+// The plugin's current file type: whether it could be asked for its index,
+// the index, whether the type list holds it, and its name or description.
+// The description list has one entry per type, so it is read only at an
+// index the type list holds; its entry there may be NULL.
+struct CurrentType {
+  bool asked = false;
+  int index = 0;
+  bool listed = false;
+  const char* text = nullptr;
+};
+
+CurrentType currentType(zvPlugin* plugin, TypeText which) {
+  CurrentType type;
+  if (zvIsIoPlugin(plugin) != ZV_TRUE) return type;
   const zvIoPluginRec* io = ioRec(plugin);
-  if (io->get_file_type_index == nullptr || io->file_type_list == nullptr) return nullptr;
+  if (io->get_file_type_index == nullptr || io->file_type_list == nullptr) return type;
   void* instance = pluginInstance(plugin);
-  if (instance == nullptr) return nullptr;
-  const int index = io->get_file_type_index(instance);
-  if (traced) zvDebug(80, kLabel, "index = %d\n", index);  // fixed text
-  const char* text = listEntry(io->file_type_list, index);
-  if (text == nullptr) return nullptr;
-  if (which == TypeText::kDescription && io->file_desc_list != nullptr) {
-    text = io->file_desc_list[index];
+  if (instance == nullptr) return type;
+  type.asked = true;
+  type.index = io->get_file_type_index(instance);
+  type.text = listEntry(io->file_type_list, type.index);
+  type.listed = type.text != nullptr;
+  if (type.listed && which == TypeText::kDescription && io->file_desc_list != nullptr) {
+    type.text = io->file_desc_list[type.index];
   }
-  if (traced) zvDebug(80, kLabel, "file_type = %s\n", traceText(text));  // fixed text
-  return xzvStrClone(text);
+  return type;
+}
+
+char* xtracedTypeText(zvPlugin* plugin, TypeText which) {
+  const CurrentType type = currentType(plugin, which);
+  if (type.asked) traceFileTypeIndex(type.index);
+  if (!type.listed) return nullptr;
+  traceFileTypeText(type.text);
+  return xzvStrClone(type.text);
 }
 
 }  // namespace
@@ -53,27 +67,29 @@ namespace {
 
 enum KindBit : unsigned { kInput = kIoInput, kRw = kIoRw, kOutput = kIoOutput };
 
-// The kind test of one type: zvEqPluginType, whose traces at level 100
-// come in the order the tests ask.
-bool eqType(zvPlugin* plugin, const char* type) { return zvEqPluginType(plugin, type) == ZV_TRUE; }
+const char* kindType(KindBit kind) {
+  if (kind == kInput) return ZV_PLUGIN_TYPE_INPUT;
+  return kind == kRw ? ZV_PLUGIN_TYPE_RW : ZV_PLUGIN_TYPE_OUTPUT;
+}
+
+bool typeIs(const char* type, KindBit kind) {
+  return typeTextsEqual(type, kindType(kind)) == ZV_TRUE;
+}
 
 // The kinds of plugin_type texts, remembered for the last few texts seen.
 // The comparison parses both texts every time, and the sample path asks
 // for the kinds of an input and an output several times per block, so one
 // entry would be replaced on every call; the result depends on the text
-// alone. Used only while level 100 is off, so that the comparison's own
-// traces stay exactly as they are.
+// alone.
 class KindCache {
  public:
-  unsigned kinds(zvPlugin* plugin) {
-    const char* type = plugin->rec->plugin_type;
+  unsigned kinds(const char* type) {
     if (type == nullptr) return 0;
     for (const Entry& entry : entries_) {
       if (entry.valid && std::strcmp(type, entry.text) == 0) return entry.kinds;
     }
-    const unsigned kinds = (eqType(plugin, ZV_PLUGIN_TYPE_INPUT) ? kInput : 0u) |
-                           (eqType(plugin, ZV_PLUGIN_TYPE_RW) ? kRw : 0u) |
-                           (eqType(plugin, ZV_PLUGIN_TYPE_OUTPUT) ? kOutput : 0u);
+    const unsigned kinds = (typeIs(type, kInput) ? kInput : 0u) | (typeIs(type, kRw) ? kRw : 0u) |
+                           (typeIs(type, kOutput) ? kOutput : 0u);
     if (std::strlen(type) < sizeof entries_[0].text) {
       Entry& entry = entries_[next_];
       next_ = (next_ + 1) % kEntries;
@@ -97,22 +113,15 @@ class KindCache {
 
 thread_local KindCache kind_cache;
 
-// Whether the plugin is of one of the kinds in wanted, tried in the order
-// of the list when the comparison traces.
+// Whether the plugin is of one of the kinds in wanted. Each kind tried, in
+// the order of the list, traces as the comparison it stands for.
 bool isKind(zvPlugin* plugin, std::initializer_list<KindBit> wanted) {
   if (plugin == nullptr) return false;
-  if (100 > zv_debug_level) {
-    const unsigned kinds = kind_cache.kinds(plugin);
-    for (KindBit kind : wanted) {
-      if ((kinds & kind) != 0) return true;
-    }
-    return false;
-  }
+  const char* type = plugin->rec->plugin_type;
+  const unsigned kinds = kind_cache.kinds(type);
   for (KindBit kind : wanted) {
-    const char* type = kind == kInput ? ZV_PLUGIN_TYPE_INPUT
-                       : kind == kRw  ? ZV_PLUGIN_TYPE_RW
-                                      : ZV_PLUGIN_TYPE_OUTPUT;
-    if (eqType(plugin, type)) return true;
+    traceKindTest(type, kindType(kind));
+    if ((kinds & kind) != 0) return true;
   }
   return false;
 }
@@ -120,45 +129,43 @@ bool isKind(zvPlugin* plugin, std::initializer_list<KindBit> wanted) {
 }  // namespace
 
 unsigned ioKinds(zvPlugin* plugin) {
-  return plugin != nullptr ? kind_cache.kinds(plugin) : 0u;
+  return plugin != nullptr ? kind_cache.kinds(plugin->rec->plugin_type) : 0u;
 }
 
 int zvIsInputPlugin(zvPlugin* plugin) {
   if (!isKind(plugin, {kInput})) return ZV_FALSE;
-  zvDebug(80, "zvIsInputPlugin", "ZV_TRUE\n");  // fixed text
+  traceIsInput();
   return ZV_TRUE;
 }
 
 int zvIsOutputPlugin(zvPlugin* plugin) {
   if (!isKind(plugin, {kRw, kOutput})) return ZV_FALSE;
-  zvDebug(100, "zvIsOutputPlugin", "ZV_TRUE\n");  // fixed text
+  traceIsOutput();
   return ZV_TRUE;
 }
 
 int zvIsRwPlugin(zvPlugin* plugin) { return isKind(plugin, {kRw}) ? ZV_TRUE : ZV_FALSE; }
 
 int zvIsIoPlugin(zvPlugin* plugin) {
-  constexpr const char* kLabel = "zvIsIoPlugin";  // fixed text
   if (plugin == nullptr) {
-    zvDebug(100, kLabel, "plugin == NULL\n");  // fixed text
+    traceNoHandle();
     return ZV_FALSE;
   }
   if (isKind(plugin, {kInput, kRw, kOutput})) return ZV_TRUE;
-  zvDebug(80, kLabel, "not I/O plugin\n");  // fixed text
+  traceNotIoPlugin();
   return ZV_FALSE;
 }
 
 // --- Record fields and file types ---
 
 int zvGetPluginDeviceType(zvPlugin* plugin) {
-  constexpr const char* kLabel = "zvGetPluginDeviceType";  // fixed text
   if (plugin == nullptr) return -1;
   if (zvIsIoPlugin(plugin) != ZV_TRUE) {
-    zvDebug(20, kLabel, "not I/O plugin\n");  // fixed text
+    traceDeviceTypeOfNonIoPlugin();
     return -1;
   }
   const int device_type = ioRec(plugin)->device_type;
-  zvDebug(20, kLabel, "device type = %d\n", device_type);  // fixed text
+  traceDeviceType(device_type);
   return device_type;
 }
 
@@ -176,7 +183,6 @@ const char* zvGetPluginFileDescriptionByIndex(zvPlugin* plugin, int index) {
 }
 
 int zvFindPluginRecFileTypeIndex(const zvPluginRec* rec, const char* type) {
-  constexpr const char* kLabel = "zvFindPluginRecFileTypeIndex";  // fixed text
   if (rec == nullptr) return -1;
   if (type == nullptr || type[0] == '\0') return 0;
   const auto* io = reinterpret_cast<const zvIoPluginRec*>(rec);
@@ -184,7 +190,7 @@ int zvFindPluginRecFileTypeIndex(const zvPluginRec* rec, const char* type) {
   const char* const* descriptions = io->file_desc_list;
   int index = -1;
   for (int i = 0; names != nullptr && names[i] != nullptr; ++i) {
-    zvDebug(100, kLabel, "type = %s, file_type_list[%d] = %s\n", type, i, names[i]);  // fixed text
+    traceTypeListEntry(type, i, names[i]);
     if (zvStrCaseCmp(type, names[i]) == 0 ||
         (descriptions != nullptr && descriptions[i] != nullptr &&
          zvStrCaseCmp(type, descriptions[i]) == 0)) {
@@ -192,7 +198,7 @@ int zvFindPluginRecFileTypeIndex(const zvPluginRec* rec, const char* type) {
       break;
     }
   }
-  zvDebug(80, kLabel, "index = %d\n", index);  // fixed text
+  traceTypeListIndex(index);
   return index;
 }
 
@@ -202,20 +208,19 @@ int zvSetPluginFileType(zvPlugin* plugin, const char* type) {
   if (io->set_file_type == nullptr || io->file_type_list == nullptr) return ZV_FALSE;
   void* instance = pluginInstance(plugin);
   if (instance == nullptr) return ZV_FALSE;
-  zvDebug(80, "zvSetPluginFileType", "type = %s\n", traceText(type));  // fixed text
+  traceFileTypeSetting(type);
   return io->set_file_type(instance, zvFindPluginRecFileTypeIndex(plugin->rec, type));
 }
 
-char* xzvGetPluginFileType(zvPlugin* plugin) {
-  return xcurrentTypeText(plugin, TypeText::kName, true);
-}
+char* xzvGetPluginFileType(zvPlugin* plugin) { return xtracedTypeText(plugin, TypeText::kName); }
 
 char* xzvGetPluginFileDescription(zvPlugin* plugin) {
-  return xcurrentTypeText(plugin, TypeText::kDescription, true);
+  return xtracedTypeText(plugin, TypeText::kDescription);
 }
 
 char* xgetPluginFileDescriptionQuietly(zvPlugin* plugin) {
-  return xcurrentTypeText(plugin, TypeText::kDescription, false);
+  const CurrentType type = currentType(plugin, TypeText::kDescription);
+  return type.listed ? xzvStrClone(type.text) : nullptr;
 }
 
 // The filter list may be shorter than the type list; a type past its end,
@@ -271,7 +276,7 @@ int zvGetPluginDataSampleByte(zvPlugin* plugin, int* bytes) {
   if (zvIsIoPlugin(plugin) != ZV_TRUE || bytes == nullptr) return ZV_FALSE;
   int samp_bit = 0;
   if (callGetSampBit(plugin, &samp_bit) != ZV_TRUE) return ZV_FALSE;
-  zvDebug(80, "zvGetPluginDataSampleByte", "samp_bit = %d\n", samp_bit);  // fixed text
+  traceDataSampleBits(samp_bit);
   *bytes = zvSampleDataBytes(zvReaderSampleData(samp_bit));
   return ZV_TRUE;
 }

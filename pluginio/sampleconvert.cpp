@@ -6,7 +6,7 @@
 // floating point keeps what lies beyond full scale, since float files hold
 // overs on purpose.
 #include "pluginio/sampleconvert.h"
-#include "pluginio/sampletraces.h"
+#include "pluginio/traces.h"
 
 #include <atomic>
 #include <bit>

@@ -5,7 +5,7 @@
 
 #include "pluginio/iorec.h"
 #include "pluginio/sampleconvert.h"
-#include "pluginio/sampletraces.h"
+#include "pluginio/traces.h"
 #include "runtime/diagnostics.h"
 #include "runtime/text.h"
 #include "zv/sampledata.h"
@@ -62,7 +62,8 @@ ReadResult readSamples(zvPlugin* plugin, void* data, int length) {
   if (!readerBits(plugin, result.file_samp_bit, input_samp_bit)) return result;
   const double factor = zvGetDoubleNormalizeFactor(result.file_samp_bit);
   result.weight = 1.0 / factor;
-  traceReadScale(factor, result.file_samp_bit, input_samp_bit, result.weight);
+  traceReadFactor(factor);
+  traceReadBits(result.file_samp_bit, input_samp_bit, result.weight);
 
   result.asked = true;
   result.length = length > 0 ? read(instance, data, length) : 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pluginio/pluginio.h"
+#include "pluginio/traces.h"
 #include "runtime/diagnostics.h"
 
 namespace {
@@ -61,8 +62,7 @@ int zvInitSongInfo(zvSongInfo* song_info) {
 int zvShowSongInfoV2(const zvSongInfo* song_info, const char* prefix, FILE* stream) {
   if (song_info == nullptr) return ZV_FALSE;
   const zvSongInfo& info = *song_info;
-  zvDebug(10, "zvShowSongInfoV2", "song_info->info_mask = %ld\n",
-          static_cast<long>(info.info_mask));  // fixed text
+  traceSongInfoMask(static_cast<long>(info.info_mask));
   SongInfoPrinter print(info, prefix, stream != nullptr ? stream : zvGetStderr());
   // fixed texts
   print.text(ZV_SONG_INFO_TITLE, "Title: %s\n", info.title);

@@ -14,6 +14,7 @@
 #include "plugvet/listing.h"
 #include "plugvet/output.h"
 #include "plugvet/report.h"
+#include "plugvet/traces.h"
 #include "runtime/diagnostics.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"
@@ -122,8 +123,7 @@ int main(int argc, char** argv) {
   zvSetDebugLevel(settings.debug);
 
   if (settings.plugin_search_path != nullptr && settings.plugin_search_path[0] != '\0') {
-    // fixed text, sic: as designed (no function has this name)
-    zvDebug(10, "zvMain", "plugin_search_path: %s\n", settings.plugin_search_path);
+    tracePluginSearchPathOption(settings.plugin_search_path);
     zvAppendPluginSearchPath(settings.plugin_search_path);
   }
   if (settings.json) json.emplace(zvGetStdout());

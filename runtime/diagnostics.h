@@ -58,6 +58,11 @@ FILE* recordedStderr();
 // A text a trace may print: "(null)" stands in for NULL, which "%s" must
 // never receive.
 inline const char* traceText(const char* text) { return text != nullptr ? text : "(null)"; }
+
+// Whether traces of this level print: for a trace that must work out what
+// it prints, which it then does only when it is seen.
+inline bool traceOn(int level) { return ZV_UNLIKELY(level <= zv_debug_level); }
+
 #endif
 
 #endif

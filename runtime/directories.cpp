@@ -1,12 +1,12 @@
 // The directories the system depends on, each cached in a process-wide
 // buffer that holds any path the system takes.
-#include "runtime/diagnostics.h"
 #include "runtime/directories.h"
 #include "runtime/files.h"
 #include "runtime/memory.h"
 #include "runtime/paths.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
+#include "runtime/traces.h"
 
 namespace {
 
@@ -90,8 +90,7 @@ void findHomeDir(char* home, int size, const char* program_dir) {
   zvStrCopy(home, size, kHomeDrive);
   zvStrCat(home, size, found);
   removeTrailingSeparator(home);
-  zvDebug(50, "zvGetHomeDir", "drive = %s, path = %s, zv_home_directory = %s\n", kHomeDrive, found,
-          home);  // fixed text
+  traceHomeDir(kHomeDrive, found, home);
 }
 
 char* zvGetCurrentDir(void) {
@@ -104,7 +103,7 @@ char* xzvGetCurrentDir(void) { return xzvStrClone(zvGetCurrentDir()); }
 
 char* zvGetDefaultDir(void) {
   if (default_dir[0] == '\0') findProgramDir(default_dir, kDirSize);
-  zvDebug(80, "zvGetDefaultDir", "zv_default_directory = %s\n", default_dir);  // fixed text
+  traceDefaultDir(default_dir);
   return default_dir;
 }
 
@@ -115,8 +114,7 @@ char* zvGetHomeDir(void) {
 
 char* zvGetApplicationLibDir(void) {
   if (application_lib_dir[0] == '\0') zvStrCopy(application_lib_dir, kDirSize, zvGetDefaultDir());
-  // fixed text
-  zvDebug(80, "zvGetApplicationLibDir", "zv_application_lib_directory = %s\n", application_lib_dir);
+  traceApplicationLibDir(application_lib_dir);
   return application_lib_dir;
 }
 
@@ -129,7 +127,7 @@ int zvCreateApplicationDir(char* dir, int dir_size, int* created, const char* ap
   AppDirOutcome outcome = findApplicationDir(work, app_name, company_name, create_mode);
   if (outcome == AppDirOutcome::CompanyNotCreated) return 0;
   const char* result = outcome == AppDirOutcome::NoPath ? "" : work;
-  zvDebug(80, "zvCreateApplicationDir", "dir = %s\n", result);  // fixed text
+  traceApplicationDir(result);
   if (dir != nullptr && dir_size > 0) zvStrCopy(dir, dir_size, result);
   if (created != nullptr) *created = outcome == AppDirOutcome::Found ? 1 : 0;
   return 1;

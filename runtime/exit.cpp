@@ -1,9 +1,9 @@
 // The exit-callback list and the orderly end of the process.
 #include <cstdlib>
 
-#include "runtime/diagnostics.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"
+#include "runtime/traces.h"
 
 namespace {
 
@@ -41,14 +41,12 @@ void growIfFull(zvExitCallbacks* list) {
 int zvAddExitCallback(zvExitCallback function, void* data) {
   if (function == nullptr) return 0;
   zvExitCallbacks* list = exitCallbacks();
-  zvDebug(20, "zvAddExitCallback", "index = %d, num_callback = %d\n", list->num_callback,
-          list->num_callback);  // fixed text
+  traceExitCallbackAdding(list->num_callback);
   growIfFull(list);
   int index = list->num_callback++;
   list->functions[index] = function;
   list->data[index] = data;
-  zvDebug(20, "zvAddExitCallback", "done: index = %d, num_callback = %d\n", index,
-          list->num_callback);  // fixed text
+  traceExitCallbackAdded(index, list->num_callback);
   return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/paths.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
+#include "runtime/traces.h"
 
 // --- Opening files -----------------------------------------------------------
 
@@ -68,13 +69,10 @@ int zvGetFileInfo(const char* path, int* is_dir, uint64_t* size) {
   if (path == nullptr || path[0] == '\0') return 0;
   bool directory = false;
   std::uint64_t bytes = 0;
-  if (!platformFileInfo(path, &directory, &bytes)) {
-    // fixed text, sic: as designed (a Windows call's name)
-    zvDebug(50, "zvGetFileInfo", "GetFileAttributesEx failed\n");
-    return 0;
-  }
-  // fixed text, sic: as designed (a Windows call's name)
-  zvDebug(50, "zvGetFileInfo", "GetFileAttributesEx OK\n");
+  const bool found = platformFileInfo(path, &directory, &bytes);
+  traceFileInfo(found);
+  if (!found) return 0;
+
   if (is_dir != nullptr) *is_dir = directory ? 1 : 0;
   if (size != nullptr) *size = bytes;
   return 1;

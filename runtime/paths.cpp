@@ -3,12 +3,12 @@
 // path lists.
 #include <cstring>
 
-#include "runtime/diagnostics.h"
 #include "runtime/directories.h"
 #include "runtime/memory.h"
 #include "runtime/paths.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
+#include "runtime/traces.h"
 
 // --- Separators, base names and suffixes -------------------------------------
 
@@ -145,11 +145,11 @@ char* xzvGetDirName(const char* name) {
   char* exact = xzvGetExactName(name);
   char* separator = lastSeparator(exact);
   if (separator == nullptr) {
-    zvDebug(80, "xzvGetDirName", "dir separator not found: %s\n", exact);  // fixed text
+    traceDirSeparatorNotFound(exact);
     xzvFree(exact);
     return xzvStrClone(kRootDir);
   }
-  zvDebug(80, "xzvGetDirName", "dir separator found: %s\n", separator);  // fixed text
+  traceDirSeparatorFound(separator);
   cutAtLastSeparator(exact);
   return exact;
 }

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "runtime/diagnostics.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
 #include "runtime/textline.h"
+#include "runtime/traces.h"
 
 // --- Logical lines -----------------------------------------------------------
 
@@ -125,12 +125,11 @@ class LineReader {
     if (quote_ != 0) {
       if (c == quote_) {
         quote_ = 0;
-        zvDebug(60, "zvFGetNLine", "quotation %c finished\n", c);  // fixed text
+        traceQuotationFinished(c);
       }
     } else if (c == '\'' || c == '"') {
       quote_ = c;
-      // fixed text, sic: as designed (log filters match the label as it is)
-      zvDebug(60, "zvFetNLine", "quotation %c started\n", c);
+      traceQuotationStarted(c);
     }
   }
 

@@ -33,7 +33,7 @@
 #include "wavry/outputformat.h"
 #include "wavry/pipedinput.h"
 #include "wavry/playeroptions.h"
-#include "wavry/playertraces.h"
+#include "wavry/traces.h"
 #include "wavry/pump.h"
 #include "wavry/savedsettings.h"
 #include "wavry/unknownoptions.h"
@@ -243,7 +243,7 @@ struct Input {
   zvSongInfo song;
   RouteFormats formats;
   int64_t total_length = 0;
-  // The "-buf" block in whole frames, and the offset in frames.
+  // Samples of the "-buf" block, whole frames; the offset in frames.
   int block_count = 0;
   int64_t offset = 0;
 };
@@ -590,7 +590,9 @@ void Player::openOutput(Input* input, const Format& asked) {
     zvAllocPluginBuffer(output_,
                         file_block_length_ * zvSampBitToByte(output_format_.samp_bit, nullptr));
   }
-  traceOutputOpened(output_format_, zvGetPluginName(output_), wave.buffer_size);
+  traceOutputFormat(output_format_);
+  traceOutputPlugin(zvGetPluginName(output_));
+  traceOutputBufferSize(wave.buffer_size);
 }
 
 // The output for this input, opened for the first, and the route to it.
@@ -749,7 +751,8 @@ InputEnd Player::playFile(const char* name) {
   nameUnknownOptions(input.reader);
   if (!settings.quiet)
     showInput(name, input.reader, input.formats.read, input.song, input.total_length);
-  traceInputPlugin(zvGetPluginName(input.reader), input.total_length);
+  traceInputPlugin(zvGetPluginName(input.reader));
+  traceTotalLength(input.total_length);
   end = pump(name, input, plan);
   traceMainLoopDone();
   zvCloseFilePlugin(input.reader);

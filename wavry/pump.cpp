@@ -8,7 +8,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/text.h"
 #include "wavry/framereader.h"
-#include "wavry/playertraces.h"
+#include "wavry/traces.h"
 #include "wavry/timedisplay.h"
 
 std::int64_t samplesOf(double seconds, double rate, int channels) {

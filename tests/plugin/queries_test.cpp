@@ -35,6 +35,26 @@ TEST_P(PluginTypeTest, ComparesKindVersionAndRevision) {
   EXPECT_EQ(zvEqPluginType(&plugin, GetParam().wanted), GetParam().equal ? ZV_TRUE : ZV_FALSE);
 }
 
+// The untraced comparison the I/O layer's kind tests keep answers alike,
+// and the traces given alone are those of the traced one.
+TEST_P(PluginTypeTest, QuietComparisonAndItsTracesAreTheTracedOnes) {
+  zvPluginRec rec{};
+  rec.plugin_type = GetParam().plugin_type;
+  zvPlugin plugin{nullptr, &rec, nullptr, nullptr, 0, 0, 0, 0, 0.0};
+  std::string traced;
+  {
+    TraceCapture capture(100);
+    EXPECT_EQ(typeTextsEqual(GetParam().plugin_type, GetParam().wanted),
+              GetParam().equal ? ZV_TRUE : ZV_FALSE);
+    EXPECT_EQ(capture.text(), "");
+    zvEqPluginType(&plugin, GetParam().wanted);
+    traced = capture.text();
+  }
+  TraceCapture capture(100);
+  traceTypeComparison(GetParam().plugin_type, GetParam().wanted);
+  EXPECT_EQ(capture.text(), traced);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Types, PluginTypeTest,
     ::testing::Values(TypeCase{"input 1.3", "input 1.3", true},

@@ -86,6 +86,28 @@ TEST(KindTraceTest, IoCheckTracesNullHandlesAndOtherKinds) {
   EXPECT_FALSE(zvIsRwPlugin(nullptr));
 }
 
+// At level 100 each kind tried traces the type comparison it stands for,
+// in the order of the test, up to the one that holds: the same whether the
+// kinds of the text are remembered yet or not.
+TEST(KindTraceTest, KindTestsTraceTheComparisonsTheyStandFor) {
+  zvPluginRec rec{};
+  rec.plugin_type = "output 1.3 traced";  // a text no other test remembers
+  zvPlugin plugin{nullptr, &rec, nullptr, nullptr, 0, 0, 0, 0, 0.0};
+  std::string compared;
+  {
+    TraceCapture capture(100);
+    for (const char* type : {ZV_PLUGIN_TYPE_INPUT, ZV_PLUGIN_TYPE_RW, ZV_PLUGIN_TYPE_OUTPUT})
+      zvEqPluginType(&plugin, type);
+    compared = capture.text();
+  }
+  ASSERT_NE(compared, "");
+  for (int round = 0; round < 2; ++round) {
+    TraceCapture capture(100);
+    EXPECT_TRUE(zvIsIoPlugin(&plugin));
+    EXPECT_EQ(capture.text(), compared) << "round " << round;
+  }
+}
+
 // The kind follows the text, also when a record's text changes in place
 // between calls.
 TEST(KindTraceTest, KindFollowsTheTextNotThePointer) {

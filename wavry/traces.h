@@ -1,5 +1,5 @@
-// The player's traces, each worded as designed and printed at its level:
-// the route's steps call these and hold no trace text themselves.
+// The player's traces, one function each, so that the code that traces
+// reads as one call. Each prints its line when its level is on.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +14,13 @@ void traceNoReaderFound();
 // The input's format as read, with the gain the run applies.
 void traceInputFormat(const zvconvert::Format& read, double gain);
 // The output's format as the writer took it, its plugin and its buffer.
-void traceOutputOpened(const zvconvert::Format& written, const char* plugin, int buffer_size);
+void traceOutputFormat(const zvconvert::Format& written);
+void traceOutputPlugin(const char* plugin);
+void traceOutputBufferSize(int buffer_size);
 // The error code of an output that could not be opened.
 void traceOutputRefused(int error);
-void traceInputPlugin(const char* plugin, std::int64_t total_length);
+void traceInputPlugin(const char* plugin);
+void traceTotalLength(std::int64_t total_length);
 
 // --- The pump ---
 

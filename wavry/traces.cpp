@@ -1,4 +1,5 @@
-#include "wavry/playertraces.h"
+// Every trace of the player, with its label, level and text.
+#include "wavry/traces.h"
 
 #include "runtime/diagnostics.h"
 
@@ -23,11 +24,17 @@ void traceInputFormat(const zvconvert::Format& read, double gain) {
           read.samp_bit, read.num_channel, read.samp_freq, gain);
 }
 
-void traceOutputOpened(const zvconvert::Format& written, const char* plugin, int buffer_size) {
+void traceOutputFormat(const zvconvert::Format& written) {
   // fixed text
   zvDebug(10, kLabel, "output: samp_bit = %d, num_channel = %d, samp_freq = %f\n",
           written.samp_bit, written.num_channel, written.samp_freq);
+}
+
+void traceOutputPlugin(const char* plugin) {
   zvDebug(10, kLabel, "output plugin: %s\n", plugin);  // fixed text
+}
+
+void traceOutputBufferSize(int buffer_size) {
   zvDebug(10, kLabel, "output buffer size: %d\n", buffer_size);  // fixed text
 }
 
@@ -35,8 +42,11 @@ void traceOutputRefused(int error) {
   zvDebug(1, nullptr, "plugerror = %d\n", error);  // fixed text
 }
 
-void traceInputPlugin(const char* plugin, std::int64_t total_length) {
+void traceInputPlugin(const char* plugin) {
   zvDebug(10, nullptr, "input plugin: %s\n", plugin);  // fixed text
+}
+
+void traceTotalLength(std::int64_t total_length) {
   zvDebug(10, nullptr, "total length: %ld\n", static_cast<long>(total_length));  // fixed text
 }
 
