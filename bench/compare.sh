@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # wavry beside the tools people use instead, on the same files in one run:
-# 16-bit WAV, 24-bit WAV and FLAC inputs of ten minutes, a thousand
-# one-second files joined into one, peak memory for a one-minute and a
+# 16-bit WAV, 24-bit WAV, FLAC and Ogg Vorbis inputs of ten minutes (Ogg
+# also of a tenth of a second), a thousand one-second files joined into one, peak memory for a one-minute and a
 # one-hour input from files and through pipes, the start-up cost of the
 # plugin scan, plugvet, the time display against a quiet run, and the
 # conversions (resampling beside sox, dither beside none, formats that
@@ -234,6 +234,30 @@ run_job flac "$samples" 16 "$frames" \
   flac-d* df.wav "flac -s -d -f -o df.wav in.flac" \
   flac-t* "" "flac -s -t in.flac"
 
+# Ogg Vorbis, coded by wavry itself (libsndfile's encoder at its default
+# quality), so that making it needs no peer. wavry decodes a file this
+# long on several cores; wavry-1c is the same run held to one core, where
+# libsndfile decodes it as it decodes a short file. A tenth of a second,
+# too short for the threads, is its own row. ffmpeg's decoder may hand
+# over the last block whole, past the stream's last granule position (a
+# tenth of a second gives 4480 frames, not 4410): its length is not
+# checked.
+"$wavry" -q -O in.ogg in16.wav
+one_cpu="$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')"
+run_job ogg "$samples" 16 "$frames" \
+  wavry wo.wav "$wavry -q -O wo.wav in.ogg" \
+  wavry-1c wo1.wav "taskset -c $one_cpu $wavry -q -O wo1.wav in.ogg" \
+  sox so.wav "sox -D in.ogg so.wav" \
+  ffmpeg "" "ffmpeg -v error -y -i in.ogg -f wav fo.wav"
+"$wavtool" make tenth.wav 0.1 16
+"$wavry" -q -O tenth.ogg tenth.wav
+tenth=$((rate / 10))
+run_job ogg0.1s $((tenth * 2)) 16 "$tenth" \
+  wavry wot.wav "$wavry -q -O wot.wav tenth.ogg" \
+  sox sot.wav "sox -D tenth.ogg sot.wav" \
+  ffmpeg "" "ffmpeg -v error -y -i tenth.ogg -f wav fot.wav"
+rm -f in.ogg tenth.ogg wo.wav wo1.wav so.wav fo.wav wot.wav sot.wav fot.wav
+
 run_job wav24 "$samples" 24 "$frames" \
   wavry w24.wav "$wavry $gained -O w24.wav in24.wav" \
   sox s24.wav "sox -D in24.wav s24.wav vol 0.5" \
@@ -308,8 +332,6 @@ run_job display "$samples" 16 "$frames" \
 # Start-up: a tenth of a second beside sox, then a one-second file with 0,
 # 1, 10 and 100 extra plugins in the plugin path, each one loaded and asked
 # about the file by the scan.
-"$wavtool" make tenth.wav 0.1 16
-tenth=$((rate / 10))
 run_job start0.1s $((tenth * 2)) 16 "$tenth" \
   wavry wt.wav "$wavry -q -O wt.wav tenth.wav" \
   sox st.wav "sox tenth.wav st.wav"

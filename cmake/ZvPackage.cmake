@@ -28,8 +28,10 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 # lists MPEG audio among its types, which libsndfile reads from 1.1.0 on.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libasound2, libsndfile1 (>= 1.1.0), libsoxr0")
 # input_ffmpeg loads FFmpeg's libraries when a file needs them, and refuses
-# such files without them.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "${ZV_FFMPEG_DEBIAN_PACKAGES}")
+# such files without them. input_sndfile loads libvorbisfile to decode a
+# long Ogg Vorbis file on several cores, and has libsndfile read it on one
+# without it.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "${ZV_FFMPEG_DEBIAN_PACKAGES}, libvorbisfile3")
 # The first line is the synopsis; lintian and apt show the rest as the
 # long description.
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION

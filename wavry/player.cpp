@@ -259,6 +259,11 @@ PumpSettings pumpSettings() {
   return pumped;
 }
 
+// The route from read into written with the run's gain and dither.
+zvconvert::Plan planFor(const Format& read, const Format& written) {
+  return zvconvert::planRoute(read, written, settings.gain, dithers());
+}
+
 // The run over the input files: the output that stays open between them
 // and the format the next input is offered.
 class Player {
@@ -308,7 +313,6 @@ class Player {
   int64_t outputFrames(int64_t input_frames, double output_rate) const;
   int movingBlock(int block_count, int channels, double rate, const zvconvert::Plan& plan) const;
   zvPlugin* tryOpenOutput(zvWaveInfo* wave, zvSongInfo* song, int* error);
-  bool startChain(const char* name, const zvconvert::Plan& plan, int block_count);
   InputEnd pump(const char* name, const Input& input, const zvconvert::Plan& plan);
   [[noreturn]] void endRefusedOutput();
 
@@ -595,13 +599,17 @@ void Player::openOutput(Input* input, const Format& asked) {
   traceOutputBufferSize(wave.buffer_size);
 }
 
-// The output for this input, opened for the first, and the route to it.
-// False, said so, when there is no conversion into an output already open.
+// The output for this input, opened for the first, and the route to it,
+// its refusals checked once: before a new output opens, so that no empty
+// file is left, or against the output already open. A new output's writer
+// may answer with a nearest width or rate, which openNegotiated offers
+// only where the chain reaches. False, said so, when there is no route.
 bool Player::routeOutput(const char* name, Input* input, zvconvert::Plan* plan) {
   RouteFormats& formats = input->formats;
   const Format sound = soundFormat(formats.read, input->reader);
   chooseOutput();
-  if (output_ != nullptr) {
+  const bool kept = output_ != nullptr;
+  if (kept) {
     warnFormatDifferences(sound, output_format_);
     formats.asked = output_format_;
     zvStrCopy(shown_type_, sizeof shown_type_, settings.output_format);
@@ -609,14 +617,17 @@ bool Player::routeOutput(const char* name, Input* input, zvconvert::Plan* plan) 
     if (settings.help) printHelp(input->reader, writer_, output_device_);
     formats.asked = askedFormat(sound, settings.output_rate, settings.output_channels,
                                 settings.output_bits);
-    refuseImpossibleConversion(
-        zvconvert::planRoute(formats.read, formats.asked, settings.gain, dithers()));
+    refuseImpossibleConversion(planFor(formats.read, formats.asked));
     openOutput(input, formats.asked);
   }
   formats.written = output_format_;
   *plan = zvconvert::planRoute(formats.read, formats.written, settings.gain, dithers(),
                                fadeOf(name, *input));
-  return startChain(name, *plan, input->block_count);
+  std::string why = kept ? zvconvert::whyNot(*plan) : std::string();
+  const int block_frames = input->block_count / formats.read.num_channel;
+  if (why.empty() && chain_.start(*plan, output_, block_frames, &why)) return true;
+  zvWarning("Can't convert %s: %s\n", name, why.c_str());
+  return false;
 }
 
 // The input's fades, over its frames after -o and -l: a length the reader
@@ -628,16 +639,6 @@ zvconvert::Fade Player::fadeOf(const char* name, const Input& input) const {
   const int64_t frames = trimmedFrames(exact ? input.total_length : -1, input.offset,
                                        samplesOf(settings.length, read.samp_freq, 1));
   return inputFade(fade_times_, name, read.samp_freq, frames);
-}
-
-// Sets the chain up for the input's plan; false, said so, when there is no
-// conversion it could make.
-bool Player::startChain(const char* name, const zvconvert::Plan& plan, int block_count) {
-  std::string why = zvconvert::whyNot(plan);
-  if (why.empty() && chain_.start(plan, output_, block_count / plan.in.num_channel, &why))
-    return true;
-  zvWarning("Can't convert %s: %s\n", name, why.c_str());
-  return false;
 }
 
 // A file keeps what was written; a device is let go of at once, with its
@@ -892,20 +893,10 @@ void onStopSignal(int signal_number) {
 // waits, on a FIFO without a writer say, and the run can stop.
 void installStopHandlers() { platformOnStopSignals(onStopSignal); }
 
-int playerMain(int argc, char** argv) {
-  // Without a setup file none is read, and none is saved; a file asked
-  // for by name (-iparam, -oparam) still is.
-  if (!asksForNoSetup(settings, argc, argv)) zvSetSetup("~/.wavry");
-  help_status = helpExitStatus(settings, argc, argv);
-  constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
-  zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, kFileLabels);
-  const std::string saved_note = savedSettingsNote(settings, zv_setup_file);
-  zvIgnoreUnknownOption(options, 1);
-  zvGetOptionsValue(argc, argv, options);
-  if (settings.version) {
-    zvPrintProgramVersion("wavry");
-    return 0;
-  }
+// The settings the command line leaves to be taken: the saved note, the
+// debug level, the -iparam file and the plugin path; then the checks that
+// refuse a run before anything is opened.
+void takeSettings(int argc, char** argv, zvOptions* options, const std::string& saved_note) {
   if (!settings.quiet) std::fputs(saved_note.c_str(), zvGetStderr());
   zvSetDebugLevel(settings.debug);
   zvSetPluginRefusalsTold(settings.quiet ? ZV_FALSE : ZV_TRUE);
@@ -924,16 +915,12 @@ int playerMain(int argc, char** argv) {
   // Sound on the standard output leaves no room there for the file
   // information, the output block or anything else printed.
   if (writesStandardOutput()) zvSetStdStreams(stdin, stderr, stderr);
-  Player player(argc, argv, options, settings.buffer_length, fileBlockLength(options));
+}
 
-  const char* name = zvGetFile(options);
-  if (name == nullptr) {
-    if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
-    nameFilesTakenAsOptions(argc, argv, options);
-    zvError(1, "Not enough files.\n");  // fixed text
-  }
-  if (settings.info) return showFileInfo(name, options, argc, argv, settings.json == 1);
-  // A failed input leaves the others alone, and the status tells of it.
+// Plays or converts the inputs from name on, ends the output and saves
+// the settings: the run's exit status. A failed input leaves the others
+// alone, and the status tells of it.
+int playInputs(Player& player, zvOptions* options, const char* name) {
   bool failed = false, done_any = false;
   InputEnd end = InputEnd::kConverted;
   for (; name != nullptr && end != InputEnd::kStopped; name = zvGetFile(options)) {
@@ -951,6 +938,32 @@ int playerMain(int argc, char** argv) {
   player.closeOutput();
   saveSettings(options, done_any);
   return failed ? kInputFailedStatus : 0;
+}
+
+int playerMain(int argc, char** argv) {
+  // Without a setup file none is read, and none is saved; a file asked
+  // for by name (-iparam, -oparam) still is.
+  if (!asksForNoSetup(settings, argc, argv)) zvSetSetup("~/.wavry");
+  help_status = helpExitStatus(settings, argc, argv);
+  constexpr int kNumOption = sizeof settings.table / sizeof settings.table[0];
+  zvOptions* options = _zvGetOptions(argc, argv, kNumOption, settings.table, 1, kFileLabels);
+  const std::string saved_note = savedSettingsNote(settings, zv_setup_file);
+  zvIgnoreUnknownOption(options, 1);
+  zvGetOptionsValue(argc, argv, options);
+  if (settings.version) {
+    zvPrintProgramVersion("wavry");
+    return 0;
+  }
+  takeSettings(argc, argv, options, saved_note);
+  Player player(argc, argv, options, settings.buffer_length, fileBlockLength(options));
+  const char* name = zvGetFile(options);
+  if (name == nullptr) {
+    if (settings.help) printHelp(nullptr, settings.output_plugin, ZV_PLUGIN_DEVICE_AUDIO);
+    nameFilesTakenAsOptions(argc, argv, options);
+    zvError(1, "Not enough files.\n");  // fixed text
+  }
+  if (settings.info) return showFileInfo(name, options, argc, argv, settings.json == 1);
+  return playInputs(player, options, name);
 }
 
 }  // namespace

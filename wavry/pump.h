@@ -12,6 +12,8 @@
 #include "pluginio/pluginio.h"
 #include "wavry/pipedinput.h"
 
+class FrameReader;
+
 // How the work on one input ended.
 enum class InputEnd { kConverted, kFailed, kStopped };
 
@@ -68,7 +70,7 @@ class Pump {
   struct Counts;
   Counts countsOf(const PumpJob& job) const;
   InputEnd moveSamples(const PumpJob& job, const Counts& counts);
-  InputEnd inputEnded(const PumpJob& job, const class FrameReader& reader, std::int64_t frames,
+  InputEnd inputEnded(const PumpJob& job, const FrameReader& reader, std::int64_t frames,
                       const Counts& counts, std::int64_t passed) const;
   void showPosition(const PumpJob& job, const Counts& counts);
   bool writeSilence(std::int64_t silence);

@@ -16,6 +16,7 @@
 #include "plugins/input_sndfile/filetypes.h"
 #include "plugins/input_sndfile/probe.h"
 #include "plugins/input_sndfile/statedlength.h"
+#include "plugins/input_sndfile/vorbisahead.h"
 #include "plugins/input_sndfile/wavreader.h"
 #include "plugins/sndfile/bufferedfile.h"
 #include "plugins/sndfile/sndfilelibrary.h"
@@ -31,6 +32,7 @@ struct Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
   ~Reader() {
+    zvsndin::stopVorbisAhead(ahead);
     if (file != nullptr) zvsnd::closeBuffered(file, stream);
     zvsndin::closeWav(wav);
   }
@@ -58,6 +60,10 @@ struct Reader {
   bool lengthless_ogg = false;
   // Samples handed over since the start, or the frame last sought.
   std::int64_t delivered = 0;
+  // A long Vorbis stream's decoders ahead, from the frame ahead_from on,
+  // where libsndfile's position stays while they decode.
+  zvsndin::VorbisAhead* ahead = nullptr;
+  std::int64_t ahead_from = 0;
 
   // Whether the samples handed over up to the end fall short of the stated
   // frames. A last frame begun with whole samples is the host's to drop
@@ -147,6 +153,21 @@ void takeStatedLength(Reader& reader) {
   }
 }
 
+// A long Vorbis stream is decoded on several cores from frame on, into
+// the doubles its floats are handed over as; any other stream, and one the
+// decoders do not take, libsndfile reads alone.
+void decodeAhead(Reader& reader, std::int64_t frame) {
+  const int format = reader.info.format;
+  if ((format & SF_FORMAT_TYPEMASK) != SF_FORMAT_OGG ||
+      (format & SF_FORMAT_SUBMASK) != SF_FORMAT_VORBIS || !reader.lengthKnown() ||
+      zvReaderSampleData(reader.samp_bit) != ZV_SAMPLE_DOUBLE)
+    return;
+  const zvsndin::VorbisStream stream{zvsnd::descriptorOf(reader.stream), reader.info.frames,
+                                     reader.info.channels, reader.info.samplerate};
+  reader.ahead = zvsndin::startVorbisAhead(stream, frame);
+  reader.ahead_from = frame;
+}
+
 int open(void* instance, const char* file_name, const char* mode) noexcept {
   Reader& reader = self<Reader>(instance);
   if (file_name == nullptr || mode == nullptr || mode[0] != 'r' || reader.isOpen())
@@ -175,6 +196,7 @@ int open(void* instance, const char* file_name, const char* mode) noexcept {
   reader.type_index = zvsndin::typeIndexOf(reader.info.format);
   takeStatedLength(reader);
   zvsndin::describeOpenFile(reader.info.format, file_description);
+  decodeAhead(reader, 0);
   return 1;
 }
 
@@ -187,6 +209,9 @@ int close(void* instance) noexcept {
     return ZV_TRUE;
   }
   if (reader.file == nullptr) return ZV_FALSE;
+  // The decoders read the file's descriptor until they stop.
+  zvsndin::stopVorbisAhead(reader.ahead);
+  reader.ahead = nullptr;
   const int status = zvsnd::closeBuffered(reader.file, reader.stream);
   reader.file = nullptr;
   return status == 0 ? ZV_TRUE : ZV_FALSE;
@@ -248,9 +273,32 @@ int readOwn(Reader& reader, void* data, sf_count_t count) {
   return got >= 0 ? static_cast<int>(got) : reader.failure.fail(0, std::strerror(errno));
 }
 
+// The decoders' samples, or -1 once they found what only libsndfile may
+// read on from. libsndfile, still at the frame they began at, then reads
+// up to where they left off and its samples are dropped: the reader goes
+// on exactly as if libsndfile had read every sample, errors included.
+sf_count_t takeAhead(Reader& reader, double* data, sf_count_t count) {
+  const std::int64_t got = zvsndin::readVorbisAhead(*reader.ahead, data, count);
+  if (got >= 0) return got;
+  zvsndin::stopVorbisAhead(reader.ahead);
+  reader.ahead = nullptr;
+  std::int64_t behind = reader.delivered - reader.ahead_from * reader.info.channels;
+  while (behind > 0) {
+    const sf_count_t caught =
+        sf_read_double(reader.file, data, std::min<std::int64_t>(behind, count));
+    if (caught <= 0) break;
+    behind -= caught;
+  }
+  return -1;
+}
+
 // A short read is the end of the file unless libsndfile reports an error:
 // a damaged stream (a FLAC cut short loses sync) is not an end.
 int readLibrary(Reader& reader, void* data, sf_count_t count) {
+  if (reader.ahead != nullptr) {
+    const sf_count_t got = takeAhead(reader, static_cast<double*>(data), count);
+    if (got >= 0) return static_cast<int>(got);
+  }
   sf_count_t got = 0;
   switch (zvReaderSampleData(reader.samp_bit)) {
     case ZV_SAMPLE_INT16:
@@ -298,8 +346,11 @@ int seek(void* instance, std::int64_t position) noexcept {
   if (reader.wav != nullptr) {
     zvsndin::seekWav(*reader.wav, frame);
   } else {
+    zvsndin::stopVorbisAhead(reader.ahead);
+    reader.ahead = nullptr;
     frame = sf_seek(reader.file, frame, SEEK_SET);
     if (frame < 0) return ZV_FALSE;
+    decodeAhead(reader, frame);
   }
   reader.delivered = frame * reader.info.channels;
   return ZV_TRUE;
@@ -317,6 +368,7 @@ int isLengthEstimate(void* instance) noexcept {
 std::int64_t getCurrentPosition(void* instance) noexcept {
   Reader& reader = self<Reader>(instance);
   if (reader.wav != nullptr) return zvsndin::wavPosition(*reader.wav);
+  if (reader.ahead != nullptr) return reader.delivered / reader.info.channels;
   return reader.file != nullptr ? sf_seek(reader.file, 0, SEEK_CUR) : -1;
 }
 
@@ -330,6 +382,8 @@ constexpr const char* kInformation =
     "Bits/sample: the file's own for PCM (8, 16, 24, 32) and floating point\n"
     "(33, 64); 33 for lossy formats, decoded to floats, whose sound is 16-bit\n"
     "and written so by default; 16 for companded formats.\n"
+    "Ogg Vorbis of a million samples and more is decoded on up to four cores\n"
+    "through libvorbisfile, sample for sample as libsndfile decodes it.\n"
     "Song information: title, artist, album, genre, date, track number,\n"
     "comment, copyright and software.\n"
     "No options of its own.\n";

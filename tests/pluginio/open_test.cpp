@@ -469,6 +469,35 @@ TEST_F(OpenTest, AKeptHandleTransfersWithTheTracesOfOneThatAsks) {
   }
 }
 
+// What a handle's writes clip is counted on that handle alone, and a
+// handle whose file opens starts at none, wherever an earlier one lay.
+TEST_F(OpenTest, EachHandleCountsItsOwnClips) {
+  const double over[4] = {1.5, -2.0, 0.25, 1.0};
+  zvWaveInfo first_info = wave(16, 1, 8000.0), second_info = wave(16, 1, 8000.0);
+  zvPlugin* first = open(fixturePath("io_output"), file("a.zvf").c_str(), "w", 0, &first_info);
+  zvPlugin* second = open(fixturePath("io_rw"), file("b.zvf").c_str(), "w", 0, &second_info);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(zvWritePluginDoubleWeighted(first, over, 4, 1.0), 4);
+  EXPECT_EQ(zvWritePluginDoubleWeighted(second, over + 2, 2, 1.0), 2);
+  double peak = 0.0;
+  EXPECT_EQ(zvTakePluginClipCount(second, &peak), 1);  // +1.0 is past 32767/32768
+  EXPECT_EQ(peak, 1.0);
+  EXPECT_EQ(zvWritePluginDoubleWeighted(first, over, 2, 1.0), 2);
+  EXPECT_TRUE(zvCloseFilePlugin(second));
+  EXPECT_EQ(zvTakePluginClipCount(first, &peak), 5);
+  EXPECT_EQ(peak, 2.0);
+  EXPECT_EQ(zvTakePluginClipCount(first, &peak), 0);
+  EXPECT_EQ(zvWritePluginDoubleWeighted(first, over, 1, 1.0), 1);
+  EXPECT_TRUE(zvCloseFilePlugin(first));
+  zvWaveInfo again_info = wave(16, 1, 8000.0);
+  zvPlugin* again = open(fixturePath("io_output"), file("c.zvf").c_str(), "w", 0, &again_info);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(zvTakePluginClipCount(again, &peak), 0);
+  EXPECT_EQ(peak, 0.0);
+  EXPECT_TRUE(zvCloseFilePlugin(again));
+}
+
 // The whole sequence for a writer, in the order the plugin sees it.
 TEST_F(OpenTest, WriterSequenceInOrder) {
   const std::string target = file("out.zvf");

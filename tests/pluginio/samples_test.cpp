@@ -524,7 +524,6 @@ std::vector<int16_t> writeByRoad(const EightBitScaleCase& c, Road road, int64_t&
   const std::vector<int32_t> noise(values.size(), 0);
   MemoryPlugin output("output 1.3");
   output.samp_bit = c.writer_bits;
-  zvTakePluginClipCount(output.handle(), nullptr);  // an earlier handle's, at this address
   int written = 0;
   switch (road) {
     case Road::kDoubles:
