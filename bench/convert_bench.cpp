@@ -1,7 +1,8 @@
 // The conversion stage's pieces on one block of the player's default size
-// (1024 samples, 512 stereo frames): dither, mixing and resampling, beside
-// a plain copy of the same doubles; and the loudness meter's two halves,
-// libebur128's loudness and range and the true peak, on the same block.
+// (1024 samples, 512 stereo frames): dither, fades, mixing and resampling,
+// beside a plain copy of the same doubles; and the loudness meter's two
+// halves, libebur128's loudness and range and the true peak, on the same
+// block.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "convert/convert.h"
 #include "convert/dither.h"
+#include "convert/fade.h"
 #include "convert/loudness.h"
 #include "convert/mixer.h"
 #include "convert/plan.h"
@@ -51,6 +53,20 @@ void BM_Dither(benchmark::State& state) {
   setCounters(state, 2 * kFrames);
 }
 BENCHMARK(BM_Dither);
+
+// A stereo block inside a fade (range(0) 1), where every frame takes its
+// cosine, and one past it (0), which the fade leaves alone.
+void BM_Fade(benchmark::State& state) {
+  std::vector<double> samples = testSignal(2 * kFrames);
+  const zvconvert::Fade fade(100 * kFrames, 0, 1000 * kFrames);
+  const std::int64_t first = state.range(0) == 1 ? 0 : 200 * kFrames;
+  for (auto _ : state) {
+    fade.apply(samples, 2, first);
+    benchmark::DoNotOptimize(samples.data());
+  }
+  setCounters(state, 2 * kFrames);
+}
+BENCHMARK(BM_Fade)->Arg(1)->Arg(0);
 
 // range(0) → range(1) channels.
 void BM_Mix(benchmark::State& state) {

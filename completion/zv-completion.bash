@@ -110,7 +110,7 @@ _zv_wavry() {
       _zv_reply "$(printf '%s\n' -1dBTP -2dBTP)" "$cur"
       return ;;
     -o | -offset | -l | -length | -g | -gain | -i | -interval | -buf | -debug | -f | -freq | \
-      -c | -channel | -b | -bit | -H | -head | -F | -format | -or | -oc)
+      -c | -channel | -b | -bit | -H | -head | -F | -format | -or | -oc | -fade)
       return ;;
   esac
   if [[ $cur == -* ]]; then

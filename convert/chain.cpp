@@ -1,8 +1,8 @@
-// The chain's steps in order: the stage's work on doubles (mixing,
-// resampling, dither) when the plan has any, then the final pass. The gain
-// is the final pass's weight, applied in the kernel as it clips and rounds,
-// so that the dither, added before it, is scaled to one output step after
-// it (Plan::ditherStep).
+// The chain's steps in order: the fades on the input's own frames and the
+// stage's work on doubles (mixing, resampling, dither) when the plan has
+// any, then the final pass. The gain is the final pass's weight, applied in
+// the kernel as it clips and rounds, so that the dither, added before it,
+// is scaled to one output step after it (Plan::ditherStep).
 #include "convert/chain.h"
 
 #include <algorithm>
@@ -20,6 +20,7 @@ bool Chain::start(const Plan& plan, zvPlugin* output, int block_frames, std::str
   plan_ = plan;
   output_ = output;
   written_ = 0;
+  read_frames_ = 0;
   const bool dithered_pass = plan.route == Route::kDitheredPass;
   dither_.reset(dithered_pass ? new Dither(plan.ditherStep()) : nullptr);
   zeros_.assign(static_cast<std::size_t>(block_frames) * plan.out.num_channel, 0.0);
@@ -44,9 +45,18 @@ Written Chain::write(double* block, int count, int samp_bit) {
       return add({}, count,
                   zvWritePluginSamplesWeighted(output_, block, count, samp_bit, plan_.gain));
     case Route::kDitheredPass: return writeDithered(block, count, samp_bit);
-    case Route::kStage: stage_.feed({block, static_cast<std::size_t>(count)}); return drain();
+    case Route::kStage: return writeDoubles(block, count);
   }
   return {};
+}
+
+// Doubles faded where they lie in the input, then through the stage.
+Written Chain::writeDoubles(double* block, int count) {
+  const std::span<double> samples{block, static_cast<std::size_t>(count)};
+  plan_.fade.apply(samples, plan_.in.num_channel, read_frames_);
+  read_frames_ += count / plan_.in.num_channel;
+  stage_.feed(samples);
+  return drain();
 }
 
 // The noise the stage would add to the doubles, added by the kernel to

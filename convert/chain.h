@@ -1,7 +1,7 @@
 // The chain after the reader: each input's samples taken the way its plan
-// says, through mixing, resampling and dither where it needs them, to the
-// final pass that weights them with the gain, clips, rounds and hands them
-// to the writer (pluginio's kernels).
+// says, through fades, mixing, resampling and dither where it needs them,
+// to the final pass that weights them with the gain, clips, rounds and
+// hands them to the writer (pluginio's kernels).
 #pragma once
 
 #include <cstdint>
@@ -58,6 +58,7 @@ class Chain {
  private:
   Written add(Written written, int count, int taken);
   Written writeDithered(const void* block, int count, int samp_bit);
+  Written writeDoubles(double* block, int count);
   Written drain();
   void measurePart(std::span<const double> part);
 
@@ -71,6 +72,9 @@ class Chain {
   std::int64_t written_ = 0;
   LoudnessMeter* meter_ = nullptr;
   std::vector<double> measured_;
+  // The input's frames handed over since start, where the next block's
+  // fades are taken from.
+  std::int64_t read_frames_ = 0;
 };
 
 }  // namespace zvconvert

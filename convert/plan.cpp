@@ -20,7 +20,7 @@ std::string refusalOf(const Format& in, const Format& out) {
 }
 
 Route routeOf(const Plan& plan) {
-  if (plan.mixes || plan.resamples) return Route::kStage;
+  if (plan.mixes || plan.resamples || plan.fade.any()) return Route::kStage;
   if (plan.dithers) return Route::kDitheredPass;
   if (plan.in == plan.out && plan.gain == 1.0) return Route::kPassThrough;
   return Route::kKernelPass;
@@ -28,11 +28,13 @@ Route routeOf(const Plan& plan) {
 
 }  // namespace
 
-Plan planRoute(const Format& read, const Format& written, double gain, bool dither) {
+Plan planRoute(const Format& read, const Format& written, double gain, bool dither,
+               const Fade& fade) {
   Plan plan;
   plan.in = read;
   plan.out = written;
   plan.gain = gain;
+  plan.fade = fade;
   plan.refusal = refusalOf(read, written);
   if (!plan.refusal.empty()) return plan;
   plan.mixes = read.num_channel != written.num_channel;

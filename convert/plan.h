@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "convert/fade.h"
 
 namespace zvconvert {
 
@@ -18,8 +19,9 @@ enum class Route {
   kKernelPass,
   // The same pass with dither noise added to each widened sample.
   kDitheredPass,
-  // Doubles: channels mixed, the rate changed, dithered where width is
-  // lost, then the kernel's final pass with the gain.
+  // Doubles: faded at the cuts, channels mixed, the rate changed,
+  // dithered where width is lost, then the kernel's final pass with the
+  // gain.
   kStage,
 };
 
@@ -34,6 +36,8 @@ struct Plan {
   bool dithers = false;
   // The weight of the final pass; the dither comes before it.
   double gain = 1.0;
+  // The input's fades, in its own frames, before anything else is done.
+  Fade fade;
   // Why there is no conversion from in to out; empty when there is one.
   std::string refusal;
 
@@ -46,9 +50,10 @@ struct Plan {
 };
 
 // The route from read, as the reader gives it, to written, as the writer
-// took it, with the user's gain and dither choice. Before the writer
-// answers, written is the format asked for.
-Plan planRoute(const Format& read, const Format& written, double gain, bool dither);
+// took it, with the user's gain and dither choice and the input's fades.
+// Before the writer answers, written is the format asked for.
+Plan planRoute(const Format& read, const Format& written, double gain, bool dither,
+               const Fade& fade = {});
 
 // The same plan with its samples taken as doubles all the way to the
 // final pass, through a stage that may do nothing else: what a meter of the

@@ -44,6 +44,12 @@ void checkNumbers(const std::string& text) {
   double real = 0.0;
   const bool is_real = convertInto(ZV_TYPE_DOUBLE, text, &real, -7.0).result == 1;
   if (is_real) fuzz::check(std::isfinite(real));
+  // A gain takes every plain number as itself, and decibels as a finite
+  // factor of 0 or more.
+  double gain = 0.0;
+  const bool is_gain = convertInto(ZV_TYPE_GAIN, text, &gain, -7.0).result == 1;
+  if (is_real) fuzz::check(is_gain && gain == real);
+  if (is_gain) fuzz::check(std::isfinite(gain) && (is_real || gain >= 0.0));
   float single = 0.0f;
   if (convertInto(ZV_TYPE_FLOAT, text, &single, -7.0f).result == 1)
     fuzz::check(is_real && std::isfinite(single));

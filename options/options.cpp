@@ -233,7 +233,8 @@ bool takesNumber(const zvOption* entry) {
     case ZV_TYPE_LONG:
     case ZV_TYPE_FLOAT:
     case ZV_TYPE_DOUBLE:
-    case ZV_TYPE_LONG_ALT: return true;
+    case ZV_TYPE_LONG_ALT:
+    case ZV_TYPE_GAIN: return true;
     default: return false;
   }
 }

@@ -63,6 +63,33 @@ ValueRefusal parseDouble(const char* text, double* value) {
   return ValueRefusal::None;
 }
 
+// A gain's unit, in any case, after the number and any blanks.
+bool endsWithDecibels(std::string_view text) {
+  return text.size() >= 2 && zvStrCaseCmp(std::string(text.substr(text.size() - 2)).c_str(),
+                                          "db") == 0;
+}
+
+// A factor, or decibels taken as the factor 10^(dB/20). That factor is
+// the one its 15 significant digits write, the most a double keeps
+// through a decimal: "-6dB" is then the very gain "0.501187233627272" is.
+ValueRefusal parseGain(const char* text, double* value) {
+  const char* begin = text;
+  const char* end = text + std::strlen(text);
+  zvPluginOptionsTrim_(&begin, &end);
+  const std::string_view view(begin, static_cast<std::size_t>(end - begin));
+  if (!endsWithDecibels(view)) return parseDouble(text, value);
+  const std::string number(view.substr(0, view.size() - 2));
+  double decibels = 0.0;
+  const ValueRefusal refusal = parseDouble(number.c_str(), &decibels);
+  if (refusal != ValueRefusal::None) return refusal;
+  const double factor = std::pow(10.0, decibels / 20.0);
+  if (std::isinf(factor)) return ValueRefusal::OutOfRange;
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.15g", factor);
+  *value = std::strtod(digits, nullptr);
+  return ValueRefusal::None;
+}
+
 ValueRefusal parseFloat(const char* text, float* value) {
   double parsed = 0.0;
   const ValueRefusal refusal = parseDouble(text, &parsed);
@@ -336,10 +363,12 @@ constexpr const OptionTypeOps* kTypeOps[] = {
     &kCharOps, &kCharArrayOps, &kLongOps, &kPathOps,
 };
 static_assert(std::size(kTypeOps) == ZV_TYPE_PATH + 1);
+constexpr const OptionTypeOps* kGainOps = &kRealOps<double, parseGain>;
 
 // The entry's operations, or nullptr for an unknown type code.
 const OptionTypeOps* typeOps(const zvOption* entry) {
   const int code = optionTypeCode(entry);
+  if (code == ZV_TYPE_GAIN) return kGainOps;
   return code < static_cast<int>(std::size(kTypeOps)) ? kTypeOps[code] : nullptr;
 }
 

@@ -8,11 +8,17 @@
 
 ZV_BEGIN_DECLS
 
+/* The host's own type code, apart from those of <zv/option.h> so that a
+   public one added later cannot meet it: a double given as a factor or in
+   decibels ("-6dB", "+3 db"), and stored, shown and saved as the factor.
+   For the programs' own tables; plugins' tables keep to the public codes. */
+#define ZV_TYPE_GAIN 0x7F
+
 /* Converts text, as the command line or a program's default gives it, into
    entry's variable. 1: a value-taking entry received a value; 0: a boolean
    entry; -1: no text, unknown type or no entry; -2: the text was refused
    (a number type's text is not wholly a finite decimal number in its
-   range, or a text is longer than its variable holds), and the variable
+   range, a gain's neither that nor one in decibels, or a text is longer than its variable holds), and the variable
    keeps its value. init_flag is 1 only while defaults are applied. */
 int convertOptionValue(const zvOption* entry, const char* text, int init_flag);
 /* The variable's current value as the usage shows it, within size bytes.

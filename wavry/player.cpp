@@ -28,6 +28,7 @@
 #include "runtime/paths.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
+#include "wavry/fades.h"
 #include "wavry/fileinfo.h"
 #include "wavry/levels.h"
 #include "wavry/outputformat.h"
@@ -315,6 +316,9 @@ class Player {
   void chooseWriter();
   void chooseOutput();
   bool routeOutput(const char* name, Input* input, zvconvert::Plan* plan);
+  zvconvert::Fade fadeOf(const char* name, const Input& input) const;
+  zvconvert::Fade fadeFor(const char* name, zvPlugin* reader, const Format& read, int64_t total,
+                          int64_t offset, bool told) const;
   void openOutput(Input* input, const Format& asked);
   int64_t outputFrames(int64_t input_frames, double output_rate) const;
   int movingBlock(int block_count, int channels, double rate, const zvconvert::Plan& plan) const;
@@ -350,6 +354,8 @@ class Player {
   // feeds it.
   zvconvert::Chain chain_;
   Pump pump_;
+  // What -fade asks of every input.
+  zvconvert::FadeTimes fade_times_ = fadeTimesOrExit(settings.fade);
   // The input being read when it is a pipe, a FIFO or a terminal.
   std::unique_ptr<PipedInput> piped_;
   // Every input, for -norm's first pass, and those of them copied whole.
@@ -645,13 +651,31 @@ bool Player::routeOutput(const char* name, Input* input, zvconvert::Plan* plan) 
     if (levels.normalise && !normalised_ && !normalise()) return false;
   }
   formats.written = output_format_;
-  *plan = zvconvert::planRoute(formats.read, formats.written, gain(), dithers());
+  *plan = zvconvert::planRoute(formats.read, formats.written, gain(), dithers(),
+                               fadeOf(name, *input));
   if (meter_ != nullptr) zvconvert::takeDoubles(plan);
   std::string why = kept ? zvconvert::whyNot(*plan) : std::string();
   const int block_frames = input->block_count / formats.read.num_channel;
   if (why.empty() && chain_.start(*plan, output_, block_frames, &why)) return true;
   zvWarning("Can't convert %s: %s\n", name, why.c_str());
   return false;
+}
+
+// The input's fades, over its frames after -o and -l: a length the reader
+// only estimates is no end to fade out to.
+zvconvert::Fade Player::fadeOf(const char* name, const Input& input) const {
+  return fadeFor(name, input.reader, input.formats.read, input.total_length, input.offset, true);
+}
+
+// The fades of an input of total frames read by reader from offset on;
+// told says the lines of shortened fades.
+zvconvert::Fade Player::fadeFor(const char* name, zvPlugin* reader, const Format& read,
+                                int64_t total, int64_t offset, bool told) const {
+  if (!fade_times_.any()) return {};
+  const bool exact = zvIsPluginLengthEstimate(reader) != ZV_TRUE;
+  const int64_t frames = trimmedFrames(exact ? total : -1, offset,
+                                       samplesOf(settings.length, read.samp_freq, 1));
+  return inputFade(fade_times_, name, read.samp_freq, frames, told);
 }
 
 // A file keeps what was written; a device is let go of at once, with its
@@ -760,12 +784,15 @@ bool Player::measureInput(const char* name, zvconvert::LoudnessMeter* meter, For
   if (input == nullptr) return !stop_requested;
   const Format read = formatOf(wave);
   const int held = std::max(buffer_length_, file_block_length_);
-  const zvconvert::Plan plan = zvconvert::planRoute(read, output_format_, 1.0, false);
+  const int64_t offset = std::max<int64_t>(samplesOf(settings.offset, read.samp_freq, 1), 0);
+  const zvconvert::Plan plan = zvconvert::planRoute(
+      read, output_format_, 1.0, false,
+      fadeFor(name, input, read, zvGetPluginTotalLength(input), offset, false));
   PumpJob job;
   job.name = name;
   job.reader = input;
   job.plan = &plan;
-  job.offset = std::max<int64_t>(samplesOf(settings.offset, read.samp_freq, 1), 0);
+  job.offset = offset;
   job.block_count = read.num_channel > 0 ? held / read.num_channel * read.num_channel : 0;
   zvconvert::Stage stage;
   const bool staged = plan.route == zvconvert::Route::kStage;

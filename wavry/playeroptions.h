@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "options/values.h"
 #include "zv/option.h"
 
 struct PlayerOptions {
@@ -22,6 +23,8 @@ struct PlayerOptions {
   int output_channels = 0;
   int output_bits = 0;
   char dither[ZV_OPTION_VALUE_SIZE] = "";
+  // "IN[:OUT]" seconds of fade at each input's start and end; empty for none.
+  char fade[ZV_OPTION_VALUE_SIZE] = "";
   char* plugin_path = nullptr;
   int song = 0;
   int supported_only = 0;
@@ -42,12 +45,12 @@ struct PlayerOptions {
   char ceiling[ZV_OPTION_VALUE_SIZE] = "";
 
   // fixed texts, sic: as designed (the quotes of `help')
-  zvOption table[34] = {
+  zvOption table[35] = {
       {"-o", "-offset", "offset time [s]", "offset", ZV_TYPE_DOUBLE, &offset, nullptr},
       {"-l", "-length", "length of playing [s]", "length", ZV_TYPE_DOUBLE, &length, nullptr},
       {"-O", "-output", "output file (default format: wav)", nullptr, ZV_TYPE_PATH, &output,
        nullptr},
-      {"-g", "-gain", "output gain", "output_gain", ZV_TYPE_DOUBLE, &gain, "1.0"},
+      {"-g", "-gain", "output gain", "output_gain", ZV_TYPE_GAIN, &gain, "1.0"},
       {"-i", "-interval", "interval time between sound files for file output", "interval",
        ZV_TYPE_DOUBLE, &interval, "0.0"},
       {"-buf", nullptr, "buffer length for audio output", "buffer_length", ZV_TYPE_LONG,
@@ -87,6 +90,8 @@ struct PlayerOptions {
        ZV_TYPE_INT, &output_bits, nullptr},
       {"-dither", nullptr, "dither where bits are lost: tpdf or none", nullptr,
        ZV_TYPE_CHAR_ARRAY, dither, "tpdf"},
+      {"-fade", nullptr, "fade each input in and out over IN[:OUT] seconds (0:2: out only)",
+       nullptr, ZV_TYPE_CHAR_ARRAY, fade, nullptr},
       // The project's own: what each input holds, for one run only.
       {"-info", nullptr, "show what each file holds, without converting it", nullptr,
        ZV_TYPE_BOOLEAN, &info, "0"},

@@ -201,8 +201,11 @@ bool Pump::measure(const PumpJob& job, zvconvert::Stage* stage, zvconvert::Loudn
     for (std::size_t i = 0; i < samples.size(); ++i) weighted[i] = samples[i] * weight;
     meter->add(weighted);
   };
+  std::int64_t taken_frames = 0;  // where the fades of the next block lie
   const auto take = [&](int count) {
     const std::span<double> samples(block_, static_cast<std::size_t>(count));
+    job.plan->fade.apply(samples, channels, taken_frames);
+    taken_frames += count / channels;
     if (stage == nullptr) return add(samples);
     stage->feed(samples);
     for (auto part = stage->next(); !part.empty(); part = stage->next()) add(part);

@@ -77,6 +77,8 @@ TEST_F(CompletionTest, CompletesOptionsPluginNamesAndFileTypes) {
       {{"wavry", "-ob", "3"}, {"32", "33"}},
       {{"wavry", "-dither", ""}, {"none", "tpdf"}},
       {{"wavry", "-or", ""}, {}},
+      {{"wavry", "-fade", ""}, {}},
+      {{"wavry", "-fa"}, {"-fade"}},
       {{"plugvet", "-l"}, {"-list"}},
       // Every plugin that loads, and those of a -path on the line.
       {{"plugvet", "go"}, {"good_single"}},

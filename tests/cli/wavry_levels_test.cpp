@@ -272,6 +272,21 @@ TEST_F(LevelsTest, OneGainForTheWholeTrimmedProgramme) {
   EXPECT_NEAR(constantFactor(in, readFullScale(path("g.wav"))), factor, 1e-12 * factor);
 }
 
+// The first pass measures the inputs faded as they will be written: a
+// spike early in a fade-in counts at its faded height, so the loudest
+// sample written is the one the peak target names.
+TEST_F(LevelsTest, FadesAreMeasuredAsTheyAreWritten) {
+  Sound sound = tone(2, 48000, -20, 2);
+  sound.samples[2 * 4800] = 0.9;  // a tenth of the way into a one-second fade-in
+  const std::string in = write("spike.wav", sound, kDouble);
+  ProgramResult result =
+      wavry({"-fade", "1", "-norm", "-1dBFS", "-ob", "64", "-O", path("f.wav"), in});
+  ASSERT_EQ(result.status, 0) << result.err;
+  double loudest = 0;
+  for (double sample : readFullScale(path("f.wav"))) loudest = std::max(loudest, std::fabs(sample));
+  EXPECT_NEAR(20 * std::log10(loudest), -1.0, 1e-6);
+}
+
 // A pipe is read twice from its copy: the same output as from the file,
 // for a form read as it arrives and for one copied whole.
 TEST_F(LevelsTest, PipesAreNormalisedAsFilesAre) {

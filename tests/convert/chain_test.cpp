@@ -92,6 +92,35 @@ TEST(ChainTest, KernelPassWritesWhatTheFinalPassOfDoublesGives) {
   }
 }
 
+// The fades follow the input's frames across the blocks it comes in, and
+// start again with the next input: each input is written as its doubles
+// faded all at once would be.
+TEST(ChainTest, FadesFollowEachInputsFramesAcrossBlocks) {
+  const Samples24 samples(2000);  // two channels of 1000 frames
+  const zvconvert::Fade fade(300, 500, 1000);
+  std::vector<double> faded = samples.doubles;
+  fade.apply(faded, 2, 0);
+  Plan unfaded = zvconvert::planRoute({24, 2, 8000}, {16, 2, 8000}, 0.5, false);
+  unfaded.route = Route::kStage;
+  const std::vector<int16_t> once = writtenThrough(unfaded, faded, 2000);
+
+  const Plan plan = zvconvert::planRoute({24, 2, 8000}, {16, 2, 8000}, 0.5, false, fade);
+  Writer writer(2);
+  Chain chain;
+  for (int input = 0; input < 2; ++input) {
+    std::string why;
+    ASSERT_TRUE(chain.start(plan, writer.plugin.handle(), 350, &why)) << why;
+    std::vector<double> block = samples.doubles;
+    for (int at = 0; at < 2000; at += 700) {
+      const int n = std::min(700, 2000 - at);
+      EXPECT_EQ(chain.write(block.data() + at, n, 24).samples, n);
+    }
+  }
+  std::vector<int16_t> expected = once;
+  expected.insert(expected.end(), once.begin(), once.end());
+  EXPECT_EQ(writer.plugin.written<int16_t>(), expected);
+}
+
 // A writer that takes less than it is handed is a refusal on every route,
 // and the chain stops handing it samples.
 TEST(ChainTest, AWriterThatTakesLessIsARefusal) {

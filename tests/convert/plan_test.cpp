@@ -71,6 +71,32 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{{24, 2, 44100}, {16, 2, 48000}, 3.0, true, kStage, false, true, true},
         RouteCase{{16, 2, 8000}, {32, 1, 16000}, 1.0, true, kStage, true, true, false}));
 
+// A faded input travels as doubles, whatever the formats would have
+// taken; a fade of nothing leaves the route as it was.
+TEST(FadedRouteTest, AFadedInputTravelsAsDoubles) {
+  const struct {
+    Format read, written;
+    bool dither;
+    Route unfaded;
+  } cases[] = {
+      {{16, 2, 44100}, {16, 2, 44100}, true, kPass},
+      {{16, 2, 44100}, {24, 2, 44100}, true, kKernel},
+      {{24, 2, 44100}, {16, 2, 44100}, true, kDithered},
+      {{16, 2, 44100}, {16, 1, 48000}, true, kStage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.unfaded));
+    const zvconvert::Fade none(0, 0, 1000), faded(10, 0, 1000);
+    const Plan unfaded = zvconvert::planRoute(c.read, c.written, 1.0, c.dither, none);
+    EXPECT_EQ(unfaded.route, c.unfaded);
+    const Plan plan = zvconvert::planRoute(c.read, c.written, 1.0, c.dither, faded);
+    EXPECT_EQ(plan.route, kStage);
+    EXPECT_TRUE(plan.doubles());
+    EXPECT_EQ(plan.dithers, unfaded.dithers);
+    EXPECT_EQ(plan.fade.inFrames(), 10);
+  }
+}
+
 struct RefusalCase {
   Format read, written;
   std::string refusal;

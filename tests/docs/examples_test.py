@@ -190,6 +190,18 @@ def remove(path):
         os.path.join(work, path))
 
 
+def faded(path):
+    """path starts and ends on a silent frame, with sound between."""
+    def check(command, result, work):
+        with wave.open(os.path.join(work, path), "rb") as w:
+            samples = memoryview(w.readframes(w.getnframes())).cast("h")
+        if len(samples) == 0 or samples[0] != 0 or samples[-1] != 0:
+            fail(command, f"{path} does not start and end silent")
+        if wav_peak(os.path.join(work, path)) < 1000:
+            fail(command, f"{path} holds silence")
+    return check
+
+
 def level_against(path, reference, ratio):
     def check(command, result, work):
         peak, full = wav_peak(os.path.join(work, path)), wav_peak(os.path.join(work, reference))
@@ -206,6 +218,7 @@ SAVES = {  # commands that leave a setting saved, as their text says
     "wavry -o 1 -l 2 -O clip.wav samples/speech.flac",
     "wavry -g 0.5 -O quiet.wav samples/speech.flac",
     "wavry -O quiet-tone.wav samples/tone.wav",
+    "wavry -g -6dB -O quieter.wav samples/speech.flac",
 }
 
 # What a command needs done first: its output gone, to be made anew.
@@ -229,6 +242,12 @@ CHECKS = {
     "wavry -i 0 -O speech.wav samples/speech.flac": [OK, has("speech.wav", frames=SPEECH)],
     "wavry -o 1 -l 2 -O clip.wav samples/speech.flac": [OK, has("clip.wav", seconds=2)],
     "wavry -o 0 -l 0 -O whole.wav samples/speech.flac": [OK, has("whole.wav", frames=SPEECH)],
+    "wavry -g -6dB -O quieter.wav samples/speech.flac":
+        [OK, level_against("quieter.wav", "whole.wav", 0.501187233627272)],
+    "wavry -g 0dB -O speech.wav samples/speech.flac":
+        [OK, has("speech.wav", frames=SPEECH, loud=True)],
+    "wavry -nosetup -o 1 -l 2 -fade 0.1:0.5 -O faded.wav samples/speech.flac":
+        [OK, has("faded.wav", seconds=2), faded("faded.wav")],
     "wavry -O tone.flac samples/tone.wav": [OK, has("tone.flac", frames=TONE, type_word="FLAC")],
     "wavry -OF help -O x.wav samples/tone.wav":
         [status(1), says(r"^Supported file types:$"), says(r"^  rf64 ")],
@@ -280,6 +299,8 @@ CHECKS = {
     "wavry -nosetup -i 1.0 -O all.wav samples/speech.flac samples/tone.wav":
         [OK, has("all.wav", frames=SPEECH + TONE + 2 * 22050)],
     "wavry -nosetup -o 1 -l 2 -O clip.wav samples/speech.flac": [OK, has("clip.wav", seconds=2)],
+    "wavry -nosetup -o 1 -l 2 -fade 0.1:0.5 -g -3dB -O soft.wav samples/speech.flac":
+        [OK, has("soft.wav", seconds=2), faded("soft.wav")],
     "sox samples/tone.wav -r 44100 -c 2 -t raw capture.raw": [OK],
     "wavry -nosetup -f 44100 -c 2 -b 16 -O out.wav capture.raw":
         [OK, has("out.wav", rate=44100, channels=2, frames=2 * TONE, loud=True)],

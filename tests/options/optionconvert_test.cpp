@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -216,6 +217,83 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{ZV_TYPE_STRING, "|@", 1, ""}, ConversionCase{ZV_TYPE_INT, "3|@4", 1, "4"},
         ConversionCase{ZV_TYPE_INT, "3|@x", -2, kKeptInt, kNotANumber},
         ConversionCase{ZV_TYPE_BOOLEAN, "False|@True", 0, "1"}));
+
+struct GainCase {
+  const char* text;
+  int result;
+  double expected;  // the variable afterwards
+  ValueRefusal refusal = ValueRefusal::None;
+};
+
+// A gain is a plain number as a double is, or decibels: the factor as its
+// 15 significant digits write it, so "-6dB" equals the factor typed out.
+TEST_F(OptionsTest, GainsAreFactorsOrDecibels) {
+  constexpr double kKept = -5.0;
+  const GainCase cases[] = {
+      {"0.5", 1, 0.5},
+      {"-6", 1, -6.0},  // a plain number is a factor, sign and all
+      {"-6dB", 1, 0.501187233627272},
+      {"-6db", 1, 0.501187233627272},
+      {"-6DB", 1, 0.501187233627272},
+      {" -6 dB ", 1, 0.501187233627272},
+      {"-6.0dB", 1, 0.501187233627272},
+      {"6dB", 1, 1.99526231496888},
+      {"+6dB", 1, 1.99526231496888},
+      {"-3dB", 1, 0.707945784384138},
+      {"0dB", 1, 1.0},
+      {"-0dB", 1, 1.0},
+      {"-1e3dB", 1, 1e-50},
+      {"400dB", 1, 1e20},
+      {".5e1dB", 1, 1.77827941003892},
+      // Too small for a double: the nearest one, as for plain numbers.
+      {"-7000dB", 1, 0.0},
+      {"7000dB", -2, kKept, kOutOfRange},
+      {"1e999dB", -2, kKept, kOutOfRange},
+      {"1e999", -2, kKept, kOutOfRange},
+      {"dB", -2, kKept, kNotANumber},
+      {" dB", -2, kKept, kNotANumber},
+      {"-6dBFS", -2, kKept, kNotANumber},
+      {"-6 d B", -2, kKept, kNotANumber},
+      {"-6dB5", -2, kKept, kNotANumber},
+      {"dB-6", -2, kKept, kNotANumber},
+      {"-6dBdB", -2, kKept, kNotANumber},
+      {"nandB", -2, kKept, kNotANumber},
+      {"infdB", -2, kKept, kNotANumber},
+      {"0x10dB", -2, kKept, kNotANumber},
+      {"-6B", -2, kKept, kNotANumber},
+      {"abc", -2, kKept, kNotANumber},
+      // Choices, as for every type.
+      {"1|@-6dB", 1, 0.501187233627272},
+  };
+  for (const GainCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    double gain = kKept;
+    zvOption entry = {"-g", nullptr, "g", "g", ZV_TYPE_GAIN, &gain, nullptr};
+    const ValueConversion conversion = convertOptionText(&entry, c.text, 0, ValueOrigin::Given);
+    EXPECT_EQ(conversion.result, c.result);
+    EXPECT_EQ(conversion.refusal, c.refusal);
+    EXPECT_EQ(gain, c.expected);
+  }
+  EXPECT_EQ(err_.text(), "");
+}
+
+// A gain in decibels is shown and saved as its factor.
+TEST_F(OptionsTest, GainsAreShownAndSavedAsFactors) {
+  double gain = 1.0;
+  zvOption entry = {"-g", nullptr, "g", "g", ZV_TYPE_GAIN, &gain, nullptr};
+  ASSERT_EQ(convertOptionValue(&entry, "-6dB", 0), 1);
+  char shown[ZV_OPTION_VALUE_SIZE] = "";
+  ASSERT_EQ(optionValueToString(&entry, shown, sizeof shown), 1);
+  EXPECT_STREQ(shown, "0.501187");
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  writeOptionValue(stream, &entry);
+  std::rewind(stream);
+  char saved[64] = "";
+  const std::size_t length = std::fread(saved, 1, sizeof saved - 1, stream);
+  std::fclose(stream);
+  EXPECT_EQ(std::string(saved, length), "0.501187");
+}
 
 // A setup-file value is a choice list whatever its type, a path's too; its
 // choice must still fit the variable.

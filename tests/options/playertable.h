@@ -47,6 +47,8 @@ inline std::string playerOptionLines(const char* gain) {
          "    -ob ???                         : output bits/sample: 8, 16, 24, 32, 33 (float), 64 "
          "(double)\n"
          "    -dither ???[tpdf]               : dither where bits are lost: tpdf or none\n"
+         "    -fade ???                       : fade each input in and out over IN[:OUT] "
+         "seconds (0:2: out only)\n"
          "    -info                           : show what each file holds, without converting "
          "it\n"
          "    -json                           : with -info: one JSON document\n"

@@ -312,6 +312,7 @@ TEST_F(SetupFileTest, RefusedValuesKeepTheEntryAndAreNeverSaved) {
   writeFile(setup, "offset 1.5\n"
                    "offset nan\n"
                    "length 1e999\n"
+                   "output_gain -6dB\n"
                    "output_gain abc\n"
                    "interval 5x\n"
                    "buffer_length 0x10\n"
@@ -321,7 +322,8 @@ TEST_F(SetupFileTest, RefusedValuesKeepTheEntryAndAreNeverSaved) {
   OwnedOptions options = make(Args{"wavry"}, p.table, "<input file...>");
   EXPECT_EQ(p.offset, 1.5);
   EXPECT_EQ(p.length, 0.0);
-  EXPECT_EQ(p.gain, 1.0);
+  // A gain in decibels reads as its factor, and is saved as that.
+  EXPECT_EQ(p.gain, 0.501187233627272);
   EXPECT_EQ(p.interval, 0.0);
   EXPECT_EQ(p.buffer_length, 1024);
   EXPECT_STREQ(p.output_plugin, "output_audio");
@@ -338,7 +340,7 @@ TEST_F(SetupFileTest, RefusedValuesKeepTheEntryAndAreNeverSaved) {
   EXPECT_EQ(readFile(setup),
             "offset 1.500000\n"
             "length 0.000000\n"
-            "output_gain 1.000000\n"
+            "output_gain 0.501187\n"
             "interval 0.000000\n"
             "buffer_length 1024\n"
             "output_plugin output_audio\n"
