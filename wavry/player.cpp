@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -113,15 +114,12 @@ void explainOutputFailure() {
   std::fprintf(err, ": %s\n", reason);
 }
 
-void showInput(const char* name, zvPlugin* input, const Format& format, const zvSongInfo& song,
-               int64_t total_length) {
+void showInput(const char* name, const std::optional<std::string>& description,
+               const Format& format, const zvSongInfo& song, int64_t total_length) {
   // fixed texts
   std::FILE* out = zvGetStdout();
   std::fprintf(out, "Input Filename: %s\n", name);
-  if (char* type = xzvGetPluginFileDescription(input)) {
-    std::fprintf(out, "File Type: %s\n", type);
-    xzvFree(type);
-  }
+  if (description) std::fprintf(out, "File Type: %s\n", description->c_str());
   std::fprintf(out, "Sampling Rate: %f\n", format.samp_freq);
   std::fprintf(out, "Number of Channels: %d\n", format.num_channel);
   std::fprintf(out, "Bits/Sample: %d\n", format.samp_bit);
@@ -241,6 +239,9 @@ struct RouteFormats {
 // its formats and where its samples start.
 struct Input {
   zvPlugin* reader = nullptr;
+  // What the reader said the file is, asked right after it opened: a
+  // reader may describe only the file it opened last.
+  std::optional<std::string> description;
   zvWaveInfo wave;
   zvSongInfo song;
   RouteFormats formats;
@@ -844,6 +845,10 @@ InputEnd Player::openCheckedInput(const char* name, Input* input) {
   zvInitSongInfo(&input->song);
   input->reader = openInput(name, &input->wave, &input->song);
   if (input->reader == nullptr) return stop_requested ? InputEnd::kStopped : InputEnd::kFailed;
+  if (char* type = xzvGetPluginFileDescription(input->reader)) {
+    input->description = type;
+    xzvFree(type);
+  }
   const InputEnd end = checkInput(name, input);
   if (end != InputEnd::kConverted) {
     zvCloseFilePlugin(input->reader);
@@ -898,7 +903,7 @@ InputEnd Player::playFile(const char* name) {
   }
   nameUnknownOptions(input.reader);
   if (!settings.quiet)
-    showInput(name, input.reader, input.formats.read, input.song, input.total_length);
+    showInput(name, input.description, input.formats.read, input.song, input.total_length);
   traceInputPlugin(zvGetPluginName(input.reader));
   traceTotalLength(input.total_length);
   end = pump(name, input, plan);

@@ -287,6 +287,20 @@ TEST_F(LevelsTest, FadesAreMeasuredAsTheyAreWritten) {
   EXPECT_NEAR(20 * std::log10(loudest), -1.0, 1e-6);
 }
 
+// The first pass opens and closes each input once more: the input block
+// still describes the file the second pass reads, not the type alone.
+TEST_F(LevelsTest, TheInputBlockDescribesTheOpenFile) {
+  const std::string in =
+      write("d.wav", tone(1, 48000, -20, 2), SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+  for (const char* norm : {"", "-1dBFS"}) {
+    std::vector<std::string> args = {"-O", path("d-out.wav"), in};
+    if (norm[0] != '\0') args.insert(args.begin(), {"-norm", norm});
+    const ProgramResult result = wavry(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "File Type: WAV, 24-bit PCM\n")) << norm << result.out;
+  }
+}
+
 // A pipe is read twice from its copy: the same output as from the file,
 // for a form read as it arrives and for one copied whole.
 TEST_F(LevelsTest, PipesAreNormalisedAsFilesAre) {
