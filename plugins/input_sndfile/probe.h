@@ -21,7 +21,8 @@ SNDFILE* openProbed(const char* path, SF_INFO* info, zvsnd::BufferedStream** str
 
 // The same for the plugin's own reader of plain WAV files: whether openWav
 // takes path, the opened file kept; and openWav of path, the kept file
-// taken instead when it is of path and unchanged since.
+// taken instead when it is of path and unchanged since, and nothing
+// opened when the libsndfile probe holds path unchanged.
 bool probeWav(const char* path) noexcept;
 WavFile* openProbedWav(const char* path) noexcept;
 

@@ -10,6 +10,7 @@
 #include "pluginio/iorec.h"
 #include "tests/shipped/shippedhost.h"
 #include "tests/shipped/signals.h"
+#include "tests/support/opencount.h"
 
 namespace shipped {
 namespace {
@@ -94,6 +95,47 @@ TEST_F(ProbeTest, FileChangedAfterTheProbeIsOpenedAsItIsNow) {
   ASSERT_TRUE(probe(file));
   fs::remove(file);
   EXPECT_EQ(readSound(file, "input_sndfile").error, 0);
+}
+
+// Whichever reader claimed the file in the probe, the open that follows
+// takes the probe's file: the input is not opened again.
+TEST_F(ProbeTest, OpenAfterTheProbeOpensNothingMore) {
+  const Sound written = exactSound(16, 2, 8000.0, 300);
+  const struct {
+    const char* name;
+    const char* plugin;
+    const char* type;
+  } kCases[] = {
+      {"own.wav", "output_wav", ""},
+      {"coded.flac", "output_sndfile", "flac"},
+      {"big_endian.aiff", "output_sndfile", "aiff"},
+      {"container.caf", "output_sndfile", "caf"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = path(c.name);
+    ASSERT_EQ(writeSound(c.plugin, file, written, c.type), 1);
+    ASSERT_TRUE(probe(file));
+    opencount::OpenCounter counter(file);
+    ASSERT_TRUE(counter.watching());
+    const ReadBack back = readSound(file, "input_sndfile");
+    ASSERT_EQ(back.error, 1);
+    EXPECT_EQ(back.sound.samples, written.samples);
+    EXPECT_EQ(counter.opens(), 0);
+  }
+}
+
+// A file libsndfile took in the probe that is then replaced by a plain
+// WAV is opened as the WAV it is now.
+TEST_F(ProbeTest, CodedFileReplacedByAWavAfterTheProbeIsReadAsTheWav) {
+  const std::string file = path("replaced.flac");
+  ASSERT_EQ(writeSound("output_sndfile", file, exactSound(16, 2, 8000.0, 100), "flac"), 1);
+  ASSERT_TRUE(probe(file));
+  fs::rename(wav("now.wav", 250), file);
+  const ReadBack back = readSound(file, "input_sndfile");
+  ASSERT_EQ(back.error, 1);
+  EXPECT_EQ(back.sound.frames(), 250);
+  EXPECT_EQ(back.sound.samples, exactSound(16, 2, 8000.0, 250).samples);
 }
 
 TEST_F(ProbeTest, RefusedProbeKeepsNothing) {
