@@ -113,8 +113,9 @@ class WavLock {
 
 }  // namespace
 
-bool probeWav(const char* path) noexcept {
-  WavFile* file = openWav(path);
+bool probeWav(const char* path, int* refused) noexcept {
+  *refused = -1;
+  WavFile* file = openWav(path, refused);
   const WavLock lock;
   kept_wav.clear();
   if (file == nullptr) return false;
@@ -148,10 +149,11 @@ WavFile* openProbedWav(const char* path) noexcept {
   return openWav(path);
 }
 
-bool probe(const char* path) noexcept {
+bool probe(const char* path, int opened) noexcept {
   SF_INFO info{};
   zvsnd::BufferedStream* stream = nullptr;
-  SNDFILE* file = zvsnd::openBuffered(path, SFM_READ, &info, &stream);
+  SNDFILE* file = opened >= 0 ? zvsnd::openBufferedFrom(opened, path, &info, &stream)
+                              : zvsnd::openBuffered(path, SFM_READ, &info, &stream);
   const KeptProbe::Lock lock(kept);
   if (file == nullptr) {
     kept.clear();

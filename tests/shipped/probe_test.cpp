@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "pluginio/iorec.h"
@@ -28,6 +29,11 @@ class ProbeTest : public SndfileReaderTest {
     return file;
   }
 };
+
+std::size_t openDescriptors() {
+  const fs::directory_iterator listed("/proc/self/fd");
+  return static_cast<std::size_t>(std::distance(begin(listed), end(listed)));
+}
 
 bool libsndfileOpens(const std::string& file) {
   SF_INFO info{};
@@ -53,6 +59,7 @@ TEST_F(ProbeTest, AcceptsExactlyWhatLibsndfileOpens) {
       {"folder.wav", "", false},
       {"missing.wav", "", false},
   };
+  const std::size_t descriptors = openDescriptors();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string file = path(c.name);
@@ -60,6 +67,8 @@ TEST_F(ProbeTest, AcceptsExactlyWhatLibsndfileOpens) {
     EXPECT_EQ(libsndfileOpens(file), c.expected);
     EXPECT_EQ(probe(file), c.expected);
   }
+  // What both readers refused is closed, and the last probe kept nothing.
+  EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 TEST_F(ProbeTest, OpenAfterTheProbeReadsTheWholeFile) {
@@ -97,9 +106,10 @@ TEST_F(ProbeTest, FileChangedAfterTheProbeIsOpenedAsItIsNow) {
   EXPECT_EQ(readSound(file, "input_sndfile").error, 0);
 }
 
-// Whichever reader claimed the file in the probe, the open that follows
-// takes the probe's file: the input is not opened again.
-TEST_F(ProbeTest, OpenAfterTheProbeOpensNothingMore) {
+// The automatic choice asks and then opens: each input is opened once,
+// whichever of the plugin's readers takes it, and the open that follows
+// the probe takes the probe's file.
+TEST_F(ProbeTest, ProbeAndOpenOpenTheInputOnce) {
   const Sound written = exactSound(16, 2, 8000.0, 300);
   const struct {
     const char* name;
@@ -115,9 +125,11 @@ TEST_F(ProbeTest, OpenAfterTheProbeOpensNothingMore) {
     SCOPED_TRACE(c.name);
     const std::string file = path(c.name);
     ASSERT_EQ(writeSound(c.plugin, file, written, c.type), 1);
-    ASSERT_TRUE(probe(file));
     opencount::OpenCounter counter(file);
     ASSERT_TRUE(counter.watching());
+    ASSERT_TRUE(probe(file));
+    EXPECT_EQ(counter.opens(), 1);
+    // The open takes the probe's file.
     const ReadBack back = readSound(file, "input_sndfile");
     ASSERT_EQ(back.error, 1);
     EXPECT_EQ(back.sound.samples, written.samples);
