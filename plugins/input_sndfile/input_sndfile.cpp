@@ -2,6 +2,7 @@
 // hands the host its samples in the data format of the file's width.
 #include <pthread.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -100,12 +101,15 @@ void sayLibraryMissing() {
 
 int isSupported(const char* file_name) noexcept {
   if (file_name == nullptr) return ZV_FALSE;
-  if (zvsndin::probeWav(file_name)) return ZV_TRUE;
+  // The file the own reader opened and refused goes on to libsndfile.
+  int refused = -1;
+  if (zvsndin::probeWav(file_name, &refused)) return ZV_TRUE;
   if (zvsnd::sndfileFailure() != nullptr) {
+    if (refused >= 0) close(refused);
     pthread_once(&missing_said, sayLibraryMissing);
     return ZV_FALSE;
   }
-  return zvsndin::probe(file_name) ? ZV_TRUE : ZV_FALSE;
+  return zvsndin::probe(file_name, refused) ? ZV_TRUE : ZV_FALSE;
 }
 
 // What the open file is, in its type's place in the description list: the

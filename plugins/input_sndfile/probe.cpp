@@ -36,7 +36,7 @@ class KeptProbe {
   // and whatever was kept is closed. The caller owns what it is given.
   SNDFILE* take(const char* path, SF_INFO* info, zvsnd::BufferedStream** stream) {
     SNDFILE* file = nullptr;
-    if (path_ != nullptr && std::strcmp(path_, path) == 0 && zvsnd::isFileOf(stream_, path)) {
+    if (holds(path)) {
       file = file_;
       *stream = stream_;
       *info = info_;
@@ -44,6 +44,11 @@ class KeptProbe {
     }
     clear();
     return file;
+  }
+
+  // Whether the kept file is of path as path stands now.
+  bool holds(const char* path) const {
+    return path_ != nullptr && std::strcmp(path_, path) == 0 && zvsnd::isFileOf(stream_, path);
   }
 
   // Closes what is kept.
@@ -108,8 +113,9 @@ class WavLock {
 
 }  // namespace
 
-bool probeWav(const char* path) noexcept {
-  WavFile* file = openWav(path);
+bool probeWav(const char* path, int* refused) noexcept {
+  *refused = -1;
+  WavFile* file = openWav(path, refused);
   const WavLock lock;
   kept_wav.clear();
   if (file == nullptr) return false;
@@ -134,13 +140,20 @@ WavFile* openProbedWav(const char* path) noexcept {
     kept_wav.clear();
     if (file != nullptr) return file;
   }
+  // libsndfile is asked only about files the own reader refused: one it
+  // holds unchanged needs no second look.
+  {
+    const KeptProbe::Lock lock(kept);
+    if (kept.holds(path)) return nullptr;
+  }
   return openWav(path);
 }
 
-bool probe(const char* path) noexcept {
+bool probe(const char* path, int opened) noexcept {
   SF_INFO info{};
   zvsnd::BufferedStream* stream = nullptr;
-  SNDFILE* file = zvsnd::openBuffered(path, SFM_READ, &info, &stream);
+  SNDFILE* file = opened >= 0 ? zvsnd::openBufferedFrom(opened, path, &info, &stream)
+                              : zvsnd::openBuffered(path, SFM_READ, &info, &stream);
   const KeptProbe::Lock lock(kept);
   if (file == nullptr) {
     kept.clear();

@@ -424,7 +424,7 @@ std::size_t containerBytes(const WavFile& file) {
 
 // --- Entry points ---------------------------------------------------------------------
 
-WavFile* openWav(const char* path) noexcept {
+WavFile* openWav(const char* path, int* refused) noexcept {
   struct stat named {};
   // Opening a FIFO would wait for its writer, and what it read would be
   // lost to libsndfile.
@@ -440,6 +440,10 @@ WavFile* openWav(const char* path) noexcept {
   }
   readHead(*file, static_cast<std::uint64_t>(opened.st_size));
   if (!readHeader(*file, static_cast<std::uint64_t>(opened.st_size))) {
+    if (refused != nullptr) {
+      *refused = file->fd;
+      file->fd = -1;
+    }
     zvplug::destroy(file);
     return nullptr;
   }

@@ -25,8 +25,10 @@ struct WavFormat {
 };
 
 // The plain WAV file at path, open for reading; NULL when path is not one
-// this reader takes whole, or cannot be opened.
-WavFile* openWav(const char* path) noexcept;
+// this reader takes whole, or cannot be opened. With refused given, a
+// regular file opened and then refused is handed over open there, for
+// another reader to read without opening it again; else it is -1.
+WavFile* openWav(const char* path, int* refused = nullptr) noexcept;
 
 // Closes and frees file; NULL is left alone.
 void closeWav(WavFile* file) noexcept;

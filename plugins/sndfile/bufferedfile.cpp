@@ -155,14 +155,15 @@ std::FILE* openFile(const char* path, bool writing) {
 // The file opened for mode with its buffer, or nullptr. A codec's file is
 // written unbuffered: its writes are few and large, and a file that fills
 // up can then be cut back to the last of them that got there whole.
-BufferedStream* openStream(const char* path, int mode, const SF_INFO& info) {
+BufferedStream* openStream(const char* path, int mode, const SF_INFO& info, int fd = -1) {
   auto* opened = zvplug::create<BufferedStream>();
   if (opened == nullptr) return nullptr;
   opened->writing = mode != SFM_READ;
   opened->frame_bytes = opened->writing ? plainSampleBytes(info.format) * info.channels : 0;
   const bool buffered = !opened->writing || opened->frame_bytes > 0;
   // Writing reads back too: libsndfile rewrites the header when it closes.
-  opened->file = openFile(path, opened->writing);
+  opened->file = fd >= 0 ? fdopen(fd, "rb") : openFile(path, opened->writing);
+  if (opened->file == nullptr && fd >= 0) close(fd);
   if (opened->file != nullptr &&
       (buffered ? std::setvbuf(opened->file, opened->buffer, _IOFBF, sizeof opened->buffer)
                 : std::setvbuf(opened->file, nullptr, _IONBF, 0)) == 0)
@@ -267,13 +268,11 @@ bool appends(const BufferedStream& stream) {
 
 // --- Opening and closing -----------------------------------------------------------
 
-SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
-                      BufferedStream** stream) noexcept {
-  *stream = nullptr;
-  // A file that cannot be opened, or whose open a signal cut short, would
-  // fail again below: a FIFO would even wait for its writer once more.
-  BufferedStream* opened = openStream(path, mode, *info);
-  if (opened == nullptr) return nullptr;
+namespace {
+
+// libsndfile's open of the stream just opened, which it takes over.
+SNDFILE* openStreamed(BufferedStream* opened, const char* path, int mode, SF_INFO* info,
+                      BufferedStream** stream) {
   // What it reads of a pipe could not be read again, so libsndfile gets
   // the one descriptor and reads it as a pipe, or refuses a format it
   // cannot stream with its reason.
@@ -324,6 +323,24 @@ SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
   // formats are known by the file's name or need it, such as raw formats
   // told by their extension.
   return hiding ? nullptr : sf_open(path, mode, info);
+}
+
+}  // namespace
+
+SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info,
+                      BufferedStream** stream) noexcept {
+  *stream = nullptr;
+  // A file that cannot be opened, or whose open a signal cut short, would
+  // fail again below: a FIFO would even wait for its writer once more.
+  BufferedStream* opened = openStream(path, mode, *info);
+  return opened != nullptr ? openStreamed(opened, path, mode, info, stream) : nullptr;
+}
+
+SNDFILE* openBufferedFrom(int opened, const char* path, SF_INFO* info,
+                          BufferedStream** stream) noexcept {
+  *stream = nullptr;
+  BufferedStream* from = openStream(path, SFM_READ, *info, opened);
+  return from != nullptr ? openStreamed(from, path, SFM_READ, info, stream) : nullptr;
 }
 
 int descriptorOf(const BufferedStream* stream) noexcept {

@@ -16,6 +16,10 @@ struct BufferedStream;
 // receives the stream to give closeBuffered, or NULL when the file was
 // opened by name because libsndfile needs the name for its format.
 SNDFILE* openBuffered(const char* path, int mode, SF_INFO* info, BufferedStream** stream) noexcept;
+// The same for reading path through opened, a descriptor of it at its
+// start that the stream takes over (and closes, whatever comes of it).
+SNDFILE* openBufferedFrom(int opened, const char* path, SF_INFO* info,
+                          BufferedStream** stream) noexcept;
 
 // Whether stream reads the file path names now, unchanged since it was
 // opened: the same file, size and modification time. False for NULL.

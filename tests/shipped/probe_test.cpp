@@ -5,11 +5,13 @@
 #include <sndfile.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "pluginio/iorec.h"
 #include "tests/shipped/shippedhost.h"
 #include "tests/shipped/signals.h"
+#include "tests/support/opencount.h"
 
 namespace shipped {
 namespace {
@@ -27,6 +29,11 @@ class ProbeTest : public SndfileReaderTest {
     return file;
   }
 };
+
+std::size_t openDescriptors() {
+  const fs::directory_iterator listed("/proc/self/fd");
+  return static_cast<std::size_t>(std::distance(begin(listed), end(listed)));
+}
 
 bool libsndfileOpens(const std::string& file) {
   SF_INFO info{};
@@ -52,6 +59,7 @@ TEST_F(ProbeTest, AcceptsExactlyWhatLibsndfileOpens) {
       {"folder.wav", "", false},
       {"missing.wav", "", false},
   };
+  const std::size_t descriptors = openDescriptors();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string file = path(c.name);
@@ -59,6 +67,8 @@ TEST_F(ProbeTest, AcceptsExactlyWhatLibsndfileOpens) {
     EXPECT_EQ(libsndfileOpens(file), c.expected);
     EXPECT_EQ(probe(file), c.expected);
   }
+  // What both readers refused is closed, and the last probe kept nothing.
+  EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 TEST_F(ProbeTest, OpenAfterTheProbeReadsTheWholeFile) {
@@ -94,6 +104,50 @@ TEST_F(ProbeTest, FileChangedAfterTheProbeIsOpenedAsItIsNow) {
   ASSERT_TRUE(probe(file));
   fs::remove(file);
   EXPECT_EQ(readSound(file, "input_sndfile").error, 0);
+}
+
+// The automatic choice asks and then opens: each input is opened once,
+// whichever of the plugin's readers takes it, and the open that follows
+// the probe takes the probe's file.
+TEST_F(ProbeTest, ProbeAndOpenOpenTheInputOnce) {
+  const Sound written = exactSound(16, 2, 8000.0, 300);
+  const struct {
+    const char* name;
+    const char* plugin;
+    const char* type;
+  } kCases[] = {
+      {"own.wav", "output_wav", ""},
+      {"coded.flac", "output_sndfile", "flac"},
+      {"big_endian.aiff", "output_sndfile", "aiff"},
+      {"container.caf", "output_sndfile", "caf"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = path(c.name);
+    ASSERT_EQ(writeSound(c.plugin, file, written, c.type), 1);
+    opencount::OpenCounter counter(file);
+    ASSERT_TRUE(counter.watching());
+    ASSERT_TRUE(probe(file));
+    EXPECT_EQ(counter.opens(), 1);
+    // The open takes the probe's file.
+    const ReadBack back = readSound(file, "input_sndfile");
+    ASSERT_EQ(back.error, 1);
+    EXPECT_EQ(back.sound.samples, written.samples);
+    EXPECT_EQ(counter.opens(), 0);
+  }
+}
+
+// A file libsndfile took in the probe that is then replaced by a plain
+// WAV is opened as the WAV it is now.
+TEST_F(ProbeTest, CodedFileReplacedByAWavAfterTheProbeIsReadAsTheWav) {
+  const std::string file = path("replaced.flac");
+  ASSERT_EQ(writeSound("output_sndfile", file, exactSound(16, 2, 8000.0, 100), "flac"), 1);
+  ASSERT_TRUE(probe(file));
+  fs::rename(wav("now.wav", 250), file);
+  const ReadBack back = readSound(file, "input_sndfile");
+  ASSERT_EQ(back.error, 1);
+  EXPECT_EQ(back.sound.frames(), 250);
+  EXPECT_EQ(back.sound.samples, exactSound(16, 2, 8000.0, 250).samples);
 }
 
 TEST_F(ProbeTest, RefusedProbeKeepsNothing) {
