@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "plugins/common/lazylibrary.h"
@@ -130,9 +131,16 @@ std::int64_t monotonicMs() {
 }  // namespace
 
 Playback::~Playback() {
+  releaseStage();
   if (pcm_ == nullptr) return;
   alsa.snd_pcm_drop(pcm_);
   releaseDevice(pcm_);
+}
+
+void Playback::releaseStage() {
+  std::free(stage_);
+  stage_ = nullptr;
+  staged_ = 0;
 }
 
 void Playback::keepFailure(const char* device, const char* what, int error) {
@@ -164,6 +172,7 @@ int Playback::open(const char* device, const StreamFormat& format) {
   const int configured = configure(format);
   if (configured != 1) {
     if (configured == 0) keepFailure(device, "cannot be set up", -EINVAL);
+    releaseStage();
     releaseDevice(pcm_);
     pcm_ = nullptr;
   }
@@ -184,12 +193,51 @@ int Playback::configure(const StreamFormat& format) {
   samp_freq_ = format.samp_freq;
   frames_written_ = 0;
   underruns_ = 0;
+  // Without room for a period, blocks go to the device as they come.
+  period_frames_ = static_cast<std::int64_t>(std::min(period, buffer_frames_));
+  stage_ = period_frames_ > 1
+               ? static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(period_frames_) *
+                                                         static_cast<std::size_t>(frame_bytes_)))
+               : nullptr;
+  if (stage_ == nullptr) period_frames_ = 0;
+  staged_ = 0;
   return 1;
 }
 
+// Whole periods pass straight to the device; the rest waits in the stage
+// until it fills one.
 std::int64_t Playback::write(const void* data, std::int64_t frames) {
   if (pcm_ == nullptr) return 0;
   const auto* bytes = static_cast<const unsigned char*>(data);
+  if (period_frames_ == 0) return play(bytes, frames);
+  std::int64_t taken = 0;
+  while (taken < frames) {
+    const std::int64_t left = frames - taken;
+    if (staged_ == 0 && left >= period_frames_) {
+      const std::int64_t whole = left / period_frames_ * period_frames_;
+      const std::int64_t played = play(bytes + taken * frame_bytes_, whole);
+      taken += played;
+      if (played < whole) break;
+      continue;
+    }
+    const std::int64_t n = std::min(left, period_frames_ - staged_);
+    std::memcpy(stage_ + staged_ * frame_bytes_, bytes + taken * frame_bytes_,
+                static_cast<std::size_t>(n * frame_bytes_));
+    staged_ += n;
+    taken += n;
+    if (staged_ == period_frames_ && !playStaged()) return taken - n;
+  }
+  return taken;
+}
+
+// The stage to the device; false when the device did not take it all.
+bool Playback::playStaged() {
+  const std::int64_t staged = staged_;
+  staged_ = 0;
+  return staged == 0 || play(stage_, staged) == staged;
+}
+
+std::int64_t Playback::play(const unsigned char* bytes, std::int64_t frames) {
   std::int64_t done = 0;
   while (done < frames) {
     const snd_pcm_sframes_t result = alsa.snd_pcm_writei(
@@ -244,7 +292,9 @@ bool Playback::drainBounded() {
 
 bool Playback::close() {
   if (pcm_ == nullptr) return false;
-  const bool drained = drainBounded();
+  const bool staged = playStaged();
+  releaseStage();
+  const bool drained = staged && drainBounded();
   const int closed = releaseDevice(pcm_);
   pcm_ = nullptr;
   if (closed < 0 && drained) keepFailure("cannot be closed", closed);

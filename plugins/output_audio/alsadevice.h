@@ -50,6 +50,9 @@ class Playback {
  private:
   int configure(const StreamFormat& format);
   bool drainBounded();
+  std::int64_t play(const unsigned char* bytes, std::int64_t frames);
+  bool playStaged();
+  void releaseStage();
   void keepFailure(const char* device, const char* what, int error);
   void keepFailure(const char* what, int error) { keepFailure(device_, what, error); }
 
@@ -59,6 +62,12 @@ class Playback {
   snd_pcm_uframes_t buffer_frames_ = 0;
   std::int64_t frames_written_ = 0;
   std::int64_t underruns_ = 0;
+  // Samples wait here until they fill a period, so that the device is
+  // handed whole periods: each write then finds room after one wait, as
+  // the device wakes once a period, not once per block of the player's.
+  unsigned char* stage_ = nullptr;
+  std::int64_t period_frames_ = 0;
+  std::int64_t staged_ = 0;
   char device_[256] = "";
   // Room for a device name, what failed and ALSA's own message whole.
   char reason_[1024] = "";

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -73,6 +74,32 @@ TEST_P(AudioWidths, DeviceGetsTheSamplesWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, AudioWidths, ::testing::Values(8, 16, 24, 32, 33, 64),
                          [](const auto& info) { return std::to_string(info.param) + "bits"; });
+
+// Blocks of any length, shorter or longer than the device's period and
+// not dividing it, reach the device whole and in order, the last part of a
+// period included; the position never runs ahead of what was written.
+class AudioBlocks : public AudioTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AudioBlocks, EveryFrameIsPlayedInOrder) {
+  const int block_frames = GetParam();
+  const Sound sound = exactSound(16, 2, 48000.0, 20011);
+  OpenResult opened = openDevice(16, 2);
+  ASSERT_EQ(opened.error, 1);
+  std::int64_t written = 0;
+  while (written < sound.frames()) {
+    const int n = static_cast<int>(std::min<std::int64_t>(block_frames, sound.frames() - written));
+    ASSERT_EQ(zvWritePluginDoubleWeighted(opened.plugin, sound.samples.data() + written * 2,
+                                          n * 2, 1.0),
+              n * 2);
+    written += n;
+    EXPECT_LE(zvGetPluginCurrentPosition(opened.plugin), written);
+  }
+  ASSERT_EQ(zvCloseFilePlugin(opened.plugin), ZV_TRUE);
+  EXPECT_EQ(playedSamples(fsfixtures::readFile(played_), 16), sound.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, AudioBlocks, ::testing::Values(1, 7, 512, 1799, 1800, 1801, 4000, 20011),
+                         [](const auto& info) { return std::to_string(info.param) + "frames"; });
 
 // The player asks for one transfer; the device keeps a buffer of its own
 // that a busy machine does not run dry, yet short enough for a stop to be
