@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace zvplug {
@@ -78,6 +79,15 @@ bool loadLibrary(LazyLibrary& library) noexcept {
   pthread_mutex_unlock(&first_use);
   errno = kept_errno;
   return state == kLoaded;
+}
+
+void explainPlainly(const LoadFailure& failure, char* text, std::size_t size) noexcept {
+  if (failure.symbol != nullptr) {
+    std::snprintf(text, size, "%s lacks %s", failure.file, failure.symbol);
+  } else {
+    std::snprintf(text, size, "%s cannot be loaded: %s", failure.file,
+                  failure.reason != nullptr ? failure.reason : "unknown reason");
+  }
 }
 
 }  // namespace zvplug

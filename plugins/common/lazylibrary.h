@@ -57,6 +57,10 @@ struct LazyLibrary {
   char failure[256] = "";
 };
 
+// The plain wording of a failure, for a library whose users need no more:
+// "FILE lacks SYMBOL" or "FILE cannot be loaded: REASON".
+void explainPlainly(const LoadFailure& failure, char* text, std::size_t size) noexcept;
+
 // Opens the library on the first call, from whichever thread; true once
 // every symbol is in its table. errno is left as it was: callers read it
 // for the reason of the call that needed the library.

@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "plugins/common/entry.h"
+#include "plugins/common/fileio.h"
 #include "plugins/common/packed24.h"
-#include "plugins/common/tempfile.h"
 #include "plugins/flac/flacheader.h"
 #include "plugins/flac/flaclibrary.h"
 #include "plugins/flac/md5.h"
@@ -76,18 +76,6 @@ FlacFile& fileOf(void* file) { return *static_cast<FlacFile*>(file); }
 
 // --- Writing the parts in order -------------------------------------------------
 
-// Writes all of bytes unless the system refuses; how many it wrote.
-std::size_t writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
-
 void countFrames(FlacFile& file, const EncodedPart& part, std::uint32_t whole) {
   for (std::uint32_t i = 0, begin = 0; i < whole; begin = part.frame_ends[i++]) {
     const std::uint32_t size = part.frame_ends[i] - begin;
@@ -104,7 +92,7 @@ void writePart(FlacFile& file, const EncodedPart& part) {
     file.lost = true;
     return;
   }
-  const std::size_t written = writeAll(file.fd, part.bytes, part.size);
+  const std::size_t written = zvplug::writeAll(file.fd, part.bytes, part.size);
   std::uint32_t whole = part.frame_count;
   if (written < part.size) {
     file.lost = true;
@@ -279,7 +267,7 @@ bool startStream(FlacFile& file, const char* path, const zvSongInfo& tags) {
     return false;
   }
   file.whole_end = file.start + static_cast<off_t>(size);
-  return writeAll(file.fd, file.header, size) == size;
+  return zvplug::writeAll(file.fd, file.header, size) == size;
 }
 
 // What libFLAC would refuse at its first part. A frame's header codes a

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plugins/common/tempfile.h"
+#include "plugins/common/fileio.h"
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -19,17 +19,6 @@ namespace {
 
 void sayErrno(std::span<char> reason, const char* what) {
   std::snprintf(reason.data(), reason.size(), "%s%s", what, std::strerror(errno));
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -63,7 +52,8 @@ bool Sink::open(const char* path, bool must_seek, std::span<char> reason) noexce
 
 bool Sink::write(const std::uint8_t* data, int size) noexcept {
   if (lost_ || size < 0) return false;
-  if (!writeAll(fd_, data, static_cast<std::size_t>(size))) lost_ = true;
+  if (zvplug::writeAll(fd_, data, static_cast<std::size_t>(size)) != static_cast<std::size_t>(size))
+    lost_ = true;
   return !lost_;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "plugins/common/entry.h"
+#include "plugins/common/fileio.h"
 #include "plugins/common/packed24.h"
 #include "plugins/output_wav/wavheader.h"
 #include "zv/sampledata.h"
@@ -47,18 +48,6 @@ struct WavFile {
 };
 
 WavFile& fileOf(void* file) { return *static_cast<WavFile*>(file); }
-
-// Writes all of bytes unless the system refuses; how many it wrote.
-std::size_t writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
 
 // Writes the buffered bytes and then size bytes from bytes, gathered into
 // as few system calls as the system takes; how many of bytes reached the
@@ -256,7 +245,7 @@ void* openWav(const char* path, int samp_bit, int num_channel, int samp_freq,
     const auto written =
         static_cast<std::size_t>(std::max<off_t>(file->start, 0)) + file->header.size;
     file->fill_limit = sizeof file->buffer - written % sizeof file->buffer;
-    if (writeAll(file->fd, file->header.bytes, file->header.size) == file->header.size)
+    if (zvplug::writeAll(file->fd, file->header.bytes, file->header.size) == file->header.size)
       return file;
   }
   std::snprintf(reason.data(), reason.size(), "%s", std::strerror(errno != 0 ? errno : EIO));
@@ -276,7 +265,7 @@ std::int64_t writeWav(void* opened, const void* data, std::int64_t count) {
 bool padded(WavFile& file) {
   static constexpr std::uint8_t kZero[1] = {0};
   if (file.data_bytes % 2 == 0) return false;
-  file.lost = writeAll(file.fd, kZero, 1) != 1;
+  file.lost = zvplug::writeAll(file.fd, kZero, 1) != 1;
   return !file.lost;
 }
 
@@ -305,7 +294,7 @@ void keepPromise(WavFile& file) {
   while (!file.lost && file.data_bytes < file.promised_bytes) {
     const std::uint64_t n =
         std::min<std::uint64_t>(sizeof kZeros, file.promised_bytes - file.data_bytes);
-    file.lost = writeAll(file.fd, kZeros, static_cast<std::size_t>(n)) != n;
+    file.lost = zvplug::writeAll(file.fd, kZeros, static_cast<std::size_t>(n)) != n;
     file.data_bytes += n;
   }
   if (!file.lost) padded(file);

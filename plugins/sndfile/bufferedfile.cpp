@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "plugins/common/entry.h"
-#include "plugins/common/tempfile.h"
+#include "plugins/common/fileio.h"
 #include "plugins/sndfile/riffcheck.h"
 
 namespace zvsnd {

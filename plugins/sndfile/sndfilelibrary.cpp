@@ -33,18 +33,9 @@ constexpr const char* kFiles[] = {kSoname, nullptr};
 constexpr const char* kSymbols[] = {ZV_SNDFILE_FUNCTIONS(ZV_LAZY_NAME) nullptr};
 static_assert(zvplug::tableFits<Library>(kSymbols));
 
-void explain(const zvplug::LoadFailure& failure, char* text, std::size_t size) {
-  if (failure.symbol != nullptr) {
-    std::snprintf(text, size, "%s lacks %s", failure.file, failure.symbol);
-  } else {
-    std::snprintf(text, size, "%s cannot be loaded: %s", failure.file,
-                  failure.reason != nullptr ? failure.reason : "unknown reason");
-  }
-}
-
 // Complete once loaded; a file is only open after that.
 Library library;
-constinit zvplug::LazyLibrary lazy{kFiles, kSymbols, &library, explain};
+constinit zvplug::LazyLibrary lazy{kFiles, kSymbols, &library, zvplug::explainPlainly};
 
 const Library* sndfile() noexcept { return zvplug::loadLibrary(lazy) ? &library : nullptr; }
 

@@ -1,4 +1,4 @@
-#include "plugins/common/tempfile.h"
+#include "plugins/common/fileio.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +9,17 @@
 #include <cstdlib>
 
 namespace zvplug {
+
+std::size_t writeAll(int fd, const std::uint8_t* bytes, std::size_t size) noexcept {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
 
 int openTemporaryFile() noexcept {
   const char* directory = std::getenv("TMPDIR");
@@ -33,13 +44,8 @@ bool copyWholeFile(int from, int to) noexcept {
     ssize_t n = ::read(from, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n == 0;
-    for (const std::uint8_t* at = block; n > 0;) {
-      const ssize_t written = ::write(to, at, static_cast<std::size_t>(n));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
-      at += written;
-      n -= written;
-    }
+    if (writeAll(to, block, static_cast<std::size_t>(n)) != static_cast<std::size_t>(n))
+      return false;
   }
 }
 
