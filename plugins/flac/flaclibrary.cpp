@@ -1,4 +1,5 @@
 #include "plugins/flac/flaclibrary.h"
+
 #include "plugins/common/lazylibrary.h"
 
 namespace zvflac {

@@ -1,4 +1,5 @@
 #include "plugins/input_sndfile/vorbisfilelibrary.h"
+
 namespace zvsndin {
 
 namespace {
