@@ -160,6 +160,9 @@ int zvGetPluginBufferSize(zvPlugin* plugin);
 const char* zvGetPluginSearchPath(void);
 /* Appends ';'-separated directories after every other place searched. */
 int zvAppendPluginSearchPath(const char* pathlist);
+/* The trace of the directories a program's command line adds, written by
+   both programs before they add them. */
+void tracePluginSearchPathOption(const char* path);
 /* Plugin directory number i, in the order searched, and in reason, when
    given, why it is searched; new texts, NULL past the last directory. */
 char* xzvGetPluginDir(int i, char** reason);

@@ -376,3 +376,8 @@ void traceWantedTypeParts(const char* kind, int version, int revision) {
   zvDebug(100, "zvEqPluginType", "t_buf = %s, t_version = %d, t_revision = %d\n", kind, version,
           revision);
 }
+
+void tracePluginSearchPathOption(const char* path) {
+  // fixed text, sic: as designed (no function has this name)
+  zvDebug(10, "zvMain", "plugin_search_path: %s\n", path);
+}

@@ -14,7 +14,6 @@
 #include "plugvet/listing.h"
 #include "plugvet/output.h"
 #include "plugvet/report.h"
-#include "plugvet/traces.h"
 #include "runtime/diagnostics.h"
 #include "runtime/exit.h"
 #include "runtime/memory.h"

@@ -1067,7 +1067,7 @@ void takeSettings(int argc, char** argv, zvOptions* options, const std::string& 
     zvReadSetup(settings.iparam, options);
   }
   if (isGiven(settings.plugin_path)) {
-    tracePluginSearchPath(settings.plugin_path);
+    tracePluginSearchPathOption(settings.plugin_path);
     zvAppendPluginSearchPath(settings.plugin_path);
   }
   takeFilesPastPluginValues(argc, argv, options);

@@ -10,10 +10,6 @@ constexpr const char* kLabel = "zvMain";
 
 }  // namespace
 
-void tracePluginSearchPath(const char* path) {
-  zvDebug(10, kLabel, "plugin_search_path: %s\n", path);  // fixed text
-}
-
 void traceNoReaderFound() {
   zvDebug(10, kLabel, "can't find suitable plugin\n");  // fixed text
 }

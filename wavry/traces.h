@@ -8,7 +8,6 @@
 
 // --- Opening ---
 
-void tracePluginSearchPath(const char* path);
 // No reader claims the input; the raw reader is tried.
 void traceNoReaderFound();
 // The input's format as read, with the gain the run applies.

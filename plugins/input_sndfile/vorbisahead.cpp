@@ -11,11 +11,40 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "plugins/input_sndfile/vorbisfilelibrary.h"
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include "plugins/common/lazylibrary.h"
 
 namespace zvsndin {
 
 namespace {
+
+// libvorbisfile, loaded the first time a long Ogg Vorbis file is opened.
+// Short files and every other format never load it.
+#define ZV_VORBISFILE_FUNCTIONS(X)                                                  \
+  X(ov_open_callbacks) X(ov_clear) X(ov_streams) X(ov_info) X(ov_pcm_total)         \
+  X(ov_pcm_tell) X(ov_pcm_seek) X(ov_read_float)
+
+struct VorbisFileLibrary {
+  ZV_VORBISFILE_FUNCTIONS(ZV_LAZY_POINTER)
+};
+
+constexpr const char* kVorbisFiles[] = {"libvorbisfile.so.3", nullptr};
+constexpr const char* kVorbisSymbols[] = {ZV_VORBISFILE_FUNCTIONS(ZV_LAZY_NAME) nullptr};
+static_assert(zvplug::tableFits<VorbisFileLibrary>(kVorbisSymbols));
+
+// Its failure is never shown: without the library, libsndfile reads the
+// file as before.
+VorbisFileLibrary vorbis_library;
+constinit zvplug::LazyLibrary vorbis_lazy{kVorbisFiles, kVorbisSymbols, &vorbis_library,
+                                          zvplug::explainPlainly};
+
+// The library, loaded on the first call; NULL when it cannot be, for as
+// long as the plugin is loaded (libsndfile then reads every file).
+const VorbisFileLibrary* vorbisFile() noexcept {
+  return zvplug::loadLibrary(vorbis_lazy) ? &vorbis_library : nullptr;
+}
 
 // Four workers decode faster than a writer takes the samples.
 constexpr int kMaxWorkers = 4;

@@ -1,11 +1,12 @@
-// Every fixed trace text of the plugin host and of the checker, once.
+// Every fixed trace text of the plugin host, once, with the one both
+// programs write for their -path.
 #include "plugin/traces.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "plugvet/traces.h"
+#include "plugin/plugin.h"
 #include "tests/support/tracetable.h"
 
 namespace {
@@ -120,7 +121,7 @@ const std::vector<TraceRow> kPluginTraces = {
      "zvEqPluginType: buf = output, version = 1, revision = 3\n"},
     {100, [] { traceWantedTypeParts("input", 1, 2); },
      "zvEqPluginType: t_buf = input, t_version = 1, t_revision = 2\n"},
-    // The checker
+    // Both programs' -path
     {10, [] { tracePluginSearchPathOption("/p"); }, "zvMain: plugin_search_path: /p\n"},
 };
 

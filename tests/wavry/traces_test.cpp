@@ -11,7 +11,6 @@ const zvconvert::Format kStereo16{16, 2, 44100.0};
 
 const std::vector<TraceRow> kPlayerTraces = {
     // Opening
-    {10, [] { tracePluginSearchPath("/p:/q"); }, "zvMain: plugin_search_path: /p:/q\n"},
     {10, [] { traceNoReaderFound(); }, "zvMain: can't find suitable plugin\n"},
     {10, [] { traceInputFormat(kStereo16, 0.5); },
      "zvMain: input: samp_bit = 16, num_channel = 2, samp_freq = 44100.000000, "
